@@ -1,0 +1,48 @@
+#pragma once
+// The device line: everything the kit needs from the machine it runs on. A simulated device
+// serves the tests; the terminal device serves users. Nothing above the kit sees this.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorline::kit {
+
+class Screen;
+
+// The device cannot do its job at all (no terminal, say). Thrown only by take_keyboard(true),
+// before the device has touched anything.
+class DeviceUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Device {
+ public:
+  virtual ~Device() = default;
+
+  // Keyboard takeover begins (true) or ends (false). From the start, keys reach the kit as
+  // scan-code bytes; keys typed before it are never delivered.
+  virtual void take_keyboard(bool on) = 0;
+
+  // Brings what the user sees up to date with the screen: its mode, pixels, palette and
+  // outlines. Called at the program's pause points, and before console output.
+  virtual void present(const Screen& screen) = 0;
+
+  // Console output (standard output), already in its final bytes.
+  virtual void write_console(std::string_view bytes) = 0;
+
+  // Appends the keyboard bytes that arrived since the last call: a scan code for a press,
+  // the code with the top bit set for a release.
+  virtual void read_keys(std::vector<std::uint8_t>& out) = 0;
+
+  // Monotonic time in nanoseconds.
+  virtual std::int64_t now_ns() = 0;
+
+  // Sleeps until `deadline_ns` or until input may be waiting, whichever is first.
+  virtual void wait_until(std::int64_t deadline_ns) = 0;
+};
+
+}  // namespace vorline::kit

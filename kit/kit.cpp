@@ -1,0 +1,130 @@
+#include "kit/kit.h"
+
+#include "kit/clock.h"
+#include "kit/pcx.h"
+
+namespace vorline::kit {
+
+namespace {
+// How long an idle poll lets the device sleep: short enough that a key is seen at once,
+// long enough that a polling loop does not spin a core.
+constexpr std::int64_t kIdlePollNs = 1'000'000;
+}  // namespace
+
+Kit::Kit(Device& device) : device_(device) {}
+
+std::int16_t Kit::get_video_mode() const { return screen_.mode(); }
+
+void Kit::set_video_mode(std::int16_t mode) {
+  screen_.set_mode(mode);
+  changed_ = true;
+}
+
+std::int16_t Kit::check_pcx_header(const std::string& path, PcxHeader& header) {
+  return check_pcx_file(path, header);
+}
+
+std::int16_t Kit::show_pcx(const std::string& path, int flags) {
+  (void)flags;  // only flags 0 (draw at the header's position) exist
+  if (!screen_.graphics()) return 0;
+  changed_ = true;
+  return show_pcx_file(path, screen_);
+}
+
+void Kit::set_color(int colour) { screen_.set_colour(colour); }
+
+void Kit::draw_box_xor(std::int16_t min_x, std::int16_t max_x, std::int16_t min_y,
+                       std::int16_t max_y) {
+  if (!screen_.graphics()) return;
+  screen_.draw_box_xor(min_x, max_x, min_y, max_y);
+  changed_ = true;
+}
+
+void Kit::clear_page() {
+  screen_.clear_page();
+  changed_ = true;
+}
+
+std::int16_t Kit::get_pixel(std::int16_t x, std::int16_t y) const {
+  return screen_.get_pixel(x, y);
+}
+
+void Kit::install_key_handler(bool on) {
+  if (on == keyboard_.installed()) return;
+  if (on) {
+    device_.take_keyboard(true);  // may refuse before anything is touched
+    keyboard_.install(true);
+  } else {
+    keyboard_.install(false);
+    device_.take_keyboard(false);
+  }
+}
+
+bool Kit::pump_keys() {
+  key_bytes_.clear();
+  device_.read_keys(key_bytes_);
+  for (const std::uint8_t b : key_bytes_) keyboard_.feed(b);
+  return !key_bytes_.empty();
+}
+
+void Kit::present_if_changed() {
+  if (!changed_) return;
+  changed_ = false;
+  device_.present(screen_);
+}
+
+void Kit::idle_poll() {
+  present_if_changed();
+  if (pump_keys()) return;
+  device_.wait_until(device_.now_ns() + kIdlePollNs);
+  pump_keys();
+}
+
+int Kit::key_down(int scan_code) {
+  idle_poll();
+  return keyboard_.key_down(scan_code);
+}
+
+int Kit::last_key() {
+  idle_poll();
+  return keyboard_.last_key();
+}
+
+void Kit::wait_ticks(std::int16_t n) {
+  if (n <= 0) return;
+  present_if_changed();
+  const std::uint16_t start = tick_count();
+  for (;;) {
+    pump_keys();
+    const std::int64_t now = device_.now_ns();
+    const std::int64_t tick = ticks_at(now);
+    if (ticks_between(start, static_cast<std::uint16_t>(tick & 0xFFFF)) >= n) return;
+    device_.wait_until(time_of_tick(tick + 1));
+  }
+}
+
+std::uint16_t Kit::tick_count() {
+  return static_cast<std::uint16_t>(ticks_at(device_.now_ns()) & 0xFFFF);
+}
+
+void Kit::reset_screen() {
+  if (screen_.graphics()) return;
+  print("\x1b[2J");
+  // Where a console driver acts on the sequence the page is blank and the cursor home;
+  // the device makes sure of both.
+  screen_.note_text_cleared();
+  changed_ = true;
+}
+
+void Kit::print(std::string_view text) {
+  present_if_changed();
+  console_buffer_.clear();
+  console_buffer_.reserve(text.size() + text.size() / 32 + 2);
+  for (const char c : text) {
+    if (c == '\n') console_buffer_.push_back('\r');
+    console_buffer_.push_back(c);
+  }
+  device_.write_console(console_buffer_);
+}
+
+}  // namespace vorline::kit

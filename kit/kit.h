@@ -1,0 +1,72 @@
+#pragma once
+// The operations the converter calls: video modes, the picture file, drawing, pixel reads,
+// the keyboard, the clock and the console. They mean what they meant on the old PC; the
+// device underneath is whatever shows the screen and delivers keys today.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/device.h"
+#include "kit/keyboard.h"
+#include "kit/screen.h"
+
+namespace vorline::kit {
+
+using PcxHeader = std::array<std::uint8_t, 128>;
+
+class Kit {
+ public:
+  explicit Kit(Device& device);
+
+  std::int16_t get_video_mode() const;
+  void set_video_mode(std::int16_t mode);
+
+  // -1: cannot be opened; -2: the read failed or the first byte is not 10; 0: passes.
+  std::int16_t check_pcx_header(const std::string& path, PcxHeader& header);
+  // 1: cannot be opened; 2: no valid header; 0: drawn (or a text mode, where it does nothing).
+  std::int16_t show_pcx(const std::string& path, int flags);
+
+  void set_color(int colour);
+  void draw_box_xor(std::int16_t min_x, std::int16_t max_x, std::int16_t min_y, std::int16_t max_y);
+  void clear_page();
+  std::int16_t get_pixel(std::int16_t x, std::int16_t y) const;
+
+  void install_key_handler(bool on);
+  int key_down(int scan_code);
+  int last_key();
+
+  // Returns once the tick count has advanced by at least n (low 16 bits, modulo 65536).
+  void wait_ticks(std::int16_t n);
+  // The low 16 bits of the tick count, as the BIOS keeps it.
+  std::uint16_t tick_count();
+
+  // In a text mode: the ANSI erase-display sequence on standard output, page blank and
+  // cursor home. Nothing in a graphics mode.
+  void reset_screen();
+
+  // Standard output as a text stream: every line feed becomes CR LF, and the text is out
+  // when the call returns.
+  void print(std::string_view text);
+
+  const Screen& screen() const { return screen_; }
+
+ private:
+  // Delivers pending keyboard bytes to the key handler.
+  bool pump_keys();
+  // Shows the screen if anything changed since it was last shown.
+  void present_if_changed();
+  // A poll with nothing new: let the device sleep briefly instead of spinning a core.
+  void idle_poll();
+
+  Device& device_;
+  Screen screen_;
+  Keyboard keyboard_;
+  std::vector<std::uint8_t> key_bytes_;
+  bool changed_ = true;
+  std::string console_buffer_;
+};
+
+}  // namespace vorline::kit

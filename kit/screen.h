@@ -1,0 +1,93 @@
+#pragma once
+// The graphics screen: 320 x 200 colour indices, the palette, the current colour and the
+// video mode. Pure state; a device shows it, nothing here touches the OS.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "kit/palette.h"
+
+namespace vorline::kit {
+
+inline constexpr int kScreenWidth = 320;
+inline constexpr int kScreenHeight = 200;
+inline constexpr std::int16_t kGraphicsMode = 20;
+inline constexpr std::int16_t kColourTextMode = 3;
+
+// An inclusive rectangle drawn by exclusive-or, remembered so that a presenter can show
+// outlines at any scale as a frame of their own.
+struct Outline {
+  std::int16_t min_x = 0;
+  std::int16_t max_x = 0;
+  std::int16_t min_y = 0;
+  std::int16_t max_y = 0;
+  std::uint8_t colour = 0;
+  friend bool operator==(const Outline&, const Outline&) = default;
+};
+
+// Inclusive pixel rectangle; empty when max < min.
+struct Damage {
+  int min_x = kScreenWidth;
+  int min_y = kScreenHeight;
+  int max_x = -1;
+  int max_y = -1;
+  bool empty() const { return max_x < min_x || max_y < min_y; }
+  void add(int x0, int y0, int x1, int y1);
+};
+
+class Screen {
+ public:
+  Screen();
+
+  std::int16_t mode() const { return mode_; }
+  bool graphics() const { return mode_ == kGraphicsMode; }
+  // Switches mode and resets the drawing state. Mode 20 clears every pixel to index 0 and
+  // loads the default palette; any other number is a text screen, brought back blank.
+  void set_mode(std::int16_t mode);
+  // Counts set_mode calls and text-page clears, so a device can tell that a screen was
+  // brought back blank even when the mode number did not change.
+  std::uint32_t mode_epoch() const { return mode_epoch_; }
+  // The text page was cleared with the cursor in the top-left corner.
+  void note_text_cleared() { ++mode_epoch_; }
+
+  std::uint8_t colour() const { return colour_; }
+  void set_colour(int colour) { colour_ = static_cast<std::uint8_t>(colour & 0xFF); }
+
+  // One-pixel outline by exclusive-or with the current colour, clipped row by row.
+  void draw_box_xor(std::int16_t min_x, std::int16_t max_x, std::int16_t min_y, std::int16_t max_y);
+  // Every pixel to index 0; palette untouched. Outlines are gone with the pixels.
+  void clear_page();
+
+  // Colour index at (x, y); 0 outside the screen.
+  std::int16_t get_pixel(int x, int y) const;
+  // Writes a run of colour indices on row y from column x, clipped to the screen.
+  void put_row(int x, int y, std::span<const std::uint8_t> indices);
+
+  std::span<const std::uint8_t> pixels() const { return pixels_; }
+  const Palette& palette() const { return palette_; }
+  void set_palette(const Palette& palette);
+  std::uint32_t palette_epoch() const { return palette_epoch_; }
+
+  // Outlines now on the screen: drawn an odd number of times since the last clear.
+  const std::vector<Outline>& outlines() const { return outlines_; }
+
+  // Pixels changed since the last take_damage().
+  Damage take_damage();
+  const Damage& damage() const { return damage_; }
+
+ private:
+  void xor_pixel(int x, int y);
+
+  std::int16_t mode_ = kColourTextMode;
+  std::uint32_t mode_epoch_ = 0;
+  std::uint32_t palette_epoch_ = 0;
+  std::uint8_t colour_ = 0;
+  std::array<std::uint8_t, kScreenWidth * kScreenHeight> pixels_{};
+  Palette palette_{};
+  std::vector<Outline> outlines_;
+  Damage damage_;
+};
+
+}  // namespace vorline::kit

@@ -1,0 +1,36 @@
+#pragma once
+// A presenter turns the graphics screen into the bytes that show it on the terminal's
+// alternate screen. Each kind of terminal gets the best one it can show: Unicode blocks in
+// 24-bit colour everywhere, sixel or kitty graphics where the terminal draws pixels.
+
+#include <string>
+
+#include "kit/screen.h"
+
+namespace vorline::terminal {
+
+// The terminal window: its size in cells and, where known, in pixels per cell.
+struct CellGeometry {
+  int cols = 80;
+  int rows = 24;
+  int cell_px_w = 0;  // 0: unknown
+  int cell_px_h = 0;
+  friend bool operator==(const CellGeometry&, const CellGeometry&) = default;
+};
+
+class Presenter {
+ public:
+  virtual ~Presenter() = default;
+  // Short name shown to the user ("blocks", "sixel", "kitty").
+  virtual const char* name() const = 0;
+  // The window size is known or has changed: the next draw repaints everything.
+  virtual void resize(const CellGeometry& geometry) = 0;
+  // Appends to `out` the bytes that bring the alternate screen from what this presenter
+  // last drew to `screen` (which is in the graphics mode). Sends only what changed.
+  virtual void draw(const kit::Screen& screen, std::string& out) = 0;
+  // The program leaves the graphics screen: appends what removes everything this presenter
+  // put up (images, placements) and forgets what it drew.
+  virtual void leave(std::string& out) = 0;
+};
+
+}  // namespace vorline::terminal
