@@ -19,11 +19,11 @@ inline constexpr std::uint8_t kPcxPaletteMarker = 12;
 
 // Where a picture goes, worked out from its header alone.
 struct PcxLayout {
-  int left = 0;             // first screen column: Xmin rounded down to a multiple of 4
-  int top = 0;              // first screen row: Ymin
-  int shown_width = 0;      // picture columns that fit on the screen (at most 320 - Xmin)
-  int written_width = 0;    // decoded bytes of each scan line that reach the screen
-  int shown_rows = 0;       // scan lines that reach the screen (at most 200 - Ymin)
+  int left = 0;               // first screen column: Xmin rounded down to a multiple of 4
+  int top = 0;                // first screen row: Ymin
+  int shown_width = 0;        // picture columns that fit on the screen (at most 320 - Xmin)
+  int written_width = 0;      // decoded bytes of each scan line that reach the screen
+  int shown_rows = 0;         // scan lines that reach the screen (at most 200 - Ymin)
   std::size_t scan_line = 0;  // decoded bytes in one scan line: planes * bytes per line
   std::uint8_t version = 0;
 
@@ -36,8 +36,8 @@ PcxLayout pcx_layout(std::span<const std::uint8_t, kPcxHeaderSize> header);
 
 // Loads the palette block into the screen when the header's version has one and the block
 // starts with its marker; `block` is the file's last 769 bytes. Returns whether it did.
-bool apply_pcx_palette(const PcxLayout& layout, std::span<const std::uint8_t, kPcxPaletteBlockSize> block,
-                       Screen& screen);
+bool apply_pcx_palette(const PcxLayout& layout,
+                       std::span<const std::uint8_t, kPcxPaletteBlockSize> block, Screen& screen);
 
 // Decodes the run-length coded image data into screen rows. The data may arrive in chunks of
 // any size; a run may cross a chunk boundary and the end of a scan line.
@@ -57,10 +57,12 @@ class PcxRowDecoder {
   void finish();
 
  private:
-  // Hands `count` copies of `value` (or, when `literal` is set, the single byte) to the scan
-  // line being decoded, moving on to the next line as each one fills.
+  // Hands `count` copies of `value` to the scan line being decoded, moving on to the next
+  // line as each one fills. The part of a line past the written width costs one step a run.
   void emit_run(std::uint8_t value, std::size_t count);
+  // Puts the decoded part of the current scan line on the screen.
   void put_current_row();
+  void next_row();
 
   PcxLayout layout_;
   Screen& screen_;

@@ -1,0 +1,177 @@
+// PCX decoding from bytes already in memory: the header check, the layout of a picture on
+// the graphics screen, the palette block and the run-length decoder.
+
+#include "kit/pcx.h"
+
+#include <algorithm>
+
+#include "kit/pcx_decoder.h"
+
+namespace vorline::kit {
+
+namespace {
+
+constexpr std::uint8_t kPcxManufacturer = 10;
+constexpr std::uint8_t kFirstVersionWithPalette = 5;
+constexpr std::uint8_t kCountFlag = 0xC0;
+constexpr std::uint8_t kCountMask = 0x3F;
+
+std::uint16_t word_at(std::span<const std::uint8_t, kPcxHeaderSize> header, std::size_t offset) {
+  return static_cast<std::uint16_t>(header[offset] | (header[offset + 1] << 8));
+}
+
+}  // namespace
+
+std::int16_t pcx_header_status(std::span<const std::uint8_t> first_bytes) {
+  // An empty file has no header at all.
+  if (first_bytes.empty()) return -2;
+  // Every PCX file begins with the manufacturer byte 10; anything else is not a PCX file.
+  // Nothing else is looked at here: whether the rest makes a usable picture shows only when
+  // it is drawn.
+  if (first_bytes[0] != kPcxManufacturer) return -2;
+  return 0;
+}
+
+PcxLayout pcx_layout(std::span<const std::uint8_t, kPcxHeaderSize> header) {
+  PcxLayout layout;
+  layout.version = header[1];
+  // Planes (offset 65) times bytes per line (offset 66) is one scan line of decoded data,
+  // whatever the bits per pixel: each decoded byte is one pixel. Both come straight from
+  // the file, so 0 and 255 x 65535 are possible and only bound the decoding, never a buffer.
+  layout.scan_line = static_cast<std::size_t>(header[65]) * word_at(header, 66);
+
+  const int x_min = word_at(header, 4);
+  const int y_min = word_at(header, 6);
+  const int x_max = word_at(header, 8);
+  const int y_max = word_at(header, 10);
+  // Bounds that run backwards describe no picture: there is nothing to draw.
+  if (x_max < x_min || y_max < y_min) return layout;
+  // The picture is clipped at the right and bottom edges only, so one that begins past
+  // either edge has no pixel on the screen.
+  if (x_min >= kScreenWidth || y_min >= kScreenHeight) return layout;
+
+  const int width = x_max - x_min + 1;
+  const int height = y_max - y_min + 1;
+  layout.top = y_min;
+  // The screen takes a picture in groups of four pixels: its left edge snaps down to a
+  // multiple of four, so Xmin = 2 starts at column 0.
+  layout.left = x_min & ~3;
+  // At most 320 - Xmin columns and 200 - Ymin rows are shown, counted from Xmin and Ymin
+  // even though the left edge moved.
+  layout.shown_width = std::min(width, kScreenWidth - x_min);
+  layout.shown_rows = std::min(height, kScreenHeight - y_min);
+  // Whole groups of four are written, so up to three columns right of the picture get the
+  // next bytes of the scan line, but never bytes of the following line and never a column
+  // past the screen's edge.
+  const std::size_t groups = (static_cast<std::size_t>(layout.shown_width) + 3) / 4 * 4;
+  layout.written_width = static_cast<int>(
+      std::min({groups, layout.scan_line, static_cast<std::size_t>(kScreenWidth - layout.left)}));
+  return layout;
+}
+
+bool apply_pcx_palette(const PcxLayout& layout,
+                       std::span<const std::uint8_t, kPcxPaletteBlockSize> block, Screen& screen) {
+  // Files before version 5 have no 256-colour palette; their last bytes are image data.
+  if (layout.version < kFirstVersionWithPalette) return false;
+  // A version 5 file need not carry the block; without the marker the bytes are image data
+  // and the palette stays as the mode change left it.
+  if (block[0] != kPcxPaletteMarker) return false;
+  Palette palette;
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    // The file holds 8 bits a channel; the colour registers hold 6.
+    palette[i] = Rgb6{static_cast<std::uint8_t>(block[1 + 3 * i] / 4),
+                      static_cast<std::uint8_t>(block[2 + 3 * i] / 4),
+                      static_cast<std::uint8_t>(block[3 + 3 * i] / 4)};
+  }
+  screen.set_palette(palette);
+  return true;
+}
+
+PcxRowDecoder::PcxRowDecoder(const PcxLayout& layout, Screen& screen)
+    : layout_(layout), screen_(screen) {
+  // When no byte of any scan line reaches the screen (nothing shown, or empty scan lines)
+  // the data is not needed at all.
+  if (!layout_.draws_anything()) row_ = layout_.shown_rows;
+}
+
+void PcxRowDecoder::put_current_row() {
+  const std::size_t count = std::min(column_, static_cast<std::size_t>(layout_.written_width));
+  if (count == 0) return;
+  screen_.put_row(layout_.left, layout_.top + row_,
+                  std::span<const std::uint8_t>(row_buffer_.data(), count));
+}
+
+void PcxRowDecoder::next_row() {
+  put_current_row();
+  ++row_;
+  column_ = 0;
+}
+
+void PcxRowDecoder::emit_run(std::uint8_t value, std::size_t count) {
+  const auto written = static_cast<std::size_t>(layout_.written_width);
+  while (count > 0 && !done()) {
+    const std::size_t take = std::min(count, layout_.scan_line - column_);
+    if (column_ < written) {
+      const std::size_t end = std::min(column_ + take, written);
+      std::fill(row_buffer_.begin() + static_cast<std::ptrdiff_t>(column_),
+                row_buffer_.begin() + static_cast<std::ptrdiff_t>(end), value);
+    }
+    column_ += take;
+    count -= take;
+    if (column_ == layout_.scan_line) next_row();
+  }
+}
+
+void PcxRowDecoder::feed(std::span<const std::uint8_t> chunk) {
+  const auto written = static_cast<std::size_t>(layout_.written_width);
+  std::size_t i = 0;
+  if (awaiting_value_ && !chunk.empty() && !done()) {
+    awaiting_value_ = false;
+    emit_run(chunk[0], pending_count_);
+    i = 1;
+  }
+  while (i < chunk.size() && !done()) {
+    const std::uint8_t byte = chunk[i++];
+    if (byte < kCountFlag) {
+      // The common case, a byte standing for itself.
+      if (column_ < written) row_buffer_[column_] = byte;
+      if (++column_ == layout_.scan_line) next_row();
+      continue;
+    }
+    // A count: its low six bits (0 is allowed and repeats nothing) times the next byte,
+    // which may be in the next chunk.
+    const std::size_t count = byte & kCountMask;
+    if (i == chunk.size()) {
+      awaiting_value_ = true;
+      pending_count_ = count;
+      return;
+    }
+    emit_run(chunk[i++], count);
+  }
+}
+
+void PcxRowDecoder::finish() {
+  // Truncated data: the row being decoded shows what it got. A count byte with no value
+  // after it adds nothing.
+  if (!done()) put_current_row();
+  row_ = layout_.shown_rows;
+  awaiting_value_ = false;
+}
+
+std::int16_t draw_pcx(std::span<const std::uint8_t> file, Screen& screen) {
+  // A file too short for the 128-byte header does not say where its picture goes.
+  if (file.size() < kPcxHeaderSize) return 2;
+  if (pcx_header_status(file) != 0) return 2;
+
+  const PcxLayout layout = pcx_layout(file.first<kPcxHeaderSize>());
+  // The palette block, if any, is the file's last 769 bytes; a shorter file cannot have one.
+  if (file.size() >= kPcxPaletteBlockSize) {
+    apply_pcx_palette(layout, file.last<kPcxPaletteBlockSize>(), screen);
+  }
+  PcxRowDecoder decoder(layout, screen);
+  decoder.feed(file.subspan(kPcxHeaderSize));
+  decoder.finish();
+  return 0;
+}
+
+}  // namespace vorline::kit

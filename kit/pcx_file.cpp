@@ -1,0 +1,121 @@
+// The file side of the PCX calls: opens the picture, reads only what the screen needs and
+// closes it again on every path.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "kit/pcx.h"
+#include "kit/pcx_decoder.h"
+
+namespace vorline::kit {
+
+namespace {
+
+// Image data is read in pieces of this size until the last shown row is decoded, so a large
+// picture costs little more than the part of it that fits on the screen.
+constexpr std::size_t kChunkSize = 64 * 1024;
+
+// Owns a descriptor opened for reading and closes it when it goes out of scope.
+class ReadOnlyFile {
+ public:
+  explicit ReadOnlyFile(const std::string& path) {
+    // O_NONBLOCK keeps a FIFO without a writer from hanging the open; it changes nothing for
+    // a regular file. A FIFO then fails at the first positioned read.
+    do {
+      fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    } while (fd_ < 0 && errno == EINTR);
+  }
+  ~ReadOnlyFile() {
+    // close() is not retried on EINTR: on Linux the descriptor is gone either way.
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+  bool is_open() const { return fd_ >= 0; }
+
+  // Reads up to out.size() bytes at `offset`, through short reads and interruptions. Returns
+  // the bytes read (fewer only at the end of the file) or -1 when a read fails, as it does on
+  // a directory.
+  long read_at(std::span<std::uint8_t> out, off_t offset) const {
+    std::size_t got = 0;
+    while (got < out.size()) {
+      const ssize_t n =
+          ::pread(fd_, out.data() + got, out.size() - got, offset + static_cast<off_t>(got));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return -1;
+      }
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    return static_cast<long>(got);
+  }
+
+  // The size of a regular file, 0 for anything else (which then has no palette block).
+  off_t regular_size() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    return st.st_size;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace
+
+std::int16_t check_pcx_file(const std::string& path,
+                            std::span<std::uint8_t, kPcxHeaderSize> header) {
+  std::fill(header.begin(), header.end(), std::uint8_t{0});
+  const ReadOnlyFile file(path);
+  if (!file.is_open()) return -1;
+  const long got = file.read_at(header, 0);
+  if (got < 0) return -2;
+  return pcx_header_status(
+      std::span<const std::uint8_t>(header.data(), static_cast<std::size_t>(got)));
+}
+
+std::int16_t show_pcx_file(const std::string& path, Screen& screen) {
+  const ReadOnlyFile file(path);
+  if (!file.is_open()) return 1;
+
+  std::array<std::uint8_t, kPcxHeaderSize> header{};
+  const long got = file.read_at(header, 0);
+  // A header that cannot be read whole does not say where the picture goes.
+  if (got != static_cast<long>(kPcxHeaderSize)) return 2;
+  if (pcx_header_status(header) != 0) return 2;
+
+  const PcxLayout layout = pcx_layout(header);
+  // The palette block sits at the very end, so it is read on its own rather than by reading
+  // the whole file.
+  const off_t size = file.regular_size();
+  if (size >= static_cast<off_t>(kPcxPaletteBlockSize)) {
+    std::array<std::uint8_t, kPcxPaletteBlockSize> block{};
+    if (file.read_at(block, size - static_cast<off_t>(kPcxPaletteBlockSize)) ==
+        static_cast<long>(kPcxPaletteBlockSize)) {
+      apply_pcx_palette(layout, block, screen);
+    }
+  }
+
+  PcxRowDecoder decoder(layout, screen);
+  if (!decoder.done()) {
+    std::vector<std::uint8_t> chunk(kChunkSize);
+    off_t offset = static_cast<off_t>(kPcxHeaderSize);
+    while (!decoder.done()) {
+      const long n = file.read_at(chunk, offset);
+      if (n <= 0) break;
+      decoder.feed(std::span<const std::uint8_t>(chunk.data(), static_cast<std::size_t>(n)));
+      offset += static_cast<off_t>(n);
+    }
+  }
+  decoder.finish();
+  return 0;
+}
+
+}  // namespace vorline::kit
