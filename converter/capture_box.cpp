@@ -1,0 +1,51 @@
+#include "converter/capture_box.h"
+
+#include "kit/keyboard.h"
+
+namespace vorline::converter {
+
+namespace {
+
+void draw_outline(kit::Kit& kit, std::int16_t x, std::int16_t y) {
+  kit.draw_box_xor(x, static_cast<std::int16_t>(x + kBoxWidth - 1), y,
+                   static_cast<std::int16_t>(y + kBoxHeight - 1));
+}
+
+}  // namespace
+
+CaptureOutcome capture_mode(ProgramState& state, kit::Kit& kit) {
+  CaptureBox& box = state.box;
+  box = CaptureBox{};
+  kit.set_video_mode(kit::kGraphicsMode);
+  kit.set_color(255);
+  kit.show_pcx(state.image_path.value_or(std::string()), 0);
+  draw_outline(kit, box.drawn_x, box.drawn_y);
+
+  for (;;) {
+    // All four arrows are asked every pass, so two held arrows move the box diagonally.
+    if (kit.key_down(kit::scan::kUp) != 0 && box.y > 0) --box.y;
+    if (kit.key_down(kit::scan::kDown) != 0 && box.y < kBoxMaxY) ++box.y;
+    if (kit.key_down(kit::scan::kLeft) != 0 && box.x > 0) --box.x;
+    if (kit.key_down(kit::scan::kRight) != 0 && box.x < kBoxMaxX) ++box.x;
+
+    if (box.x != box.drawn_x || box.y != box.drawn_y) {
+      // The wait paces a held arrow at one pixel per tick.
+      kit.wait_ticks(1);
+      draw_outline(kit, box.drawn_x, box.drawn_y);
+      box.drawn_x = box.x;
+      box.drawn_y = box.y;
+      draw_outline(kit, box.drawn_x, box.drawn_y);
+    }
+
+    if (kit.key_down(kit::scan::kEnter) != 0) {
+      draw_outline(kit, box.x, box.y);  // the grab must read the bare picture
+      return CaptureOutcome::kGrab;
+    }
+    if (kit.last_key() == kit::scan::kEsc) {
+      kit.set_video_mode(state.saved_mode);
+      return CaptureOutcome::kQuit;
+    }
+  }
+}
+
+}  // namespace vorline::converter

@@ -1,0 +1,71 @@
+#include "converter/text_picture.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace vorline::converter {
+
+namespace {
+// A colour index gives only four steps: 0..63, 64..127, 128..191, 192..255.
+constexpr int kIndicesPerStep = 64;
+constexpr int kTopLevel = kRampSize - 1;  // 31
+}  // namespace
+
+void grab_levels(ProgramState& state, kit::Kit& kit) {
+  // After Enter in capture mode the graphics mode is still on and is not set again; after
+  // a detail change the text screen is on, and setting the mode clears the old picture.
+  if (kit.get_video_mode() != kit::kGraphicsMode) kit.set_video_mode(kit::kGraphicsMode);
+  // Drawn afresh, so neither the outline nor anything earlier on the screen is read.
+  kit.show_pcx(state.image_path.value_or(std::string()), 0);
+
+  const CaptureBox& box = state.box;
+  for (int r = 0; r < kGridRows; ++r) {
+    for (int c = 0; c < kGridColumns; ++c) {
+      const int p = kit.get_pixel(static_cast<std::int16_t>(box.x + c),
+                                  static_cast<std::int16_t>(box.y + 2 * r));
+      // The quotient first, then the detail: not p * detail / 64.
+      const int level = (p / kIndicesPerStep) * state.detail;
+      state.levels[static_cast<std::size_t>(r * kGridColumns + c)] =
+          static_cast<std::int8_t>(level);
+    }
+  }
+
+  kit.clear_page();
+  kit.set_video_mode(state.saved_mode);
+  print_text_image(state, kit);
+}
+
+void reverse_levels(ProgramState& state) {
+  for (std::int8_t& v : state.levels) v = static_cast<std::int8_t>(kTopLevel - v);
+}
+
+void rotate_ramp_left(ProgramState& state) {
+  std::rotate(state.ramp.begin() + 1, state.ramp.begin() + 2, state.ramp.end());
+}
+
+void rotate_ramp_right(ProgramState& state) {
+  std::rotate(state.ramp.begin() + 1, state.ramp.end() - 1, state.ramp.end());
+}
+
+std::string render_text_image(const ProgramState& state, std::string_view line_end) {
+  std::string text;
+  text.reserve(static_cast<std::size_t>(kGridRows) *
+               (static_cast<std::size_t>(kGridColumns) + line_end.size()));
+  for (int r = 0; r < kGridRows; ++r) {
+    for (int c = 0; c < kGridColumns; ++c) {
+      const std::int8_t level = state.levels[static_cast<std::size_t>(r * kGridColumns + c)];
+      // Levels stay within 0..31 by construction; the mask keeps a stray value in the ramp.
+      text.push_back(state.ramp[static_cast<std::size_t>(level) & (kRampSize - 1)]);
+    }
+    text.append(line_end);
+  }
+  return text;
+}
+
+void print_text_image(const ProgramState& state, kit::Kit& kit) {
+  // One print call for the whole picture: the same bytes as one call per character, and a
+  // reprint reaches the screen in one piece.
+  kit.print(render_text_image(state, "\n"));
+}
+
+}  // namespace vorline::converter
