@@ -1,0 +1,436 @@
+#include "terminal/block_presenter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace vorline::terminal {
+namespace {
+
+using Colour = BlockPresenter::Colour;
+
+constexpr int kW = kit::kScreenWidth;
+constexpr int kH = kit::kScreenHeight;
+// A window claiming more than this is drawn in its top-left part only; it keeps the buffers
+// of an absurd size report within reason.
+constexpr int kMaxCols = 1000;
+constexpr int kMaxRows = 500;
+constexpr Colour kBlack = 0x000000;
+// SGR state not known (the terminal's default colours, or whatever came before us).
+constexpr Colour kUnknown = 0xFFFFFFFFu;
+
+// ---- Colour in linear light -------------------------------------------------------------
+// Averaging is done on light, not on sRGB codes: a fine black and white pattern shrinks to
+// the grey it looks like from afar instead of a darker one.
+
+float srgb_to_linear(double v) {
+  return static_cast<float>(v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+}
+
+constexpr int kLinearSteps = 16384;
+
+struct LinearToSrgb {
+  std::array<std::uint8_t, kLinearSteps + 1> code{};
+  LinearToSrgb() {
+    for (int i = 0; i <= kLinearSteps; ++i) {
+      const double l = static_cast<double>(i) / kLinearSteps;
+      const double s = l <= 0.0031308 ? l * 12.92 : 1.055 * std::pow(l, 1.0 / 2.4) - 0.055;
+      code[static_cast<std::size_t>(i)] =
+          static_cast<std::uint8_t>(std::clamp(std::lround(s * 255.0), 0L, 255L));
+    }
+  }
+  std::uint8_t operator()(float l) const {
+    const long i = std::lround(static_cast<double>(l) * kLinearSteps);
+    return code[static_cast<std::size_t>(std::clamp(i, 0L, static_cast<long>(kLinearSteps)))];
+  }
+};
+
+const LinearToSrgb& linear_to_srgb() {
+  static const LinearToSrgb table;
+  return table;
+}
+
+const std::array<float, 64>& linear_of_6bit() {
+  static const std::array<float, 64> table = [] {
+    std::array<float, 64> t{};
+    for (std::size_t v = 0; v < 64; ++v) {
+      t[v] = srgb_to_linear(kit::widen6(static_cast<std::uint8_t>(v)) / 255.0);
+    }
+    return t;
+  }();
+  return table;
+}
+
+Colour rgb_of(const kit::Rgb6& c) {
+  return static_cast<Colour>(kit::widen6(c.r)) << 16 | static_cast<Colour>(kit::widen6(c.g)) << 8 |
+         static_cast<Colour>(kit::widen6(c.b));
+}
+
+// ---- Output -----------------------------------------------------------------------------
+
+int digits(unsigned v) { return v >= 100 ? 3 : v >= 10 ? 2 : 1; }
+
+void append_uint(std::string& out, unsigned v) {
+  char buf[12];
+  int n = 0;
+  do {
+    buf[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  while (n > 0) out.push_back(buf[--n]);
+}
+
+// "38;2;R;G;B" and "48;2;R;G;B" without the CSI and the final m.
+int colour_param_length(Colour c) {
+  return 7 + digits(c >> 16) + digits((c >> 8) & 0xFF) + digits(c & 0xFF);
+}
+
+void append_colour_param(std::string& out, char layer, Colour c) {
+  out.push_back(layer);
+  out.append("8;2;");
+  append_uint(out, c >> 16);
+  out.push_back(';');
+  append_uint(out, (c >> 8) & 0xFF);
+  out.push_back(';');
+  append_uint(out, c & 0xFF);
+}
+
+// The terminal's drawing state as far as this draw has set it.
+struct Pen {
+  Colour fg = kUnknown;
+  Colour bg = kUnknown;
+  int row = -1;  // cursor; -1: not known
+  int col = -1;
+};
+
+// Bytes of an SGR that sets the colours that differ from the pen (0 when none does).
+int sgr_cost(const Pen& pen, Colour fg, Colour bg) {
+  const bool set_fg = fg != kUnknown && fg != pen.fg;
+  const bool set_bg = bg != kUnknown && bg != pen.bg;
+  if (!set_fg && !set_bg) return 0;
+  return 3 + (set_fg ? colour_param_length(fg) : 0) + (set_bg ? colour_param_length(bg) : 0) +
+         (set_fg && set_bg ? 1 : 0);
+}
+
+void set_colours(std::string& out, Pen& pen, Colour fg, Colour bg) {
+  const bool set_fg = fg != kUnknown && fg != pen.fg;
+  const bool set_bg = bg != kUnknown && bg != pen.bg;
+  if (!set_fg && !set_bg) return;
+  out.append("\x1b[");
+  if (set_fg) {
+    append_colour_param(out, '3', fg);
+    pen.fg = fg;
+  }
+  if (set_bg) {
+    if (set_fg) out.push_back(';');
+    append_colour_param(out, '4', bg);
+    pen.bg = bg;
+  }
+  out.push_back('m');
+}
+
+constexpr const char kUpperHalf[] = "\xE2\x96\x80";  // U+2580
+constexpr const char kLowerHalf[] = "\xE2\x96\x84";  // U+2584
+constexpr const char kFullBlock[] = "\xE2\x96\x88";  // U+2588
+
+// One cell with `top` over `bottom`, in whichever of the equivalent spellings costs the
+// fewest bytes given the colours already set: a cell of one colour is a space on that
+// background or a full block in that foreground; two colours are an upper half block, or a
+// lower half block with the roles swapped.
+void put_cell(std::string& out, Pen& pen, Colour top, Colour bottom) {
+  struct Way {
+    const char* glyph;
+    int glyph_len;
+    Colour fg;
+    Colour bg;
+  };
+  Way ways[2];
+  if (top == bottom) {
+    ways[0] = {" ", 1, kUnknown, top};
+    ways[1] = {kFullBlock, 3, top, kUnknown};
+  } else {
+    ways[0] = {kUpperHalf, 3, top, bottom};
+    ways[1] = {kLowerHalf, 3, bottom, top};
+  }
+  const Way* best = &ways[0];
+  if (sgr_cost(pen, ways[1].fg, ways[1].bg) + ways[1].glyph_len <
+      sgr_cost(pen, ways[0].fg, ways[0].bg) + ways[0].glyph_len) {
+    best = &ways[1];
+  }
+  set_colours(out, pen, best->fg, best->bg);
+  out.append(best->glyph, static_cast<std::size_t>(best->glyph_len));
+}
+
+// Moves the cursor to (row, col), zero-based, by the shorter of cursor-forward on the same
+// row and an absolute position.
+void move_to(std::string& out, Pen& pen, int row, int col) {
+  if (pen.row == row && pen.col == col) return;
+  if (pen.row == row && pen.col >= 0 && pen.col < col) {
+    const int n = col - pen.col;
+    const int forward = n == 1 ? 3 : 3 + digits(static_cast<unsigned>(n));
+    const int absolute =
+        4 + digits(static_cast<unsigned>(row + 1)) + digits(static_cast<unsigned>(col + 1));
+    if (forward < absolute) {
+      out.append("\x1b[");
+      if (n != 1) append_uint(out, static_cast<unsigned>(n));
+      out.push_back('C');
+      pen.col = col;
+      return;
+    }
+  }
+  out.append("\x1b[");
+  append_uint(out, static_cast<unsigned>(row + 1));
+  if (col != 0) {
+    out.push_back(';');
+    append_uint(out, static_cast<unsigned>(col + 1));
+  }
+  out.push_back('H');
+  pen.row = row;
+  pen.col = col;
+}
+
+}  // namespace
+
+// ---- Geometry ---------------------------------------------------------------------------
+
+BlockPresenter::BlockPresenter(const CellGeometry& geometry) { resize(geometry); }
+
+BlockPresenter::AxisMap BlockPresenter::make_axis(int source_size, int size) {
+  AxisMap m;
+  if (size <= 0) return m;
+  const double step = static_cast<double>(source_size) / size;  // source pixels per output
+  m.first_tap.reserve(static_cast<std::size_t>(size) + 1);
+  m.nearest.resize(static_cast<std::size_t>(size));
+  for (int i = 0; i < size; ++i) {
+    m.first_tap.push_back(static_cast<int>(m.taps.size()));
+    // Output i covers [lo, hi) in source pixels; each source pixel counts by its overlap.
+    const double lo = i * step;
+    const double hi = (i + 1) * step;
+    for (int s = static_cast<int>(lo); s < source_size && s < hi; ++s) {
+      const double overlap = std::min(hi, s + 1.0) - std::max(lo, static_cast<double>(s));
+      if (overlap > 1e-9) m.taps.push_back({s, static_cast<float>(overlap / step)});
+    }
+    m.nearest[static_cast<std::size_t>(i)] =
+        std::min(source_size - 1, static_cast<int>((i + 0.5) * step));
+  }
+  m.first_tap.push_back(static_cast<int>(m.taps.size()));
+
+  // The outputs whose centre falls on each source pixel. When shrinking, a pixel may own no
+  // output centre; it then gets the one output its own centre falls in, so that a line one
+  // pixel wide still shows as one sub-pixel.
+  m.first_output.assign(static_cast<std::size_t>(source_size), -1);
+  m.last_output.assign(static_cast<std::size_t>(source_size), -1);
+  for (int i = 0; i < size; ++i) {
+    const auto s = static_cast<std::size_t>(m.nearest[static_cast<std::size_t>(i)]);
+    if (m.first_output[s] < 0) m.first_output[s] = i;
+    m.last_output[s] = i;
+  }
+  for (int s = 0; s < source_size; ++s) {
+    const auto su = static_cast<std::size_t>(s);
+    if (m.first_output[su] < 0) {
+      const int i = std::min(size - 1, static_cast<int>((s + 0.5) / step));
+      m.first_output[su] = i;
+      m.last_output[su] = i;
+    }
+  }
+  return m;
+}
+
+void BlockPresenter::resize(const CellGeometry& geometry) {
+  geometry_ = geometry;
+  geometry_.cols = std::clamp(geometry.cols, 0, kMaxCols);
+  geometry_.rows = std::clamp(geometry.rows, 0, kMaxRows);
+  fit_ = fit_half_blocks(geometry_);
+  x_map_ = make_axis(kW, fit_.width);
+  y_map_ = make_axis(kH, fit_.height);
+  scaled_valid_ = false;
+  scaled_.assign(static_cast<std::size_t>(fit_.width) * static_cast<std::size_t>(fit_.height), 0);
+  row_pass_.assign(static_cast<std::size_t>(kH) * static_cast<std::size_t>(fit_.width) * 3, 0.0f);
+  column_sums_.assign(static_cast<std::size_t>(fit_.width) * 3, 0.0f);
+  canvas_.assign(
+      static_cast<std::size_t>(geometry_.cols) * 2 * static_cast<std::size_t>(geometry_.rows),
+      kBlack);
+  shown_.clear();
+}
+
+// ---- Picture ----------------------------------------------------------------------------
+
+// Area averaging in linear light, one axis after the other. Photos keep their tones and
+// test cards lose their fine lines to an even grey rather than to moire, which nearest
+// sampling gives at these scales; when enlarging, a pixel shared by two sub-pixels blends
+// only on that one sub-pixel.
+void BlockPresenter::scale_picture() {
+  const int w = fit_.width;
+  const int h = fit_.height;
+  const auto& lin6 = linear_of_6bit();
+  std::array<float, 256 * 3> lin{};
+  const kit::Palette& pal = base_.palette();
+  for (std::size_t i = 0; i < 256; ++i) {
+    lin[3 * i] = lin6[pal[i].r & 63];
+    lin[3 * i + 1] = lin6[pal[i].g & 63];
+    lin[3 * i + 2] = lin6[pal[i].b & 63];
+  }
+  const auto pixels = base_.pixels();
+
+  for (int y = 0; y < kH; ++y) {
+    const std::uint8_t* src = pixels.data() + static_cast<std::size_t>(y) * kW;
+    float* dst = row_pass_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) * 3;
+    for (int i = 0; i < w; ++i) {
+      float r = 0, g = 0, b = 0;
+      const auto ui = static_cast<std::size_t>(i);
+      for (int t = x_map_.first_tap[ui]; t < x_map_.first_tap[ui + 1]; ++t) {
+        const auto& tap = x_map_.taps[static_cast<std::size_t>(t)];
+        const float* c = &lin[3 * static_cast<std::size_t>(src[tap.src])];
+        r += tap.weight * c[0];
+        g += tap.weight * c[1];
+        b += tap.weight * c[2];
+      }
+      dst[3 * ui] = r;
+      dst[3 * ui + 1] = g;
+      dst[3 * ui + 2] = b;
+    }
+  }
+
+  const LinearToSrgb& encode = linear_to_srgb();
+  const auto row_len = static_cast<std::size_t>(w) * 3;
+  for (int j = 0; j < h; ++j) {
+    std::fill(column_sums_.begin(), column_sums_.end(), 0.0f);
+    const auto uj = static_cast<std::size_t>(j);
+    for (int t = y_map_.first_tap[uj]; t < y_map_.first_tap[uj + 1]; ++t) {
+      const auto& tap = y_map_.taps[static_cast<std::size_t>(t)];
+      const float* src = row_pass_.data() + static_cast<std::size_t>(tap.src) * row_len;
+      for (std::size_t k = 0; k < row_len; ++k) column_sums_[k] += tap.weight * src[k];
+    }
+    Colour* dst = scaled_.data() + uj * static_cast<std::size_t>(w);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(w); ++i) {
+      dst[i] = static_cast<Colour>(encode(column_sums_[3 * i])) << 16 |
+               static_cast<Colour>(encode(column_sums_[3 * i + 1])) << 8 |
+               static_cast<Colour>(encode(column_sums_[3 * i + 2]));
+    }
+  }
+}
+
+// The outline as a frame of its own at its scaled place, each edge as thick as one screen
+// pixel shows but at least one sub-pixel, so that it never thins away. Each sub-pixel of it
+// takes the outline's exclusive-or of the base pixel under it, as the screen itself would.
+void BlockPresenter::draw_outline(const kit::Outline& o, const Colour* palette_rgb) {
+  if (o.min_x > o.max_x || o.min_y > o.max_y) return;
+  if (o.max_x < 0 || o.min_x >= kW || o.max_y < 0 || o.min_y >= kH) return;
+  const int cx0 = std::max<int>(o.min_x, 0);
+  const int cx1 = std::min<int>(o.max_x, kW - 1);
+  const int cy0 = std::max<int>(o.min_y, 0);
+  const int cy1 = std::min<int>(o.max_y, kH - 1);
+  auto xs = [&](int s, bool first) {
+    return first ? x_map_.first_output[static_cast<std::size_t>(s)]
+                 : x_map_.last_output[static_cast<std::size_t>(s)];
+  };
+  auto ys = [&](int s, bool first) {
+    return first ? y_map_.first_output[static_cast<std::size_t>(s)]
+                 : y_map_.last_output[static_cast<std::size_t>(s)];
+  };
+  const int x0 = xs(cx0, true);
+  const int x1 = xs(cx1, false);
+  const int y0 = ys(cy0, true);
+  const int y1 = ys(cy1, false);
+  // An edge off the screen is not drawn; the rest of the outline is, as on the screen.
+  const bool top = o.min_y >= 0;
+  const bool bottom = o.max_y < kH;
+  const bool left = o.min_x >= 0;
+  const bool right = o.max_x < kW;
+  const int top_end = top ? ys(o.min_y, false) : y0 - 1;
+  const int bottom_start = bottom ? ys(o.max_y, true) : y1 + 1;
+  const int left_end = left ? xs(o.min_x, false) : x0 - 1;
+  const int right_start = right ? xs(o.max_x, true) : x1 + 1;
+
+  const auto pixels = base_.pixels();
+  const auto cols = static_cast<std::size_t>(geometry_.cols);
+  auto paint = [&](int j, int i) {
+    const int sy = y_map_.nearest[static_cast<std::size_t>(j)];
+    const int sx = x_map_.nearest[static_cast<std::size_t>(i)];
+    const std::uint8_t base = pixels[static_cast<std::size_t>(sy * kW + sx)];
+    canvas_[static_cast<std::size_t>(fit_.y + j) * cols + static_cast<std::size_t>(fit_.x + i)] =
+        palette_rgb[base ^ o.colour];
+  };
+  for (int j = y0; j <= y1; ++j) {
+    if (j <= top_end || j >= bottom_start) {
+      for (int i = x0; i <= x1; ++i) paint(j, i);
+      continue;
+    }
+    for (int i = x0; i <= left_end; ++i) paint(j, i);
+    for (int i = std::max(right_start, left_end + 1); i <= x1; ++i) paint(j, i);
+  }
+}
+
+void BlockPresenter::draw(const kit::Screen& screen, std::string& out) {
+  if (geometry_.cols <= 0 || geometry_.rows <= 0) return;
+
+  // The base picture: the screen with the outlines' exclusive-or undone, by the screen's own
+  // drawing rule so that clipping and corners match exactly.
+  base_ = screen;
+  for (const kit::Outline& o : screen.outlines()) {
+    base_.set_colour(o.colour);
+    base_.draw_box_xor(o.min_x, o.max_x, o.min_y, o.max_y);
+  }
+  std::array<Colour, 256> palette_rgb{};
+  for (std::size_t i = 0; i < 256; ++i) palette_rgb[i] = rgb_of(base_.palette()[i]);
+
+  if (fit_.width > 0 && fit_.height > 0) {
+    const auto pixels = base_.pixels();
+    if (!scaled_valid_ || base_.palette() != scaled_palette_ ||
+        std::memcmp(pixels.data(), scaled_pixels_.data(), scaled_pixels_.size()) != 0) {
+      std::memcpy(scaled_pixels_.data(), pixels.data(), scaled_pixels_.size());
+      scaled_palette_ = base_.palette();
+      scale_picture();
+      scaled_valid_ = true;
+    }
+    const auto cols = static_cast<std::size_t>(geometry_.cols);
+    const auto w = static_cast<std::size_t>(fit_.width);
+    for (int j = 0; j < fit_.height; ++j) {
+      std::copy_n(scaled_.data() + static_cast<std::size_t>(j) * w, w,
+                  canvas_.data() + static_cast<std::size_t>(fit_.y + j) * cols +
+                      static_cast<std::size_t>(fit_.x));
+    }
+    for (const kit::Outline& o : screen.outlines()) draw_outline(o, palette_rgb.data());
+  }
+  emit_changes(out);
+}
+
+// ---- Sending ----------------------------------------------------------------------------
+
+void BlockPresenter::emit_changes(std::string& out) {
+  const int cols = geometry_.cols;
+  const int rows = geometry_.rows;
+  const auto ucols = static_cast<std::size_t>(cols);
+  const bool repaint = shown_.size() != canvas_.size();
+  const std::size_t start = out.size();
+  Pen pen;
+  if (repaint) {
+    // Whatever the window showed (another size, text) goes; every cell is then drawn.
+    out.append("\x1b[0m\x1b[2J");
+  }
+  for (int r = 0; r < rows; ++r) {
+    const Colour* top = canvas_.data() + 2 * static_cast<std::size_t>(r) * ucols;
+    const Colour* bottom = top + ucols;
+    const Colour* old_top =
+        repaint ? nullptr : shown_.data() + 2 * static_cast<std::size_t>(r) * ucols;
+    const Colour* old_bottom = repaint ? nullptr : old_top + ucols;
+    for (int c = 0; c < cols; ++c) {
+      const auto uc = static_cast<std::size_t>(c);
+      if (!repaint && top[uc] == old_top[uc] && bottom[uc] == old_bottom[uc]) continue;
+      move_to(out, pen, r, c);
+      put_cell(out, pen, top[uc], bottom[uc]);
+      // At the last column the cursor waits to wrap; where it then is, is not relied on.
+      pen.col = c + 1 < cols ? c + 1 : -1;
+      if (pen.col < 0) pen.row = -1;
+    }
+  }
+  if (out.size() != start) out.append("\x1b[0m");
+  shown_ = canvas_;
+}
+
+void BlockPresenter::leave(std::string& out) {
+  out.append("\x1b[0m");
+  shown_.clear();
+}
+
+}  // namespace vorline::terminal

@@ -1,0 +1,76 @@
+#pragma once
+// The presenter every terminal can show: the graphics screen drawn with Unicode half blocks
+// in 24-bit colour, each cell two sub-pixels (the upper half block's foreground on top, its
+// background below). The picture keeps the old screen's 4:3 shape, is centred in the window
+// as large as it fits, with black around it, and only the cells that change are sent.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kit/palette.h"
+#include "kit/screen.h"
+#include "terminal/fit.h"
+#include "terminal/presenter.h"
+
+namespace vorline::terminal {
+
+class BlockPresenter final : public Presenter {
+ public:
+  // Sub-pixel colours are 0xRRGGBB.
+  using Colour = std::uint32_t;
+
+  explicit BlockPresenter(const CellGeometry& geometry = {});
+
+  const char* name() const override { return "blocks"; }
+  void resize(const CellGeometry& geometry) override;
+  void draw(const kit::Screen& screen, std::string& out) override;
+  void leave(std::string& out) override;
+
+  // The window as the last draw left it: cols x (2 * rows) sub-pixels row by row, sub-pixel
+  // row 2r the top and 2r + 1 the bottom half of cell row r. Empty when nothing is drawn.
+  const std::vector<Colour>& shown() const { return shown_; }
+  const CellGeometry& geometry() const { return geometry_; }
+  // Where the picture lies, in sub-pixels.
+  const FitRect& picture_rect() const { return fit_; }
+
+ private:
+  // How one axis of the 320 x 200 screen maps onto `size` sub-pixels.
+  struct AxisMap {
+    struct Tap {
+      int src = 0;
+      float weight = 0.0f;
+    };
+    std::vector<Tap> taps;          // area-averaging taps, output by output
+    std::vector<int> first_tap;     // size + 1 offsets into taps
+    std::vector<int> nearest;       // source pixel under each output's centre
+    std::vector<int> first_output;  // outputs that show each source pixel, inclusive
+    std::vector<int> last_output;
+  };
+  static AxisMap make_axis(int source_size, int size);
+
+  void scale_picture();
+  void draw_outline(const kit::Outline& outline, const Colour* palette_rgb);
+  void emit_changes(std::string& out);
+
+  CellGeometry geometry_;
+  FitRect fit_;
+  AxisMap x_map_;
+  AxisMap y_map_;
+
+  // The screen with every listed outline taken away again, and its palette: the base
+  // picture. The scaled picture is kept for as long as both stay the same.
+  kit::Screen base_;
+  bool scaled_valid_ = false;
+  std::array<std::uint8_t, kit::kScreenWidth * kit::kScreenHeight> scaled_pixels_{};
+  kit::Palette scaled_palette_{};
+  std::vector<float> row_pass_;     // 200 x width x 3, linear light
+  std::vector<float> column_sums_;  // width x 3
+  std::vector<Colour> scaled_;      // fit_.width x fit_.height
+
+  std::vector<Colour> canvas_;  // what this draw shows
+  std::vector<Colour> shown_;   // what the terminal shows now; empty: unknown
+};
+
+}  // namespace vorline::terminal

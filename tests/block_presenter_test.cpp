@@ -1,0 +1,358 @@
+#include "terminal/block_presenter.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kit/palette.h"
+#include "kit/screen.h"
+#include "support/ansi_grid.h"
+
+namespace vorline::terminal {
+namespace {
+
+using Colour = BlockPresenter::Colour;
+constexpr int kW = kit::kScreenWidth;
+constexpr int kH = kit::kScreenHeight;
+
+Colour rgb(const kit::Rgb6& c) {
+  return static_cast<Colour>(kit::widen6(c.r)) << 16 | static_cast<Colour>(kit::widen6(c.g)) << 8 |
+         kit::widen6(c.b);
+}
+
+kit::Screen flat_screen(std::uint8_t index) {
+  kit::Screen s;
+  s.set_mode(kit::kGraphicsMode);
+  const std::vector<std::uint8_t> row(kW, index);
+  for (int y = 0; y < kH; ++y) s.put_row(0, y, row);
+  return s;
+}
+
+// Random indices in a random palette: every sub-pixel differs from its neighbours.
+kit::Screen noisy_screen(unsigned seed) {
+  std::mt19937 rng(seed);
+  kit::Screen s;
+  s.set_mode(kit::kGraphicsMode);
+  kit::Palette pal{};
+  for (auto& c : pal) {
+    c = {static_cast<std::uint8_t>(rng() % 64), static_cast<std::uint8_t>(rng() % 64),
+         static_cast<std::uint8_t>(rng() % 64)};
+  }
+  s.set_palette(pal);
+  std::vector<std::uint8_t> row(kW);
+  for (int y = 0; y < kH; ++y) {
+    for (auto& p : row) p = static_cast<std::uint8_t>(rng());
+    s.put_row(0, y, row);
+  }
+  return s;
+}
+
+void box(kit::Screen& s, int x, int y) {
+  s.set_colour(255);
+  s.draw_box_xor(static_cast<std::int16_t>(x), static_cast<std::int16_t>(x + 78),
+                 static_cast<std::int16_t>(y), static_cast<std::int16_t>(y + 47));
+}
+
+// The colours the parsed output shows, in the layout of BlockPresenter::shown().
+std::vector<Colour> seen(const test::AnsiGrid& grid) {
+  std::vector<Colour> out(static_cast<std::size_t>(grid.cols()) * 2 *
+                          static_cast<std::size_t>(grid.rows()));
+  const auto cols = static_cast<std::size_t>(grid.cols());
+  for (int r = 0; r < grid.rows(); ++r) {
+    for (int c = 0; c < grid.cols(); ++c) {
+      const test::AnsiCell& cell = grid.at(c, r);
+      const auto top = cell.top();
+      const auto bottom = cell.bottom();
+      // A cell not showing blocks in colour reads as an impossible colour.
+      const auto value = [](const std::optional<test::AnsiColour>& v) {
+        return v && *v ? **v : 0xFF000000u;
+      };
+      out[2 * static_cast<std::size_t>(r) * cols + static_cast<std::size_t>(c)] = value(top);
+      out[(2 * static_cast<std::size_t>(r) + 1) * cols + static_cast<std::size_t>(c)] =
+          value(bottom);
+    }
+  }
+  return out;
+}
+
+// Presenter and terminal side by side: every draw's bytes go into the parsed grid.
+struct Rig {
+  explicit Rig(CellGeometry g) : presenter(g), grid(g.cols, g.rows) {}
+  std::string draw(const kit::Screen& s) {
+    std::string out;
+    presenter.draw(s, out);
+    grid.feed(out);
+    return out;
+  }
+  Colour at(int sub_x, int sub_y) const {
+    return presenter.shown()[static_cast<std::size_t>(sub_y) *
+                                 static_cast<std::size_t>(presenter.geometry().cols) +
+                             static_cast<std::size_t>(sub_x)];
+  }
+  BlockPresenter presenter;
+  test::AnsiGrid grid;
+};
+
+const CellGeometry kWindows[] = {
+    {80, 24, 0, 0}, {200, 60, 0, 0}, {80, 24, 8, 19}, {123, 37, 9, 21}, {10, 5, 0, 0}, {1, 1, 0, 0},
+};
+
+// Whatever is drawn, the bytes bring the terminal to exactly the intended picture, draw
+// after draw, with nothing the terminal would not understand.
+TEST(BlockPresenter, BytesShowWhatItMeansToShowAcrossDraws) {
+  for (const CellGeometry& g : kWindows) {
+    SCOPED_TRACE(testing::Message() << g.cols << "x" << g.rows);
+    Rig rig(g);
+    kit::Screen s = noisy_screen(7);
+    box(s, 0, 0);
+    rig.draw(s);
+    ASSERT_EQ(seen(rig.grid), rig.presenter.shown());
+    std::mt19937 rng(3);
+    int x = 0, y = 0;
+    for (int step = 0; step < 60; ++step) {
+      box(s, x, y);
+      x = std::clamp(x + static_cast<int>(rng() % 3) - 1, 0, 240);
+      y = std::clamp(y + static_cast<int>(rng() % 3) - 1, 0, 152);
+      box(s, x, y);
+      if (step % 20 == 19) {
+        kit::Palette pal = s.palette();
+        pal[rng() % 256] = {63, 0, 63};
+        s.set_palette(pal);
+      }
+      rig.draw(s);
+      ASSERT_EQ(seen(rig.grid), rig.presenter.shown()) << "step " << step;
+    }
+    EXPECT_TRUE(rig.grid.unknown().empty()) << rig.grid.unknown().front();
+  }
+}
+
+// The picture shows each index in its palette colour, widened from 6 bits, and the window
+// is black around it.
+TEST(BlockPresenter, ShowsIndicesThroughThePaletteWithBlackAround) {
+  struct Case {
+    std::uint8_t index;
+    kit::Rgb6 colour;
+  };
+  const Case cases[] = {{0, {63, 63, 63}}, {17, {63, 32, 1}}, {200, {0, 0, 63}}, {255, {5, 6, 7}}};
+  for (const Case& c : cases) {
+    for (const CellGeometry& g : {CellGeometry{80, 24, 0, 0}, CellGeometry{400, 120, 0, 0}}) {
+      SCOPED_TRACE(testing::Message() << int{c.index} << " at " << g.cols << "x" << g.rows);
+      kit::Screen s = flat_screen(c.index);
+      kit::Palette pal = kit::default_palette();
+      pal[c.index] = c.colour;
+      s.set_palette(pal);
+      Rig rig(g);
+      rig.draw(s);
+      const FitRect fit = rig.presenter.picture_rect();
+      const std::vector<Colour> shown = seen(rig.grid);
+      for (int y = 0; y < 2 * g.rows; ++y) {
+        for (int x = 0; x < g.cols; ++x) {
+          const bool inside =
+              x >= fit.x && x < fit.x + fit.width && y >= fit.y && y < fit.y + fit.height;
+          ASSERT_EQ(shown[static_cast<std::size_t>(y * g.cols + x)], inside ? rgb(c.colour) : 0u)
+              << "sub-pixel " << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+TEST(BlockPresenter, PaletteChangeAloneShowsUp) {
+  kit::Screen s = flat_screen(9);
+  Rig rig({80, 24, 0, 0});
+  rig.draw(s);
+  kit::Palette pal = s.palette();
+  pal[9] = {10, 20, 30};
+  s.set_palette(pal);
+  EXPECT_FALSE(rig.draw(s).empty());
+  const FitRect fit = rig.presenter.picture_rect();
+  EXPECT_EQ(seen(rig.grid)[static_cast<std::size_t>(fit.y * 80 + fit.x + 5)], rgb({10, 20, 30}));
+}
+
+// Only what changed is sent: nothing for the same screen, and for a box moved by a pixel
+// only cells next to its old or new frame.
+TEST(BlockPresenter, SendsOnlyCellsThatChanged) {
+  for (const CellGeometry& g :
+       {CellGeometry{80, 24, 0, 0}, CellGeometry{200, 60, 0, 0}, CellGeometry{400, 120, 0, 0}}) {
+    SCOPED_TRACE(testing::Message() << g.cols << "x" << g.rows);
+    kit::Screen s = noisy_screen(11);
+    box(s, 100, 60);
+    Rig rig(g);
+    rig.draw(s);
+    EXPECT_EQ(rig.draw(s), "");
+
+    const std::vector<Colour> before = rig.presenter.shown();
+    const long printed = rig.grid.printed();
+    box(s, 100, 60);
+    box(s, 101, 61);
+    const std::string bytes = rig.draw(s);
+    const std::vector<Colour> after = rig.presenter.shown();
+    // The cells any frame between x 100 and 180, y 60 and 108 can touch, one cell of slack.
+    const FitRect fit = rig.presenter.picture_rect();
+    const auto cell_x = [&](int px) { return fit.x + px * fit.width / kW; };
+    const auto cell_y = [&](int py) { return (fit.y + py * fit.height / kH) / 2; };
+    const int x0 = cell_x(100) - 1, x1 = cell_x(180) + 1;
+    const int y0 = cell_y(60) - 1, y1 = cell_y(109) + 1;
+    int changed = 0;
+    for (int r = 0; r < g.rows; ++r) {
+      for (int c = 0; c < g.cols; ++c) {
+        const auto top = static_cast<std::size_t>(2 * r * g.cols + c);
+        const auto bottom = top + static_cast<std::size_t>(g.cols);
+        if (before[top] == after[top] && before[bottom] == after[bottom]) continue;
+        ++changed;
+        EXPECT_TRUE(c >= x0 && c <= x1 && r >= y0 && r <= y1) << "cell " << c << "," << r;
+      }
+    }
+    EXPECT_GT(changed, 0);
+    // Every cell sent is a changed one.
+    EXPECT_EQ(rig.grid.printed() - printed, changed);
+    EXPECT_EQ(seen(rig.grid), after);
+  }
+}
+
+// After a resize, or after leaving, the next draw clears the window and draws every cell.
+TEST(BlockPresenter, ResizeAndLeaveRepaintEverything) {
+  kit::Screen s = noisy_screen(5);
+  box(s, 20, 30);
+  BlockPresenter presenter({80, 24, 0, 0});
+  std::string out;
+  presenter.draw(s, out);
+  out.clear();
+
+  const CellGeometry windows[] = {{80, 24, 0, 0}, {100, 30, 0, 0}, {60, 20, 8, 19}};
+  for (const CellGeometry& g : windows) {
+    SCOPED_TRACE(testing::Message() << g.cols << "x" << g.rows);
+    presenter.resize(g);
+    std::string bytes;
+    presenter.draw(s, bytes);
+    test::AnsiGrid grid(g.cols, g.rows);
+    grid.feed(bytes);
+    EXPECT_EQ(grid.erases(), 1);
+    EXPECT_EQ(grid.printed(), long{g.cols} * g.rows);
+    EXPECT_EQ(seen(grid), presenter.shown());
+  }
+
+  std::string left;
+  presenter.leave(left);
+  EXPECT_EQ(left, "\x1b[0m");
+  EXPECT_TRUE(presenter.shown().empty());
+  std::string again;
+  presenter.draw(s, again);
+  test::AnsiGrid grid(60, 20);
+  grid.feed(again);
+  EXPECT_EQ(grid.printed(), 60 * 20);
+  EXPECT_EQ(grid.fg(), std::nullopt);  // a draw ends with the colours reset
+}
+
+// At a fifth of the screen's size the one-pixel outline still shows, one sub-pixel thick,
+// in the exclusive-or colour of the picture, and the picture inside and outside it keeps
+// its own colour: the outline is taken out before shrinking.
+TEST(BlockPresenter, OutlineStaysVisibleAtSmallScale) {
+  struct Case {
+    CellGeometry window;
+    int x, y;
+  };
+  const Case cases[] = {{{80, 24, 0, 0}, 0, 0},   {{80, 24, 0, 0}, 240, 152},
+                        {{80, 24, 0, 0}, 97, 33}, {{40, 12, 0, 0}, 120, 70},
+                        {{80, 24, 8, 19}, 50, 5}, {{200, 60, 0, 0}, 13, 101}};
+  const Colour base = rgb({10, 40, 20});
+  const Colour inverse = rgb({50, 0, 60});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.window.cols << "x" << c.window.rows << " box at " << c.x << "," << c.y);
+    kit::Screen s = flat_screen(0x35);
+    kit::Palette pal = kit::default_palette();
+    pal[0x35] = {10, 40, 20};
+    pal[0x35 ^ 0xFF] = {50, 0, 60};
+    s.set_palette(pal);
+    box(s, c.x, c.y);
+    Rig rig(c.window);
+    rig.draw(s);
+    const std::vector<Colour> shown = seen(rig.grid);
+    const FitRect fit = rig.presenter.picture_rect();
+    // The sub-pixels of the outline form one rectangle frame: find its bounds.
+    int x0 = 1 << 20, x1 = -1, y0 = 1 << 20, y1 = -1;
+    for (int y = fit.y; y < fit.y + fit.height; ++y) {
+      for (int x = fit.x; x < fit.x + fit.width; ++x) {
+        const Colour v = shown[static_cast<std::size_t>(y * c.window.cols + x)];
+        ASSERT_TRUE(v == base || v == inverse) << x << "," << y << " shows " << std::hex << v;
+        if (v == inverse) {
+          x0 = std::min(x0, x);
+          x1 = std::max(x1, x);
+          y0 = std::min(y0, y);
+          y1 = std::max(y1, y);
+        }
+      }
+    }
+    ASSERT_GE(x1, 0) << "no outline shown";
+    // Where the box should be, to within a sub-pixel.
+    const double sx = static_cast<double>(fit.width) / kW;
+    const double sy = static_cast<double>(fit.height) / kH;
+    EXPECT_NEAR(x0 - fit.x, c.x * sx, 1.0);
+    EXPECT_NEAR(x1 + 1 - fit.x, (c.x + 79) * sx, 1.0);
+    EXPECT_NEAR(y0 - fit.y, c.y * sy, 1.0);
+    EXPECT_NEAR(y1 + 1 - fit.y, (c.y + 48) * sy, 1.0);
+    // Its four sides are complete; inside it is the picture.
+    for (int y = y0; y <= y1; ++y) {
+      for (int x = x0; x <= x1; ++x) {
+        const bool side = x == x0 || x == x1 || y == y0 || y == y1;
+        const bool inner = x > x0 + 1 && x < x1 - 1 && y > y0 + 1 && y < y1 - 1;
+        const Colour v = shown[static_cast<std::size_t>(y * c.window.cols + x)];
+        if (side) {
+          EXPECT_EQ(v, inverse) << x << "," << y;
+        }
+        if (inner) {
+          EXPECT_EQ(v, base) << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+// Where each screen pixel is a whole block of sub-pixels, the window shows the screen
+// exactly, outlines, clipped outlines and all.
+TEST(BlockPresenter, WholeScalesShowTheScreenExactly) {
+  struct Case {
+    CellGeometry window;  // 5 x 12 pixel cells make 5 x 6 sub-pixels: a 1:1.2 pixel is 1 x 1
+    int scale;
+  };
+  const Case cases[] = {{{320, 100, 5, 12}, 1}, {{640, 200, 5, 12}, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "scale " << c.scale);
+    kit::Screen s = noisy_screen(21);
+    box(s, 37, 91);
+    s.set_colour(0x0F);
+    s.draw_box_xor(300, 378, -10, 37);  // off the right and top edges
+    s.draw_box_xor(5, 5, 150, 160);     // a vertical line
+    Rig rig(c.window);
+    rig.draw(s);
+    const FitRect fit = rig.presenter.picture_rect();
+    ASSERT_EQ(fit.width, kW * c.scale);
+    ASSERT_EQ(fit.height, kH * c.scale);
+    const std::vector<Colour> shown = seen(rig.grid);
+    for (int y = 0; y < fit.height; ++y) {
+      for (int x = 0; x < fit.width; ++x) {
+        const Colour want =
+            rgb(s.palette()[static_cast<std::size_t>(s.get_pixel(x / c.scale, y / c.scale))]);
+        ASSERT_EQ(shown[static_cast<std::size_t>((fit.y + y) * c.window.cols + fit.x + x)], want)
+            << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(BlockPresenter, EmptyWindowSendsNothing) {
+  kit::Screen s = noisy_screen(1);
+  for (const CellGeometry& g :
+       {CellGeometry{0, 0, 0, 0}, CellGeometry{0, 24, 0, 0}, CellGeometry{80, -1, 0, 0}}) {
+    BlockPresenter presenter(g);
+    std::string out;
+    presenter.draw(s, out);
+    EXPECT_EQ(out, "");
+  }
+}
+
+}  // namespace
+}  // namespace vorline::terminal

@@ -1,0 +1,249 @@
+#include "support/ansi_grid.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace vorline::test {
+
+std::optional<AnsiColour> AnsiCell::top() const {
+  switch (glyph) {
+    case U' ':
+      return bg;
+    case U'\u2580':
+    case U'\u2588':
+      return fg;
+    case U'\u2584':
+      return bg;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<AnsiColour> AnsiCell::bottom() const {
+  switch (glyph) {
+    case U' ':
+    case U'\u2580':
+      return bg;
+    case U'\u2584':
+    case U'\u2588':
+      return fg;
+    default:
+      return std::nullopt;
+  }
+}
+
+AnsiGrid::AnsiGrid(int cols, int rows)
+    : cols_(std::max(cols, 1)),
+      rows_(std::max(rows, 1)),
+      cells_(static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_)) {}
+
+const AnsiCell& AnsiGrid::at(int col, int row) const {
+  return cells_[static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) +
+                static_cast<std::size_t>(col)];
+}
+
+void AnsiGrid::erase_all() {
+  for (AnsiCell& c : cells_) c = AnsiCell{U' ', std::nullopt, bg_, false};
+}
+
+void AnsiGrid::scroll_up() {
+  const auto ucols = static_cast<std::size_t>(cols_);
+  std::move(cells_.begin() + static_cast<std::ptrdiff_t>(ucols), cells_.end(), cells_.begin());
+  std::fill(cells_.end() - static_cast<std::ptrdiff_t>(ucols), cells_.end(),
+            AnsiCell{U' ', std::nullopt, bg_, false});
+}
+
+void AnsiGrid::print(char32_t c) {
+  if (wrap_pending_ && autowrap_) {
+    col_ = 0;
+    if (++row_ >= rows_) {
+      scroll_up();
+      row_ = rows_ - 1;
+    }
+  }
+  wrap_pending_ = false;
+  AnsiCell& cell = cells_[static_cast<std::size_t>(row_) * static_cast<std::size_t>(cols_) +
+                          static_cast<std::size_t>(col_)];
+  cell = AnsiCell{c, fg_, bg_, true};
+  ++printed_;
+  if (col_ + 1 < cols_) {
+    ++col_;
+  } else {
+    wrap_pending_ = true;
+  }
+}
+
+void AnsiGrid::feed(std::string_view bytes) {
+  for (const char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    switch (state_) {
+      case State::kText:
+        if (utf8_left_ > 0) {
+          if ((b & 0xC0) != 0x80) {
+            unknown_.push_back("broken UTF-8");
+            utf8_left_ = 0;
+          } else {
+            utf8_ = (utf8_ << 6) | (b & 0x3F);
+            if (--utf8_left_ == 0) print(utf8_);
+            continue;
+          }
+        }
+        if (b == 0x1B) {
+          state_ = State::kEscape;
+          seq_.clear();
+        } else if (b == '\r') {
+          col_ = 0;
+          wrap_pending_ = false;
+        } else if (b == '\n') {
+          if (++row_ >= rows_) {
+            scroll_up();
+            row_ = rows_ - 1;
+          }
+          wrap_pending_ = false;
+        } else if (b == '\b') {
+          col_ = std::max(col_ - 1, 0);
+          wrap_pending_ = false;
+        } else if (b < 0x20 || b == 0x7F) {
+          // Other controls (bell, ...) leave the grid alone.
+        } else if (b < 0x80) {
+          print(b);
+        } else if ((b & 0xE0) == 0xC0) {
+          utf8_ = b & 0x1F;
+          utf8_left_ = 1;
+        } else if ((b & 0xF0) == 0xE0) {
+          utf8_ = b & 0x0F;
+          utf8_left_ = 2;
+        } else if ((b & 0xF8) == 0xF0) {
+          utf8_ = b & 0x07;
+          utf8_left_ = 3;
+        } else {
+          unknown_.push_back("broken UTF-8");
+        }
+        break;
+      case State::kEscape:
+        if (b == '[') {
+          state_ = State::kCsi;
+        } else if (b == '_' || b == 'P' || b == ']') {
+          // APC (kitty graphics), DCS (sixel) and OSC strings are skipped whole.
+          state_ = State::kString;
+        } else {
+          unknown_.push_back(std::string("ESC ") + static_cast<char>(b));
+          state_ = State::kText;
+        }
+        break;
+      case State::kCsi:
+        if (b >= 0x40 && b <= 0x7E) {
+          const bool private_mode = !seq_.empty() && seq_[0] == '?';
+          csi(private_mode ? std::string_view(seq_).substr(1) : std::string_view(seq_),
+              static_cast<char>(b), private_mode);
+          state_ = State::kText;
+        } else {
+          seq_.push_back(static_cast<char>(b));
+        }
+        break;
+      case State::kString:
+        if (b == 0x1B) state_ = State::kStringEscape;
+        if (b == 0x07) state_ = State::kText;
+        break;
+      case State::kStringEscape:
+        state_ = b == '\\' ? State::kText : State::kString;
+        break;
+    }
+  }
+}
+
+void AnsiGrid::csi(std::string_view params, char final_byte, bool private_mode) {
+  std::vector<int> p;
+  bool bad = false;
+  {
+    int v = -1;
+    for (const char c : params) {
+      if (c >= '0' && c <= '9') {
+        v = (v < 0 ? 0 : v) * 10 + (c - '0');
+      } else if (c == ';') {
+        p.push_back(v);
+        v = -1;
+      } else {
+        bad = true;
+      }
+    }
+    p.push_back(v);
+  }
+  auto arg = [&](std::size_t i, int fallback) {
+    return i < p.size() && p[i] > 0 ? p[i] : fallback;
+  };
+  if (bad) {
+    unknown_.push_back("CSI " + std::string(params) + final_byte);
+    return;
+  }
+  if (private_mode) {
+    if ((final_byte == 'h' || final_byte == 'l') && arg(0, 0) == 7) {
+      autowrap_ = final_byte == 'h';
+    } else if (final_byte != 'h' && final_byte != 'l') {
+      unknown_.push_back("CSI ?" + std::string(params) + final_byte);
+    }
+    return;  // other modes (cursor, alternate screen, ...) do not change the grid
+  }
+  switch (final_byte) {
+    case 'H':
+    case 'f':
+      row_ = std::clamp(arg(0, 1) - 1, 0, rows_ - 1);
+      col_ = std::clamp(arg(1, 1) - 1, 0, cols_ - 1);
+      wrap_pending_ = false;
+      break;
+    case 'A':
+      row_ = std::max(row_ - arg(0, 1), 0);
+      wrap_pending_ = false;
+      break;
+    case 'B':
+      row_ = std::min(row_ + arg(0, 1), rows_ - 1);
+      wrap_pending_ = false;
+      break;
+    case 'C':
+      col_ = std::min(col_ + arg(0, 1), cols_ - 1);
+      wrap_pending_ = false;
+      break;
+    case 'D':
+      col_ = std::max(col_ - arg(0, 1), 0);
+      wrap_pending_ = false;
+      break;
+    case 'J':
+      if (arg(0, 0) == 2 || arg(0, 0) == 3) {
+        erase_all();
+        ++erases_;
+      } else {
+        unknown_.push_back("CSI " + std::string(params) + "J");
+      }
+      break;
+    case 'm':
+      sgr(p);
+      break;
+    default:
+      unknown_.push_back("CSI " + std::string(params) + final_byte);
+  }
+}
+
+void AnsiGrid::sgr(const std::vector<int>& p) {
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const int v = std::max(p[i], 0);
+    if (v == 0) {
+      fg_.reset();
+      bg_.reset();
+    } else if ((v == 38 || v == 48) && i + 4 < p.size() && p[i + 1] == 2) {
+      const auto channel = [&](std::size_t k) {
+        return static_cast<std::uint32_t>(std::clamp(p[k], 0, 255));
+      };
+      const std::uint32_t c = channel(i + 2) << 16 | channel(i + 3) << 8 | channel(i + 4);
+      (v == 38 ? fg_ : bg_) = c;
+      i += 4;
+    } else if (v == 39) {
+      fg_.reset();
+    } else if (v == 49) {
+      bg_.reset();
+    } else {
+      unknown_.push_back("SGR " + std::to_string(v));
+    }
+  }
+}
+
+}  // namespace vorline::test

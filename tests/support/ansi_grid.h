@@ -1,0 +1,76 @@
+#pragma once
+// A small terminal for tests: feeds on the bytes a presenter or the console writes and keeps
+// the resulting grid of cells, so a test can check what a user would see rather than the
+// exact bytes. It knows cursor positioning (CUP, CUU/CUD/CUF/CUB), erase display, SGR with
+// 24-bit and default colours, autowrap, and UTF-8 text; the half and full blocks read back
+// as the colours of a cell's top and bottom half.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorline::test {
+
+// 0xRRGGBB; nullopt is the terminal's default colour.
+using AnsiColour = std::optional<std::uint32_t>;
+
+struct AnsiCell {
+  char32_t glyph = U' ';
+  AnsiColour fg;
+  AnsiColour bg;
+  bool written = false;  // printed since the last erase
+  // The colours a user sees in the top and bottom half, for the glyphs that fill halves
+  // (space, U+2580, U+2584, U+2588); nullopt for any other glyph.
+  std::optional<AnsiColour> top() const;
+  std::optional<AnsiColour> bottom() const;
+};
+
+class AnsiGrid {
+ public:
+  AnsiGrid(int cols, int rows);
+
+  void feed(std::string_view bytes);
+
+  int cols() const { return cols_; }
+  int rows() const { return rows_; }
+  // Zero-based column and row.
+  const AnsiCell& at(int col, int row) const;
+  int cursor_col() const { return col_; }
+  int cursor_row() const { return row_; }
+  AnsiColour fg() const { return fg_; }
+  AnsiColour bg() const { return bg_; }
+  // Cells printed in all (wrapping and overwriting included) and erase-display commands seen.
+  long printed() const { return printed_; }
+  int erases() const { return erases_; }
+  // Sequences this interpreter does not know, or bytes it could not decode, as text.
+  const std::vector<std::string>& unknown() const { return unknown_; }
+
+ private:
+  void print(char32_t c);
+  void csi(std::string_view params, char final_byte, bool private_mode);
+  void sgr(const std::vector<int>& p);
+  void erase_all();
+  void scroll_up();
+
+  int cols_;
+  int rows_;
+  std::vector<AnsiCell> cells_;
+  int col_ = 0;
+  int row_ = 0;
+  bool wrap_pending_ = false;
+  bool autowrap_ = true;
+  AnsiColour fg_;
+  AnsiColour bg_;
+  long printed_ = 0;
+  int erases_ = 0;
+  std::vector<std::string> unknown_;
+  // Parser state across feed() calls.
+  enum class State { kText, kEscape, kCsi, kString, kStringEscape } state_ = State::kText;
+  std::string seq_;
+  char32_t utf8_ = 0;
+  int utf8_left_ = 0;
+};
+
+}  // namespace vorline::test
