@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include "kit/kit.h"
+#include "kit/sim_device.h"
+
+namespace vorline::kit {
+namespace {
+
+TEST(Kit, PrintTurnsEveryLineFeedIntoCarriageReturnLineFeed) {
+  SimDevice dev;
+  Kit kit(dev);
+  kit.print("a\nb\n\n");
+  kit.print("c");
+  EXPECT_EQ(dev.console(), "a\r\nb\r\n\r\nc");
+}
+
+TEST(Kit, ResetScreenWritesEraseDisplayOnlyInATextMode) {
+  SimDevice dev;
+  Kit kit(dev);
+  kit.set_video_mode(kGraphicsMode);
+  kit.reset_screen();
+  EXPECT_EQ(dev.console(), "");
+  kit.set_video_mode(kColourTextMode);
+  kit.reset_screen();
+  EXPECT_EQ(dev.console(), "\x1b[2J");
+}
+
+TEST(Kit, StartsInTheColourTextModeAndReportsModeChanges) {
+  SimDevice dev;
+  Kit kit(dev);
+  EXPECT_EQ(kit.get_video_mode(), kColourTextMode);
+  kit.set_video_mode(kGraphicsMode);
+  EXPECT_EQ(kit.get_video_mode(), kGraphicsMode);
+  kit.set_video_mode(7);
+  EXPECT_EQ(kit.get_video_mode(), 7);
+}
+
+TEST(Kit, DrawingReachesTheDeviceAtTheNextPollOnce) {
+  SimDevice dev;
+  Kit kit(dev);
+  std::vector<int> shown;  // the outline count at each present
+  dev.on_present = [&](const Screen& s, std::int64_t) {
+    shown.push_back(static_cast<int>(s.outlines().size()));
+  };
+  kit.install_key_handler(true);
+  kit.set_video_mode(kGraphicsMode);
+  kit.set_color(255);
+  kit.draw_box_xor(0, 78, 0, 47);
+  EXPECT_TRUE(shown.empty()) << "nothing is shown before a pause point";
+  kit.key_down(scan::kUp);
+  kit.key_down(scan::kDown);
+  kit.last_key();
+  EXPECT_EQ(shown, std::vector<int>{1}) << "one present per change, not per poll";
+  kit.draw_box_xor(0, 78, 0, 47);
+  kit.wait_ticks(1);
+  EXPECT_EQ(shown, (std::vector<int>{1, 0}));
+}
+
+TEST(Kit, KeysReachTheKeyStatesOnlyWhileTheKeyboardIsTaken) {
+  SimDevice dev;
+  Kit kit(dev);
+  dev.tap(0.0, scan::kN, 5.0);     // typed before the takeover
+  dev.press(20.0, scan::kLeft);
+  dev.release(40.0, scan::kLeft);
+  dev.wait_until(10'000'000);
+  kit.install_key_handler(true);
+  EXPECT_EQ(kit.last_key(), 0);
+  while (dev.now_ms() < 25.0) kit.key_down(scan::kLeft);
+  EXPECT_EQ(kit.key_down(scan::kLeft), 1);
+  EXPECT_EQ(kit.last_key(), scan::kLeft);
+  while (dev.now_ms() < 45.0) kit.key_down(scan::kLeft);
+  EXPECT_EQ(kit.key_down(scan::kLeft), 0);
+  kit.install_key_handler(false);
+  kit.install_key_handler(false);
+  EXPECT_EQ(dev.takeovers(), 1);
+  EXPECT_EQ(dev.releases_of_keyboard(), 1);
+}
+
+TEST(Kit, ShowPcxDoesNothingInATextMode) {
+  SimDevice dev;
+  Kit kit(dev);
+  EXPECT_EQ(kit.show_pcx("/no/such/file.pcx", 0), 0);
+}
+
+TEST(Kit, IdlePollingAdvancesTimeSoARunawayLoopEnds) {
+  SimDevice dev;
+  Kit kit(dev);
+  dev.set_time_limit_ms(100.0);
+  kit.install_key_handler(true);
+  EXPECT_THROW(
+      {
+        for (;;) kit.key_down(scan::kEnter);
+      },
+      SimulationRunaway);
+}
+
+}  // namespace
+}  // namespace vorline::kit
