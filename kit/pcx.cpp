@@ -123,31 +123,54 @@ void PcxRowDecoder::emit_run(std::uint8_t value, std::size_t count) {
 }
 
 void PcxRowDecoder::feed(std::span<const std::uint8_t> chunk) {
-  const auto written = static_cast<std::size_t>(layout_.written_width);
-  std::size_t i = 0;
-  if (awaiting_value_ && !chunk.empty() && !done()) {
+  const std::uint8_t* in = chunk.data();
+  const std::uint8_t* const end = in + chunk.size();
+  if (awaiting_value_ && in != end && !done()) {
     awaiting_value_ = false;
-    emit_run(chunk[0], pending_count_);
-    i = 1;
+    emit_run(*in++, pending_count_);
   }
-  while (i < chunk.size() && !done()) {
-    const std::uint8_t byte = chunk[i++];
+  // The loop works on local copies: the row buffer holds bytes, and a store through a byte
+  // pointer could otherwise be taken to change the members on every pass.
+  const std::size_t line = layout_.scan_line;
+  const auto written = static_cast<std::size_t>(layout_.written_width);
+  std::uint8_t* const buffer = row_buffer_.data();
+  std::size_t column = column_;
+  while (in != end && !done()) {
+    const std::uint8_t byte = *in++;
     if (byte < kCountFlag) {
       // The common case, a byte standing for itself.
-      if (column_ < written) row_buffer_[column_] = byte;
-      if (++column_ == layout_.scan_line) next_row();
+      if (column < written) buffer[column] = byte;
+      if (++column == line) {
+        column_ = column;
+        next_row();
+        column = 0;
+      }
       continue;
     }
     // A count: its low six bits (0 is allowed and repeats nothing) times the next byte,
     // which may be in the next chunk.
     const std::size_t count = byte & kCountMask;
-    if (i == chunk.size()) {
+    if (in == end) {
       awaiting_value_ = true;
       pending_count_ = count;
-      return;
+      break;
     }
-    emit_run(chunk[i++], count);
+    const std::uint8_t value = *in++;
+    if (column + count < line) {
+      // The run ends inside this line: it is either written, skipped whole where the line
+      // is not shown, or both.
+      if (column < written) {
+        const std::size_t stop = std::min(column + count, written);
+        for (std::size_t c = column; c < stop; ++c) buffer[c] = value;
+      }
+      column += count;
+      continue;
+    }
+    column_ = column;
+    emit_run(value, count);
+    column = column_;
   }
+  column_ = column;
 }
 
 void PcxRowDecoder::finish() {
