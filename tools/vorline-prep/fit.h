@@ -1,0 +1,40 @@
+#pragma once
+// Size and resampling: where a picture goes on the 320 x 200 screen of a 4:3 display.
+
+#include <span>
+#include <vector>
+
+namespace vorline::prep {
+
+// 320 x 200 filled a 4:3 display, so a screen pixel is 1.2 times as tall as it is wide:
+// (3 / 200) / (4 / 320) = 1.2.
+inline constexpr double kPixelAspect = 1.2;
+
+struct Size {
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const Size&, const Size&) = default;
+};
+
+struct Point {
+  int x = 0;
+  int y = 0;
+  friend bool operator==(const Point&, const Point&) = default;
+};
+
+// The size on the screen for a picture of width x height square pixels: the largest that
+// fits into 320 x 200 and shows in the picture's own proportions, width / (height * 1.2)
+// on the screen equal to width / height of the source. Unless `enlarge`, no side grows: a
+// small picture keeps its width and loses rows to make up for the taller pixels. At least
+// 1 x 1. Inputs must be positive.
+Size fit_to_screen(int width, int height, bool enlarge);
+
+// Top-left corner that centres a picture of `size` on the screen.
+Point centred_origin(Size size);
+
+// Area-averaging (box filter) resampling of one channel: each target pixel is the mean of
+// the source area it covers, partly covered source pixels counting by the part covered.
+// Works for shrinking and enlarging alike. `source` holds width * height values.
+std::vector<float> resample_area(std::span<const float> source, Size from, Size to);
+
+}  // namespace vorline::prep

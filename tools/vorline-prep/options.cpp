@@ -1,0 +1,153 @@
+#include "options.h"
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+#ifndef VORLINE_PREP_VERSION
+#define VORLINE_PREP_VERSION "unknown"
+#endif
+
+namespace vorline::prep {
+namespace {
+
+enum LongOnly : int { kNoStretch = 256 };
+
+constexpr const char* kShortOptions = ":hVieg:";
+
+const option kLongOptions[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {"invert", no_argument, nullptr, 'i'},
+    {"enlarge", no_argument, nullptr, 'e'},
+    {"gamma", required_argument, nullptr, 'g'},
+    {"no-stretch", no_argument, nullptr, kNoStretch},
+    {nullptr, 0, nullptr, 0},
+};
+
+bool parse_gamma(const char* text, double& gamma) {
+  errno = 0;
+  char* end = nullptr;
+  const double value = std::strtod(text, &end);
+  if (end == text || *end != '\0' || errno != 0 || !std::isfinite(value)) return false;
+  if (value < kMinGamma || value > kMaxGamma) return false;
+  gamma = value;
+  return true;
+}
+
+// The option as the user typed it, for messages. getopt leaves a long option's whole word
+// in argv[optind - 1]; a short one is known only by its letter, as it may sit in a cluster.
+std::string long_word(char* argv[]) {
+  const std::string_view word = argv[optind - 1];
+  return std::string(word.substr(0, word.find('=')));
+}
+
+bool last_word_is_long(char* argv[]) {
+  return optind > 0 && std::string_view(argv[optind - 1]).starts_with("--");
+}
+
+// Whether the last word is the long form of the option getopt complains about: its value
+// is in optopt, except for a name that matches no option at all, where optopt is 0.
+bool complaint_is_about_long_word(char* argv[]) {
+  if (!last_word_is_long(argv)) return false;
+  const std::string name = long_word(argv).substr(2);
+  for (const option* o = kLongOptions; o->name != nullptr; ++o) {
+    if (o->name == name) return o->val == optopt;
+  }
+  return false;
+}
+
+std::string short_word() { return "-" + std::string(1, static_cast<char>(optopt)); }
+
+std::string unknown_option_message(char* argv[]) {
+  if (optopt == 0) return "unknown option '" + long_word(argv) + "'";
+  if (complaint_is_about_long_word(argv)) {
+    return "option '" + long_word(argv) + "' takes no value";
+  }
+  return "unknown option '" + short_word() + "'";
+}
+
+}  // namespace
+
+ParsedCommandLine parse_command_line(int argc, char* argv[]) {
+  ParsedCommandLine parsed;
+  Options& options = parsed.options;
+  // optind = 0 makes glibc start a fresh scan, so the parser can run again in one process.
+  optind = 0;
+  opterr = 0;
+  for (;;) {
+    const int c = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
+    if (c == -1) break;
+    switch (c) {
+      case 'h':
+        parsed.action = Action::kHelp;
+        return parsed;
+      case 'V':
+        parsed.action = Action::kVersion;
+        return parsed;
+      case 'i':
+        options.invert = true;
+        break;
+      case 'e':
+        options.enlarge = true;
+        break;
+      case kNoStretch:
+        options.stretch = false;
+        break;
+      case 'g':
+        if (!parse_gamma(optarg, options.gamma)) {
+          parsed.error = "--gamma wants a number from 0.1 to 10, not '" + std::string(optarg) + "'";
+          return parsed;
+        }
+        break;
+      case ':':
+        parsed.error = "option '" +
+                       (complaint_is_about_long_word(argv) ? long_word(argv) : short_word()) +
+                       "' needs a value";
+        return parsed;
+      default:
+        parsed.error = unknown_option_message(argv);
+        return parsed;
+    }
+  }
+  const int operands = argc - optind;
+  if (operands != 2) {
+    parsed.error = operands < 2
+                       ? "expected an input picture and an output file"
+                       : "too many arguments: expected an input picture and an output file";
+    return parsed;
+  }
+  options.input = argv[optind];
+  options.output = argv[optind + 1];
+  parsed.action = Action::kRun;
+  return parsed;
+}
+
+std::string help_text() {
+  return "Usage: vorline-prep [OPTION]... INPUT OUTPUT.pcx\n"
+         "Turn a picture into a grey 320 x 200 PCX file that vorline reads well.\n"
+         "\n"
+         "INPUT may be PNG, JPEG, BMP, GIF (first frame), TGA or binary PNM (PGM, PPM).\n"
+         "The picture is fitted into 320 x 200 keeping its shape on a 4:3 screen, centred\n"
+         "on black, and written as an 8-bit PCX whose colour index i is grey level i.\n"
+         "By default its levels are stretched so that the darkest 1 % become black and\n"
+         "the brightest 1 % white.\n"
+         "\n"
+         "  -e, --enlarge      let a picture smaller than the screen grow to fill it\n"
+         "      --no-stretch   keep the picture's own levels\n"
+         "  -g, --gamma=G      raise each level (0 ... 1) to the power 1/G after the\n"
+         "                     stretch; G > 1 brightens the mid-tones (0.1 ... 10)\n"
+         "  -i, --invert       make light dark and dark light (the border stays black)\n"
+         "  -h, --help         show this help and exit\n"
+         "  -V, --version      show the version and exit\n"
+         "\n"
+         "Exit status: 0 on success, 1 on any error.\n"
+         "Then: vorline OUTPUT.pcx art.txt\n";
+}
+
+std::string version_text() { return std::string("vorline-prep ") + VORLINE_PREP_VERSION + "\n"; }
+
+}  // namespace vorline::prep

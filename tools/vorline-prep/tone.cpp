@@ -1,0 +1,91 @@
+#include "tone.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+
+namespace vorline::prep {
+namespace {
+
+// Rec. 709 / sRGB primaries: the share of red, green and blue in luminance.
+constexpr float kRedWeight = 0.2126f;
+constexpr float kGreenWeight = 0.7152f;
+constexpr float kBlueWeight = 0.0722f;
+
+const std::array<float, 256>& linear_table() {
+  static const std::array<float, 256> table = [] {
+    std::array<float, 256> t{};
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      t[i] = srgb_to_linear(static_cast<float>(i) / 255.0f);
+    }
+    return t;
+  }();
+  return table;
+}
+
+float at_rank(std::vector<float>& values, double fraction) {
+  const auto rank =
+      static_cast<std::size_t>(std::lround(fraction * static_cast<double>(values.size() - 1)));
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(rank),
+                   values.end());
+  return values[rank];
+}
+
+}  // namespace
+
+float srgb_to_linear(float encoded) {
+  if (encoded <= 0.04045f) return encoded / 12.92f;
+  return std::pow((encoded + 0.055f) / 1.055f, 2.4f);
+}
+
+float linear_to_srgb(float linear) {
+  if (linear <= 0.0031308f) return std::max(0.0f, linear * 12.92f);
+  return std::min(1.0f, 1.055f * std::pow(linear, 1.0f / 2.4f) - 0.055f);
+}
+
+std::vector<float> linear_luminance(const RgbaImage& image) {
+  const std::array<float, 256>& lin = linear_table();
+  const std::size_t count =
+      static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+  std::vector<float> result(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t* p = &image.rgba[i * 4];
+    const float luminance =
+        kRedWeight * lin[p[0]] + kGreenWeight * lin[p[1]] + kBlueWeight * lin[p[2]];
+    // Alpha is coverage: over black, a pixel gives that share of its light.
+    result[i] = luminance * static_cast<float>(p[3]) / 255.0f;
+  }
+  return result;
+}
+
+LevelRange percentile_range(std::span<const float> levels) {
+  if (levels.empty()) return {};
+  std::vector<float> copy(levels.begin(), levels.end());
+  const float low = at_rank(copy, kStretchClip);
+  const float high = at_rank(copy, 1.0 - kStretchClip);
+  return {low, high};
+}
+
+void stretch_levels(std::span<float> levels, LevelRange range) {
+  const float span = range.high - range.low;
+  if (!(span >= 1.0f / 255.0f)) return;
+  for (float& v : levels) v = std::clamp((v - range.low) / span, 0.0f, 1.0f);
+}
+
+void apply_gamma(std::span<float> levels, double gamma) {
+  if (gamma == 1.0) return;
+  const float exponent = static_cast<float>(1.0 / gamma);
+  for (float& v : levels) v = std::pow(std::clamp(v, 0.0f, 1.0f), exponent);
+}
+
+void invert_levels(std::span<float> levels) {
+  for (float& v : levels) v = 1.0f - v;
+}
+
+std::uint8_t to_index(float level) {
+  const float scaled = std::clamp(level, 0.0f, 1.0f) * 255.0f;
+  return static_cast<std::uint8_t>(std::lround(scaled));
+}
+
+}  // namespace vorline::prep
