@@ -40,8 +40,8 @@ struct LinearToSrgb {
     }
   }
   std::uint8_t operator()(float l) const {
-    const long i = std::lround(static_cast<double>(l) * kLinearSteps);
-    return code[static_cast<std::size_t>(std::clamp(i, 0L, static_cast<long>(kLinearSteps)))];
+    const float i = std::clamp(l * kLinearSteps + 0.5f, 0.0f, static_cast<float>(kLinearSteps));
+    return code[static_cast<std::size_t>(i)];
   }
 };
 
@@ -67,8 +67,29 @@ Colour rgb_of(const kit::Rgb6& c) {
 }
 
 // ---- Output -----------------------------------------------------------------------------
+// A full frame of a large window is hundreds of kilobytes of numbers, so they are spelled
+// from a table rather than formatted one digit at a time.
 
-int digits(unsigned v) { return v >= 100 ? 3 : v >= 10 ? 2 : 1; }
+struct Decimal {
+  char text[3];
+  std::uint8_t length;
+};
+
+const std::array<Decimal, 256>& decimals() {
+  static const std::array<Decimal, 256> table = [] {
+    std::array<Decimal, 256> t{};
+    for (unsigned v = 0; v < 256; ++v) {
+      Decimal& d = t[v];
+      if (v >= 100) d.text[d.length++] = static_cast<char>('0' + v / 100);
+      if (v >= 10) d.text[d.length++] = static_cast<char>('0' + v / 10 % 10);
+      d.text[d.length++] = static_cast<char>('0' + v % 10);
+    }
+    return t;
+  }();
+  return table;
+}
+
+int digits(unsigned v) { return v >= 1000 ? 4 : v >= 100 ? 3 : v >= 10 ? 2 : 1; }
 
 void append_uint(std::string& out, unsigned v) {
   char buf[12];
@@ -82,17 +103,27 @@ void append_uint(std::string& out, unsigned v) {
 
 // "38;2;R;G;B" and "48;2;R;G;B" without the CSI and the final m.
 int colour_param_length(Colour c) {
-  return 7 + digits(c >> 16) + digits((c >> 8) & 0xFF) + digits(c & 0xFF);
+  const auto& d = decimals();
+  return 7 + d[c >> 16].length + d[(c >> 8) & 0xFF].length + d[c & 0xFF].length;
 }
 
-void append_colour_param(std::string& out, char layer, Colour c) {
-  out.push_back(layer);
-  out.append("8;2;");
-  append_uint(out, c >> 16);
-  out.push_back(';');
-  append_uint(out, (c >> 8) & 0xFF);
-  out.push_back(';');
-  append_uint(out, c & 0xFF);
+char* put_decimal(char* p, unsigned v) {
+  const Decimal& d = decimals()[v];
+  for (int i = 0; i < d.length; ++i) *p++ = d.text[i];
+  return p;
+}
+
+char* put_colour_param(char* p, char layer, Colour c) {
+  *p++ = layer;
+  *p++ = '8';
+  *p++ = ';';
+  *p++ = '2';
+  *p++ = ';';
+  p = put_decimal(p, c >> 16);
+  *p++ = ';';
+  p = put_decimal(p, (c >> 8) & 0xFF);
+  *p++ = ';';
+  return put_decimal(p, c & 0xFF);
 }
 
 // The terminal's drawing state as far as this draw has set it.
@@ -112,26 +143,9 @@ int sgr_cost(const Pen& pen, Colour fg, Colour bg) {
          (set_fg && set_bg ? 1 : 0);
 }
 
-void set_colours(std::string& out, Pen& pen, Colour fg, Colour bg) {
-  const bool set_fg = fg != kUnknown && fg != pen.fg;
-  const bool set_bg = bg != kUnknown && bg != pen.bg;
-  if (!set_fg && !set_bg) return;
-  out.append("\x1b[");
-  if (set_fg) {
-    append_colour_param(out, '3', fg);
-    pen.fg = fg;
-  }
-  if (set_bg) {
-    if (set_fg) out.push_back(';');
-    append_colour_param(out, '4', bg);
-    pen.bg = bg;
-  }
-  out.push_back('m');
-}
-
-constexpr const char kUpperHalf[] = "\xE2\x96\x80";  // U+2580
-constexpr const char kLowerHalf[] = "\xE2\x96\x84";  // U+2584
-constexpr const char kFullBlock[] = "\xE2\x96\x88";  // U+2588
+const char kUpperHalf[] = "\xE2\x96\x80";  // U+2580
+const char kLowerHalf[] = "\xE2\x96\x84";  // U+2584
+const char kFullBlock[] = "\xE2\x96\x88";  // U+2588
 
 // One cell with `top` over `bottom`, in whichever of the equivalent spellings costs the
 // fewest bytes given the colours already set: a cell of one colour is a space on that
@@ -157,8 +171,26 @@ void put_cell(std::string& out, Pen& pen, Colour top, Colour bottom) {
       sgr_cost(pen, ways[0].fg, ways[0].bg) + ways[0].glyph_len) {
     best = &ways[1];
   }
-  set_colours(out, pen, best->fg, best->bg);
-  out.append(best->glyph, static_cast<std::size_t>(best->glyph_len));
+  char buf[64];  // CSI, two colours of at most 17 bytes, the glyph
+  char* p = buf;
+  const bool set_fg = best->fg != kUnknown && best->fg != pen.fg;
+  const bool set_bg = best->bg != kUnknown && best->bg != pen.bg;
+  if (set_fg || set_bg) {
+    *p++ = '\x1b';
+    *p++ = '[';
+    if (set_fg) {
+      p = put_colour_param(p, '3', best->fg);
+      pen.fg = best->fg;
+    }
+    if (set_bg) {
+      if (set_fg) *p++ = ';';
+      p = put_colour_param(p, '4', best->bg);
+      pen.bg = best->bg;
+    }
+    *p++ = 'm';
+  }
+  for (int i = 0; i < best->glyph_len; ++i) *p++ = best->glyph[i];
+  out.append(buf, static_cast<std::size_t>(p - buf));
 }
 
 // Moves the cursor to (row, col), zero-based, by the shorter of cursor-forward on the same
@@ -407,6 +439,7 @@ void BlockPresenter::emit_changes(std::string& out) {
   if (repaint) {
     // Whatever the window showed (another size, text) goes; every cell is then drawn.
     out.append("\x1b[0m\x1b[2J");
+    out.reserve(out.size() + canvas_.size() * 20);
   }
   for (int r = 0; r < rows; ++r) {
     const Colour* top = canvas_.data() + 2 * static_cast<std::size_t>(r) * ucols;
