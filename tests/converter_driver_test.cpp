@@ -1,0 +1,251 @@
+// The whole program on the simulated machine: the help path, the exit sequence, text mode's
+// keys and the two key mends (Enter held over from the grab, one tap acting once).
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kit/keyboard.h"
+#include "kit/sim_device.h"
+#include "support/converter_harness.h"
+
+namespace vorline::converter {
+namespace {
+
+namespace scan = kit::scan;
+using testing::SimMachine;
+using testing::TempDir;
+
+const char kHelpText[] =
+    "usage: vorline image.pcx filename.txt\r\n"
+    "\r\n"
+    "VORLINE v1.0 - text art from PCX pictures, by the vorline developers\r\n"
+    "\r\n"
+    "CAPTURE MODE:\r\n"
+    "Use arrow keys to move box.\r\n"
+    "Press Enter to grab image\r\n"
+    "Press ESC to quit\r\n"
+    "\r\n"
+    "TEXT MODE:\r\n"
+    "U/D arrow....adjust detail\r\n"
+    "L/R arrow....change characters\r\n"
+    "N............reverse image\r\n"
+    "Enter........write text file\r\n"
+    "Space........reclip image\r\n"
+    "ESC..........exit program\r\n";
+
+struct HelpCase {
+  const char* name;
+  // Prepares the picture argument in `dir`; empty means no arguments at all.
+  std::function<std::string(const TempDir& dir)> picture;
+};
+
+class HelpPathTest : public ::testing::TestWithParam<HelpCase> {};
+
+TEST_P(HelpPathTest, PrintsHelpAndEndsWithStatusOneTouchingNothing) {
+  TempDir dir;
+  SimMachine m;
+  const std::string picture = GetParam().picture(dir);
+  const int status = picture.empty() ? m.run({}) : m.run({picture, dir.file("out.txt")});
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(m.device.console(), kHelpText);
+  EXPECT_EQ(m.device.takeovers(), 0);
+  EXPECT_EQ(m.kit.get_video_mode(), kit::kColourTextMode);
+  EXPECT_EQ(m.kit.screen().mode_epoch(), 0u);
+  EXPECT_FALSE(testing::exists(dir.file("out.txt")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HelpPathTest,
+    ::testing::Values(HelpCase{"no_arguments", [](const TempDir&) { return std::string(); }},
+                      HelpCase{"missing_file",
+                               [](const TempDir& d) { return d.file("absent.pcx"); }},
+                      HelpCase{"empty_file",
+                               [](const TempDir& d) {
+                                 testing::write_bytes(d.file("empty.pcx"), {});
+                                 return d.file("empty.pcx");
+                               }},
+                      HelpCase{"first_byte_not_10",
+                               [](const TempDir& d) {
+                                 auto bytes = kit::encode_pcx(testing::band_picture());
+                                 bytes[0] = 11;
+                                 testing::write_bytes(d.file("bad.pcx"), bytes);
+                                 return d.file("bad.pcx");
+                               }},
+                      HelpCase{"a_folder", [](const TempDir& d) { return d.path(); }}),
+    testing::CaseName());
+
+TEST(ProgramStart, FileThatIsJustTheByte10Passes) {
+  TempDir dir;
+  testing::write_bytes(dir.file("ten.pcx"), {10});
+  SimMachine m;
+  m.device.tap(100, scan::kEsc);
+  EXPECT_EQ(m.run({dir.file("ten.pcx"), dir.file("out.txt")}), 0);
+  EXPECT_EQ(m.device.takeovers(), 1);
+  EXPECT_EQ(m.device.console(), testing::exit_sequence_bytes());
+}
+
+TEST(ProgramEnd, EscInCaptureModeRunsTheExitSequence) {
+  TempDir dir;
+  testing::write_pcx(dir.file("p.pcx"), testing::band_picture());
+  SimMachine m;
+  m.device.tap(300, scan::kEsc);
+  EXPECT_EQ(m.run({dir.file("p.pcx"), dir.file("out.txt")}), 0);
+  // Nothing but the exit sequence reaches the console: erase display, line end, title, empty line.
+  EXPECT_EQ(m.device.console(), testing::exit_sequence_bytes());
+  EXPECT_EQ(m.device.takeovers(), 1);
+  EXPECT_EQ(m.device.releases_of_keyboard(), 1);
+  EXPECT_FALSE(m.device.keyboard_taken());
+  EXPECT_EQ(m.kit.get_video_mode(), kit::kColourTextMode);
+  EXPECT_FALSE(testing::exists(dir.file("out.txt")));
+}
+
+TEST(ProgramEnd, KeyboardIsGivenBackWhenTheRunIsStopped) {
+  TempDir dir;
+  testing::write_pcx(dir.file("p.pcx"), testing::band_picture());
+  SimMachine m;
+  m.device.set_time_limit_ms(500);
+  EXPECT_THROW(m.run({dir.file("p.pcx"), dir.file("out.txt")}), kit::SimulationRunaway);
+  EXPECT_FALSE(m.device.keyboard_taken());
+}
+
+// A run on the band picture: Enter at 100 ms grabs (let go at 200 ms), then `keys` in text
+// mode, then Enter at `write_at` ms writes the file.
+class TextModeRun : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::write_pcx(dir_.file("p.pcx"), testing::band_picture()); }
+  int run() { return m_.run({dir_.file("p.pcx"), dir_.file("out.txt")}); }
+  void grab_at_start() {
+    m_.device.press(100, scan::kEnter);
+    m_.device.release(200, scan::kEnter);
+  }
+  std::string written() { return testing::read_file(dir_.file("out.txt")); }
+  // Text pictures printed after the first grab: reprints and regrabs.
+  long later_pictures() {
+    const auto size = static_cast<long>(m_.device.console().size()) -
+                      static_cast<long>(testing::exit_sequence_bytes().size());
+    return size / 1944 - 1;
+  }
+
+  TempDir dir_;
+  SimMachine m_;
+};
+
+TEST_F(TextModeRun, EscEndsTextModeEvenWhenLetGoAtOnce) {
+  grab_at_start();
+  m_.device.tap(1000, scan::kEsc, 0);
+  EXPECT_EQ(run(), 0);
+  const std::string& console = m_.device.console();
+  EXPECT_EQ(console, testing::band_text(" ig$", "\r\n") + testing::exit_sequence_bytes());
+  EXPECT_FALSE(testing::exists(dir_.file("out.txt")));
+}
+
+struct TapCase {
+  const char* name;
+  std::vector<int> taps;  // one tap each, 1 s apart, held 150 ms (two to three ticks)
+  const char* chars;      // how the four bands print in the written file
+};
+
+class OneTapActsOnce : public TextModeRun, public ::testing::WithParamInterface<TapCase> {};
+
+TEST_P(OneTapActsOnce, FileShowsExactlyOneActionPerTap) {
+  grab_at_start();
+  double at = 1000;
+  for (const int key : GetParam().taps) {
+    m_.device.tap(at, key, 150);
+    at += 1000;
+  }
+  m_.device.tap(at, scan::kEnter);
+  ASSERT_EQ(run(), 0);
+  EXPECT_EQ(written(), testing::band_text(GetParam().chars, "\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OneTapActsOnce,
+    ::testing::Values(TapCase{"nothing", {}, " ig$"}, TapCase{"right", {scan::kRight}, " +XW"},
+                      TapCase{"right_twice", {scan::kRight, scan::kRight}, " :OU"},
+                      TapCase{"left", {scan::kLeft}, " lm&"}, TapCase{"n", {scan::kN}, "NWX+"},
+                      TapCase{"n_twice", {scan::kN, scan::kN}, " ig$"},
+                      TapCase{"down", {scan::kDown}, " +OS"},
+                      TapCase{"down_up", {scan::kDown, scan::kUp}, " ig$"},
+                      TapCase{"up_at_8_does_nothing", {scan::kUp}, " ig$"},
+                      // N reverses; Down grabs afresh (unreversed) at detail 7; Right
+                      // rotates; Space goes back to capture mode, and the Enter there grabs
+                      // again: detail and rotation survive.
+                      TapCase{"detail_and_rotation_survive",
+                              {scan::kN, scan::kDown, scan::kRight, scan::kSpace, scan::kEnter},
+                              " :IQ"}),
+    testing::CaseName());
+
+struct HoldCase {
+  const char* name;
+  int key;
+  double hold_ms;
+  long min_actions;
+  long max_actions;
+};
+
+class HeldKeyRepeats : public TextModeRun, public ::testing::WithParamInterface<HoldCase> {};
+
+TEST_P(HeldKeyRepeats, ActsOnceThenAgainAfterTheRepeatDelay) {
+  // The delay is 7 ticks (385 ms). Then N repeats every pass, one pass lasting its 2-tick
+  // wait; Right every tick.
+  const HoldCase& c = GetParam();
+  grab_at_start();
+  m_.device.press(1000, c.key);
+  m_.device.release(1000 + c.hold_ms, c.key);
+  m_.device.tap(1000 + c.hold_ms + 500, scan::kEsc);
+  ASSERT_EQ(run(), 0);
+  EXPECT_GE(later_pictures(), c.min_actions);
+  EXPECT_LE(later_pictures(), c.max_actions);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HeldKeyRepeats,
+    ::testing::Values(HoldCase{"n_within_delay", scan::kN, 330, 1, 1},
+                      HoldCase{"n_1500ms", scan::kN, 1500, 9, 12},
+                      HoldCase{"right_within_delay", scan::kRight, 330, 1, 1},
+                      HoldCase{"right_1500ms", scan::kRight, 1500, 19, 22},
+                      // Up at detail 8 cannot act; Down steps 8 -> 1 and stops there.
+                      HoldCase{"down_to_1", scan::kDown, 5000, 7, 7}),
+    testing::CaseName());
+
+TEST_F(TextModeRun, EnterHeldOverFromTheGrabDoesNotWrite) {
+  m_.device.press(100, scan::kEnter);
+  m_.device.release(1500, scan::kEnter);  // long after the text picture is up
+  m_.device.tap(2500, scan::kEsc);
+  EXPECT_EQ(run(), 0);
+  EXPECT_FALSE(testing::exists(dir_.file("out.txt")));
+  EXPECT_EQ(later_pictures(), 0);
+}
+
+TEST_F(TextModeRun, EnterWritesOnceReleasedAndPressedAgain) {
+  m_.device.press(100, scan::kEnter);
+  m_.device.release(1500, scan::kEnter);
+  m_.device.tap(2500, scan::kEnter);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(written(), testing::band_text(" ig$", "\r\n"));
+  EXPECT_GE(m_.device.now_ms(), 2500);
+  EXPECT_EQ(m_.device.console(),
+            testing::band_text(" ig$", "\r\n") + testing::exit_sequence_bytes());
+}
+
+TEST_F(TextModeRun, ArrowStillHeldFromCaptureModeActsInTextMode) {
+  // A uniform picture, so the box position does not matter: all level 8, 'i'; one right
+  // rotation makes it '+'.
+  testing::write_pcx(dir_.file("p.pcx"),
+                     testing::make_picture(320, 200, [](int, int) { return std::uint8_t{100}; }));
+  m_.device.press(100, scan::kRight);
+  m_.device.press(400, scan::kEnter);
+  m_.device.release(500, scan::kRight);
+  m_.device.release(600, scan::kEnter);
+  m_.device.tap(1500, scan::kEnter);
+  ASSERT_EQ(run(), 0);
+  EXPECT_EQ(written(), testing::band_text("++++", "\r\n"));
+}
+
+}  // namespace
+}  // namespace vorline::converter
