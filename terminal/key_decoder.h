@@ -1,0 +1,89 @@
+#pragma once
+// Turns the bytes a terminal sends into key events and replies to queries. Pure: no I/O, the
+// caller passes the time at which it read each batch of bytes.
+//
+// Keys come in two families. Under the kitty keyboard protocol every key is a CSI sequence
+// (`CSI code ; mods : event u`, `CSI 1 ; mods : event A`..`D`, `CSI n ; mods : event ~`) with
+// presses, repeats and releases. Everywhere else a key is a byte (printable ASCII, CR, LF,
+// Tab, a control character) or a legacy sequence (CSI A..D, SS3 A..D in application cursor
+// mode, SS3 keypad forms, CSI n ~) that only says "this key was struck". An ESC byte is a key
+// of its own unless more of a sequence follows within a short timeout.
+//
+// Replies to the queries the device sends (`CSI ? flags u`, the primary device attributes
+// `CSI ? ... c`) and every other CSI, OSC, DCS, APC, PM or SOS string that no key sends are
+// handed back as replies and never become keys.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorline::terminal {
+
+enum class KeyAction : std::uint8_t { kPress, kRepeat, kRelease };
+
+struct KeyEvent {
+  std::uint32_t key = 0;  // code point or functional key (terminal/scan_codes.h)
+  KeyAction action = KeyAction::kPress;
+  // Sent as a CSI sequence. Under the kitty protocol such a key also reports its release.
+  bool csi = false;
+  // The sequence named its event type (":1", ":2", ":3"), which only the kitty protocol does.
+  bool event_given = false;
+  friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
+};
+
+enum class ReplyKind : std::uint8_t {
+  kKittyFlags,         // CSI ? flags u: the terminal speaks the kitty keyboard protocol
+  kPrimaryAttributes,  // CSI ? ... c (DA1)
+  kOther,              // any other reply or string the terminal sent
+};
+
+struct Reply {
+  ReplyKind kind = ReplyKind::kOther;
+  std::string bytes;  // the whole sequence, from its ESC to its final byte or terminator
+  int value = 0;      // kKittyFlags: the flags
+  friend bool operator==(const Reply&, const Reply&) = default;
+};
+
+struct Decoded {
+  std::vector<KeyEvent> keys;
+  std::vector<Reply> replies;
+  void clear() {
+    keys.clear();
+    replies.clear();
+  }
+};
+
+inline constexpr std::int64_t kNever = INT64_MAX;
+
+class KeyDecoder {
+ public:
+  // How long an ESC, or the start of a sequence, waits for the rest before it counts as
+  // typed keys. Terminals write a sequence in one go, so its bytes arrive together.
+  static constexpr std::int64_t kEscTimeoutNs = 35'000'000;
+  // How long an unfinished OSC, DCS or APC string may take before it is dropped.
+  static constexpr std::int64_t kStringTimeoutNs = 500'000'000;
+  // The most an unfinished sequence may hold; beyond it the bytes are dropped.
+  static constexpr std::size_t kMaxPending = 1 << 16;
+
+  // Bytes read at `now_ns`, appended to what was left unfinished.
+  void feed(std::string_view bytes, std::int64_t now_ns, Decoded& out);
+  // Settles what has waited its timeout by `now_ns`: a lone ESC becomes the Escape key.
+  void expire(std::int64_t now_ns, Decoded& out);
+  // When expire() next has work, or kNever.
+  std::int64_t deadline() const;
+  bool pending() const { return !buffer_.empty(); }
+
+ private:
+  enum class Parse { kDone, kIncomplete };
+  // Decodes what it can from the buffer and keeps an unfinished tail; returns where the tail
+  // began in the buffer as it was, or npos when nothing is left. `force` settles every tail.
+  std::size_t parse(Decoded& out, bool force);
+  Parse parse_one(std::size_t& pos, Decoded& out, bool force);
+  std::int64_t timeout_for_tail() const;
+
+  std::string buffer_;
+  std::int64_t tail_since_ = 0;  // when the unfinished tail began waiting
+};
+
+}  // namespace vorline::terminal

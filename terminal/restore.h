@@ -1,0 +1,42 @@
+#pragma once
+// The one place that knows how to put the terminal back as the program found it.
+//
+// While the device holds the terminal, this keeps two things ready: the terminal settings
+// saved before raw mode, and the bytes that undo what the device has sent (pop the keyboard
+// protocol flags, leave the alternate screen, show the cursor). The device replaces the
+// bytes whenever its state changes, before the change is sent, so that they always undo at
+// least what the terminal has seen.
+//
+// The same restore runs on every way out:
+// - the normal path, when the device gives the keyboard back (run());
+// - exit() and a return from main (atexit);
+// - std::terminate, for an exception nobody caught;
+// - SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE and SIGPIPE, through one
+//   handler that restores with async-signal-safe calls only (write, tcsetattr) and then
+//   raises the signal again with its default action, so the process ends the way the signal
+//   asked. A signal the process was started with ignored (nohup) stays ignored.
+// Each restore acts once per arm().
+
+#include <termios.h>
+
+#include <string_view>
+
+namespace vorline::terminal::restore {
+
+// Room for the restore bytes; set_bytes() keeps only this many.
+inline constexpr std::size_t kMaxBytes = 256;
+
+// Takes charge of the terminal on `fd`, whose settings before raw mode were `saved`, and
+// installs the handlers (the signal handlers for as long as it stays armed).
+void arm(int fd, const termios& saved);
+// The bytes that undo what the terminal has been sent so far.
+void set_bytes(std::string_view bytes);
+// Restores now, if armed and not yet restored: writes the bytes, then puts the settings back
+// (discarding input typed during the run). Signals that end the process wait until it is
+// done. Returns whether it acted.
+bool run();
+// Lets go of the terminal: the signal handlers are put back as they were.
+void disarm();
+bool armed();
+
+}  // namespace vorline::terminal::restore

@@ -1,0 +1,302 @@
+#include "terminal/terminal_device.h"
+
+#include <errno.h>
+#include <signal.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "kit/keyboard.h"
+#include "kit/screen.h"
+#include "terminal/block_presenter.h"
+#include "terminal/restore.h"
+#include "terminal/scan_codes.h"
+#include "terminal/tty.h"
+
+namespace vorline::terminal {
+
+namespace {
+
+constexpr const char* kKittyQuery = "\x1b[?u";
+constexpr const char* kPrimaryAttributesQuery = "\x1b[c";
+// Disambiguate (1), report event types (2), report all keys as escape codes (8). Without 8,
+// Enter, Tab and Backspace would come as plain bytes on release too.
+constexpr const char* kKittyPush = "\x1b[>11u";
+constexpr const char* kKittyPop = "\x1b[<u";
+constexpr const char* kEnterAlternate = "\x1b[?1049h\x1b[?25l";
+constexpr const char* kLeaveAlternate = "\x1b[0m\x1b[?1049l";
+constexpr const char* kShowCursor = "\x1b[?25h";
+constexpr const char* kClearHome = "\x1b[H\x1b[2J";
+
+volatile sig_atomic_t g_resized = 0;
+extern "C" void on_resize(int) { g_resized = 1; }
+struct sigaction g_previous_winch {};
+
+void watch_resizes(bool on) {
+  if (on) {
+    struct sigaction sa {};
+    sa.sa_handler = on_resize;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no SA_RESTART: a resize wakes the wait
+    ::sigaction(SIGWINCH, &sa, &g_previous_winch);
+  } else {
+    ::sigaction(SIGWINCH, &g_previous_winch, nullptr);
+  }
+}
+
+}  // namespace
+
+std::string takeover_queries() { return std::string(kKittyQuery) + kPrimaryAttributesQuery; }
+
+std::unique_ptr<Presenter> choose_presenter(const TerminalFeatures& features,
+                                            const CellGeometry& geometry) {
+  (void)features;
+  return std::make_unique<BlockPresenter>(geometry);
+}
+
+TerminalDevice::~TerminalDevice() {
+  take_keyboard(false);
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void TerminalDevice::take_keyboard(bool on) {
+  if (on == taken_) return;
+  if (!on) {
+    std::string bytes;
+    if (in_alt_ && presenter_) presenter_->leave(bytes);
+    send(bytes);
+    restore::run();
+    restore::disarm();
+    watch_resizes(false);
+    taken_ = false;
+    kitty_ = false;
+    in_alt_ = false;
+    // The descriptor stays open: the text screen may still be cleared (reset_screen).
+    return;
+  }
+
+  const int fd = open_controlling_tty();
+  if (fd < 0) throw kit::DeviceUnavailable(std::string("no terminal: ") + std::strerror(errno));
+  termios saved{};
+  if (::tcgetattr(fd, &saved) != 0) {
+    const int e = errno;
+    ::close(fd);
+    throw kit::DeviceUnavailable(std::string("no terminal: /dev/tty: ") + std::strerror(e));
+  }
+  restore::arm(fd, saved);
+  restore::set_bytes(kShowCursor);
+  const termios raw = raw_settings(saved);
+  // TCSAFLUSH drops what was typed before the takeover.
+  if (::tcsetattr(fd, TCSAFLUSH, &raw) != 0) {
+    const int e = errno;
+    restore::disarm();
+    ::close(fd);
+    throw kit::DeviceUnavailable(std::string("no terminal: raw mode: ") + std::strerror(e));
+  }
+  ::tcflush(fd, TCIFLUSH);
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
+  taken_ = true;
+  g_resized = 0;
+  watch_resizes(true);
+
+  decoder_ = KeyDecoder();
+  legacy_ = LegacyHold();
+  std::fill(std::begin(release_due_), std::end(release_due_), 0);
+  probe();
+  if (features_.kitty_keyboard) {
+    kitty_ = true;
+    restore::set_bytes(undo_bytes(false));
+    send(kKittyPush);
+  }
+  geometry_ = window_geometry(fd_);
+  presenter_ = choose_presenter(features_, geometry_);
+}
+
+void TerminalDevice::probe() {
+  features_ = TerminalFeatures{};
+  early_keys_.clear();
+  send(takeover_queries());
+  const std::int64_t deadline = monotonic_ns() + kProbeTimeoutNs;
+  Decoded got;
+  std::string bytes;
+  while (!features_.answered) {
+    const std::int64_t now = monotonic_ns();
+    if (now >= deadline) break;
+    wait_readable(fd_, deadline - now);
+    bytes.clear();
+    read_pending(fd_, bytes);
+    got.clear();
+    decoder_.feed(bytes, monotonic_ns(), got);
+    for (const Reply& r : got.replies) {
+      switch (r.kind) {
+        case ReplyKind::kKittyFlags:
+          features_.kitty_keyboard = true;
+          features_.kitty_flags = r.value;
+          break;
+        case ReplyKind::kPrimaryAttributes:
+          features_.answered = true;
+          features_.primary_attributes = r.bytes;
+          break;
+        case ReplyKind::kOther:
+          features_.replies.push_back(r.bytes);
+          break;
+      }
+    }
+    // Keys typed while the terminal answers are real keys: they wait for the first read.
+    early_keys_.insert(early_keys_.end(), got.keys.begin(), got.keys.end());
+  }
+}
+
+std::string TerminalDevice::undo_bytes(bool in_alt) const {
+  std::string s;
+  if (in_alt) {
+    if (kitty_) s += kKittyPop;
+    s += kLeaveAlternate;
+  }
+  if (kitty_) s += kKittyPop;
+  s += kShowCursor;
+  return s;
+}
+
+void TerminalDevice::send(const std::string& bytes) {
+  if (fd_ >= 0 && !bytes.empty()) write_all(fd_, bytes);
+}
+
+void TerminalDevice::present(const kit::Screen& screen) {
+  if (fd_ < 0) return;
+  last_screen_ = &screen;
+  frame_.clear();
+  const bool cleared = seen_epoch_ && *seen_epoch_ != screen.mode_epoch();
+  seen_epoch_ = screen.mode_epoch();
+  if (!taken_) {
+    // After the keyboard is given back only the text screen's clearing is still shown.
+    if (!screen.graphics() && cleared) send(kClearHome);
+    return;
+  }
+  if (screen.graphics()) {
+    if (!in_alt_) {
+      // The restore bytes cover the alternate screen before the terminal is told of it.
+      restore::set_bytes(undo_bytes(true));
+      frame_ += kEnterAlternate;
+      if (kitty_) frame_ += kKittyPush;  // the alternate screen keeps flags of its own
+      in_alt_ = true;
+      g_resized = 0;
+      geometry_ = window_geometry(fd_);
+      presenter_->resize(geometry_);
+    } else if (g_resized != 0) {
+      g_resized = 0;
+      geometry_ = window_geometry(fd_);
+      presenter_->resize(geometry_);
+    }
+    presenter_->draw(screen, frame_);
+    send(frame_);
+    return;
+  }
+  bool clear = cleared;
+  const bool leaving = in_alt_;
+  if (leaving) {
+    presenter_->leave(frame_);
+    if (kitty_) frame_ += kKittyPop;
+    frame_ += kLeaveAlternate;
+    frame_ += kShowCursor;
+    clear = true;
+  }
+  if (clear) frame_ += kClearHome;
+  send(frame_);
+  if (leaving) {
+    in_alt_ = false;
+    restore::set_bytes(undo_bytes(false));
+  }
+}
+
+void TerminalDevice::redraw_after_resize() {
+  if (g_resized == 0 || !in_alt_ || last_screen_ == nullptr) return;
+  present(*last_screen_);
+}
+
+void TerminalDevice::write_console(std::string_view bytes) { write_all(STDOUT_FILENO, bytes); }
+
+void TerminalDevice::take_input(std::int64_t now) {
+  input_.clear();
+  read_pending(fd_, input_);
+  decoded_.clear();
+  if (!early_keys_.empty()) {
+    decoded_.keys.swap(early_keys_);
+    early_keys_.clear();
+  }
+  if (!input_.empty()) decoder_.feed(input_, now, decoded_);
+  decoder_.expire(now, decoded_);
+}
+
+void TerminalDevice::deliver(const KeyEvent& event, std::int64_t now,
+                             std::vector<std::uint8_t>& out) {
+  const std::uint8_t code = scan_code_for(event.key);
+  if (code == 0) return;
+  const bool exact = event.event_given || (kitty_ && event.csi);
+  if (!exact) {
+    legacy_.strike(code, now, out);
+    return;
+  }
+  if (event.action == KeyAction::kRelease) {
+    if (now - pressed_at_[code] < kMinHoldNs) {
+      release_due_[code] = pressed_at_[code] + kMinHoldNs;
+    } else {
+      out.push_back(static_cast<std::uint8_t>(code | kit::scan::kReleaseBit));
+    }
+    return;
+  }
+  // A press, or a repeat: the key is down (again), and it is the last key.
+  release_due_[code] = 0;
+  if (event.action == KeyAction::kPress) pressed_at_[code] = now;
+  out.push_back(code);
+}
+
+void TerminalDevice::deliver_due_releases(std::int64_t now, std::vector<std::uint8_t>& out) {
+  for (std::size_t code = 1; code < 128; ++code) {
+    if (release_due_[code] != 0 && release_due_[code] <= now) {
+      release_due_[code] = 0;
+      out.push_back(static_cast<std::uint8_t>(code | kit::scan::kReleaseBit));
+    }
+  }
+}
+
+void TerminalDevice::read_keys(std::vector<std::uint8_t>& out) {
+  if (!taken_) return;
+  redraw_after_resize();
+  const std::int64_t now = monotonic_ns();
+  take_input(now);
+  for (const KeyEvent& e : decoded_.keys) deliver(e, now, out);
+  deliver_due_releases(now, out);
+  legacy_.expire(now, out);
+}
+
+std::int64_t TerminalDevice::now_ns() { return monotonic_ns(); }
+
+std::int64_t TerminalDevice::next_deadline() const {
+  std::int64_t t = std::min(decoder_.deadline(), legacy_.deadline());
+  for (const std::int64_t due : release_due_) {
+    if (due != 0) t = std::min(t, due);
+  }
+  return t;
+}
+
+void TerminalDevice::wait_until(std::int64_t deadline_ns) {
+  const std::int64_t now = monotonic_ns();
+  if (!taken_) {
+    if (deadline_ns <= now) return;
+    const timespec ts{static_cast<time_t>(deadline_ns / 1'000'000'000),
+                      static_cast<long>(deadline_ns % 1'000'000'000)};
+    ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+    return;
+  }
+  if (g_resized != 0 || !early_keys_.empty()) return;
+  const std::int64_t until = std::min(deadline_ns, next_deadline());
+  if (until <= now) return;
+  wait_readable(fd_, until - now);
+}
+
+}  // namespace vorline::terminal

@@ -1,0 +1,103 @@
+#pragma once
+// The controlling terminal as the old PC's display and keyboard.
+//
+// - Display: /dev/tty. Mode 20 is the terminal's alternate screen with the cursor hidden,
+//   drawn by a presenter; any other mode is the normal screen, brought back blank with the
+//   cursor in the top-left corner whenever the kit's screen says it was cleared.
+// - Console output: standard output, so it can be redirected while the picture and the keys
+//   stay on the terminal.
+// - Keyboard: raw mode with signals off. Keys become PC scan codes. Where the terminal speaks
+//   the kitty keyboard protocol, presses and releases are exact; elsewhere a key is held
+//   while its bytes keep coming (terminal/legacy_hold.h).
+// - Every way out puts the terminal back (terminal/restore.h).
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/device.h"
+#include "terminal/key_decoder.h"
+#include "terminal/legacy_hold.h"
+#include "terminal/presenter.h"
+
+namespace vorline::terminal {
+
+// What the terminal told about itself when the keyboard was taken over.
+struct TerminalFeatures {
+  bool answered = false;           // the primary device attributes came back
+  bool kitty_keyboard = false;     // it answered CSI ? u
+  int kitty_flags = 0;             // the flags it reported
+  std::string primary_attributes;  // the DA1 reply, CSI ? ... c
+  // Every other reply that came before the DA1 reply, whole, for the probes of further
+  // features to read.
+  std::vector<std::string> replies;
+};
+
+// The queries sent at takeover, in one burst ended by DA1, which every terminal answers and
+// answers last. A terminal that speaks the kitty keyboard protocol answers CSI ? u first.
+// Further probes add their query here and read their replies from TerminalFeatures.
+std::string takeover_queries();
+
+// The presenter for a terminal with these features.
+std::unique_ptr<Presenter> choose_presenter(const TerminalFeatures& features,
+                                            const CellGeometry& geometry);
+
+class TerminalDevice final : public kit::Device {
+ public:
+  // How long the takeover waits for the terminal's replies.
+  static constexpr std::int64_t kProbeTimeoutNs = 300'000'000;
+  // An exact release that comes with its press (both in one read) is held back this long,
+  // so the program's polls see the key down at least once.
+  static constexpr std::int64_t kMinHoldNs = 30'000'000;
+
+  TerminalDevice() = default;  // touches nothing
+  ~TerminalDevice() override;
+  TerminalDevice(const TerminalDevice&) = delete;
+  TerminalDevice& operator=(const TerminalDevice&) = delete;
+
+  void take_keyboard(bool on) override;
+  void present(const kit::Screen& screen) override;
+  void write_console(std::string_view bytes) override;
+  void read_keys(std::vector<std::uint8_t>& out) override;
+  std::int64_t now_ns() override;
+  void wait_until(std::int64_t deadline_ns) override;
+
+  const TerminalFeatures& features() const { return features_; }
+  const Presenter* presenter() const { return presenter_.get(); }
+
+ private:
+  void probe();
+  void take_input(std::int64_t now);
+  void deliver(const KeyEvent& event, std::int64_t now, std::vector<std::uint8_t>& out);
+  void deliver_due_releases(std::int64_t now, std::vector<std::uint8_t>& out);
+  std::int64_t next_deadline() const;
+  // The restore bytes for a state of the screens.
+  std::string undo_bytes(bool in_alt) const;
+  void redraw_after_resize();
+  void send(const std::string& bytes);
+
+  int fd_ = -1;
+  bool taken_ = false;
+  bool kitty_ = false;   // flags pushed on the main screen
+  bool in_alt_ = false;  // on the alternate screen (with flags pushed there too under kitty)
+  std::optional<std::uint32_t> seen_epoch_;
+  const kit::Screen* last_screen_ = nullptr;
+
+  TerminalFeatures features_;
+  CellGeometry geometry_;
+  std::unique_ptr<Presenter> presenter_;
+
+  KeyDecoder decoder_;
+  Decoded decoded_;
+  std::string input_;
+  LegacyHold legacy_;
+  // Exact keys: when each was last pressed, and releases held back until a time.
+  std::int64_t pressed_at_[128] = {};
+  std::int64_t release_due_[128] = {};  // 0: none waiting
+  std::vector<KeyEvent> early_keys_;    // keys typed during the takeover's probe
+  std::string frame_;
+};
+
+}  // namespace vorline::terminal

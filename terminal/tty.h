@@ -1,0 +1,44 @@
+#pragma once
+// The controlling terminal at the level of file descriptors: open it, put it in raw mode,
+// move bytes in and out, and ask its size. No state of its own.
+
+#include <termios.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "terminal/presenter.h"
+
+namespace vorline::terminal {
+
+// Opens /dev/tty for reading and writing, close-on-exec. -1 with errno set when the process
+// has no controlling terminal.
+int open_controlling_tty();
+
+// `saved` with raw input and output: no echo, no line editing, no signals from Ctrl-C,
+// Ctrl-Z or Ctrl-\ (they arrive as bytes), no flow control, no CR/NL translation in either
+// direction (the kit sends CR LF itself), 8-bit characters, and reads that return at once
+// with whatever is there (VMIN 0, VTIME 0), so reading never blocks.
+termios raw_settings(const termios& saved);
+
+// Writes every byte, through partial writes, EINTR and a non-blocking descriptor. False if
+// the descriptor fails (the terminal went away).
+bool write_all(int fd, std::string_view bytes);
+
+// Appends whatever can be read now without waiting. False on end of file or an error other
+// than "nothing there".
+bool read_pending(int fd, std::string& out);
+
+// Waits until `fd` has input or `timeout_ns` has passed (or a signal came). True if input
+// is waiting. A timeout of 0 or less only looks.
+bool wait_readable(int fd, std::int64_t timeout_ns);
+
+// The window size in cells and, when the terminal reports its pixel size, the size of a cell
+// in pixels (rounded down: xterm counts its border in). Falls back to 80 x 24.
+CellGeometry window_geometry(int fd);
+
+// CLOCK_MONOTONIC in nanoseconds.
+std::int64_t monotonic_ns();
+
+}  // namespace vorline::terminal
