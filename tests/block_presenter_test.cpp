@@ -1,9 +1,17 @@
 #include "terminal/block_presenter.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kit/palette.h"
@@ -351,6 +359,93 @@ TEST(BlockPresenter, EmptyWindowSendsNothing) {
     std::string out;
     presenter.draw(s, out);
     EXPECT_EQ(out, "");
+  }
+}
+
+// ---- Through a real terminal emulator ----------------------------------------------------
+
+std::string run_and_read(const std::string& command) {
+  std::string text;
+  if (FILE* f = popen(command.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    pclose(f);
+  }
+  return text;
+}
+
+// Plays `bytes` in a detached tmux window of the given size and returns the window's cells
+// as tmux itself reports them (capture-pane with colours), line by line; nullopt when tmux
+// does not run here.
+std::optional<std::vector<std::string>> show_in_tmux(const std::string& bytes, int cols, int rows) {
+  namespace fs = std::filesystem;
+  const std::string id = "vorline-blocks-" + std::to_string(getpid());
+  const fs::path dir = fs::temp_directory_path() / id;
+  fs::create_directories(dir);
+  std::ofstream(dir / "frame", std::ios::binary) << bytes;
+  std::ofstream(dir / "tmux.conf") << "set -g status off\n";
+  // The title is set after the frame in the same stream, so once tmux shows it, tmux has
+  // taken in every byte before it.
+  std::ofstream(dir / "show.sh") << "cat '" << (dir / "frame").string()
+                                 << "'; printf '\\033]2;vorline-done\\033\\\\'; sleep 60\n";
+  const std::string tmux = "tmux -L " + id + " -f '" + (dir / "tmux.conf").string() + "'";
+  std::optional<std::vector<std::string>> lines;
+  if (std::system((tmux + " new-session -d -x " + std::to_string(cols) + " -y " +
+                   std::to_string(rows) + " \"sh '" + (dir / "show.sh").string() +
+                   "'\" 2>/dev/null")
+                      .c_str()) == 0) {
+    for (int tries = 0; tries < 500; ++tries) {
+      if (run_and_read(tmux + " display -p '#{pane_title}'") == "vorline-done\n") {
+        const std::string text = run_and_read(tmux + " capture-pane -p -e -N");
+        lines.emplace();
+        std::size_t from = 0;
+        for (std::size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1) {
+          lines->push_back(text.substr(from, nl - from));
+        }
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::system((tmux + " kill-server 2>/dev/null").c_str());
+  }
+  fs::remove_all(dir);
+  return lines;
+}
+
+// tmux is a terminal emulator of its own: after a full frame and a walk of box moves with a
+// palette change on the way, its cells hold exactly what the presenter meant to show.
+TEST(BlockPresenter, TmuxEndsUpShowingThePicture) {
+  if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  for (const CellGeometry& g : {CellGeometry{80, 24, 0, 0}, CellGeometry{200, 60, 0, 0}}) {
+    SCOPED_TRACE(testing::Message() << g.cols << "x" << g.rows);
+    kit::Screen s = noisy_screen(99);
+    int x = 30, y = 40;
+    box(s, x, y);
+    BlockPresenter presenter(g);
+    std::string bytes;
+    presenter.draw(s, bytes);
+    for (int step = 0; step < 24; ++step) {
+      box(s, x, y);
+      x += step % 3 == 0 ? 1 : 0;
+      y += step % 2 == 0 ? 1 : 0;
+      box(s, x, y);
+      if (step == 10) {
+        kit::Palette pal = s.palette();
+        pal[7] = {63, 63, 0};
+        s.set_palette(pal);
+      }
+      presenter.draw(s, bytes);
+    }
+    const auto lines = show_in_tmux(bytes, g.cols, g.rows);
+    ASSERT_TRUE(lines.has_value()) << "tmux did not show the frame";
+    ASSERT_EQ(lines->size(), static_cast<std::size_t>(g.rows));
+    test::AnsiGrid grid(g.cols, g.rows);
+    for (int r = 0; r < g.rows; ++r) {
+      grid.feed("\x1b[" + std::to_string(r + 1) + "H" + (*lines)[static_cast<std::size_t>(r)]);
+    }
+    EXPECT_TRUE(grid.unknown().empty()) << grid.unknown().front();
+    EXPECT_EQ(seen(grid), presenter.shown());
   }
 }
 
