@@ -93,6 +93,11 @@ WriteResult write_by_rename(const std::string& path, const std::string& target,
   // created file would get.
   const mode_t mode =
       existing != nullptr ? static_cast<mode_t>(existing->st_mode & 07777) : new_file_mode();
+  if (existing != nullptr && ::fchown(fd, existing->st_uid, existing->st_gid) != 0) {
+    // Only a privileged user can give the file away; anyone else keeps it as their own,
+    // which is what writing a new file would have done.
+  }
+  // After the owner, since a change of owner may clear the set-id bits.
   if (::fchmod(fd, mode) != 0) return fail(errno, true);
   if (const int err = write_all(fd, bytes); err != 0) return fail(err, true);
   if (::fsync(fd) != 0) return fail(errno, true);

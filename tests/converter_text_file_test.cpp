@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,17 +23,15 @@ namespace {
 namespace scan = kit::scan;
 using testing::TempDir;
 
-// Grab at 100 ms (Enter let go at 200 ms), optionally N at 1000 ms, write at 2000 ms.
+// Grab at 100 ms (Enter let go at 200 ms), optionally N at 1000 ms, write at 2000 ms. No
+// output means no second argument.
 int run_and_write(testing::SimMachine& m, const std::string& picture,
-                  std::initializer_list<std::string> output, bool reverse = false) {
+                  const std::optional<std::string>& output, bool reverse = false) {
   m.device.press(100, scan::kEnter);
   m.device.release(200, scan::kEnter);
   if (reverse) m.device.tap(1000, scan::kN);
   m.device.tap(2000, scan::kEnter);
-  std::vector<std::string> args = {picture};
-  args.insert(args.end(), output.begin(), output.end());
-  if (args.size() == 1) return m.run({picture});
-  return m.run({picture, args[1]});
+  return output ? m.run({picture, *output}) : m.run({picture});
 }
 
 class TextFileTest : public ::testing::Test {
@@ -74,6 +73,20 @@ TEST_F(TextFileTest, ReplacesAnExistingFileKeepingItsPermissions) {
   EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"dark.pcx", "old.txt"}));
 }
 
+TEST_F(TextFileTest, ReplacingKeepsTheOwnerWhereThatIsAllowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another owner";
+  const std::string out = dir_.file("theirs.txt");
+  testing::write_bytes(out, {'x'});
+  ASSERT_EQ(::chown(out.c_str(), 1234, 5678), 0);
+  testing::SimMachine m;
+  ASSERT_EQ(run_and_write(m, picture_, {out}), 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(out.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 1234u);
+  EXPECT_EQ(st.st_gid, 5678u);
+  EXPECT_EQ(st.st_size, static_cast<off_t>(kTextFileBytes));
+}
+
 TEST_F(TextFileTest, NewFileGetsTheUsualPermissions) {
   const mode_t old_mask = ::umask(027);
   testing::SimMachine m;
@@ -106,7 +119,7 @@ TEST_F(TextFileTest, DeviceIsWrittenDirectlyNotReplaced) {
 
 struct FailCase {
   const char* name;
-  // Prepares the output argument; nullopt-like empty optional means no second argument.
+  // Prepares the output argument; none means no second argument.
   std::function<std::optional<std::string>(const TempDir&)> output;
   std::string file;  // as the message names it; "" for the output argument itself
   std::string reason;
@@ -120,7 +133,7 @@ TEST_P(WriteFailure, ReportedOnStandardErrorAfterTheExitSequenceWithStatus2) {
   const std::vector<std::string> before = dir_.entries();
   testing::SimMachine m;
   ::testing::internal::CaptureStderr();
-  const int status = out ? run_and_write(m, picture_, {*out}) : run_and_write(m, picture_, {});
+  const int status = run_and_write(m, picture_, out);
   const std::string err = ::testing::internal::GetCapturedStderr();
 
   EXPECT_EQ(status, 2);
