@@ -1,0 +1,273 @@
+#include "terminal/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "terminal/scan_codes.h"
+
+namespace vorline::terminal {
+namespace {
+
+using A = KeyAction;
+namespace k = key;
+
+constexpr std::int64_t kMs = 1'000'000;
+
+KeyEvent legacy(std::uint32_t key) { return {key, A::kPress, false, false}; }
+KeyEvent csi(std::uint32_t key) { return {key, A::kPress, true, false}; }
+KeyEvent event(std::uint32_t key, A action) { return {key, action, true, true}; }
+
+std::string describe(const std::vector<KeyEvent>& keys) {
+  std::string s;
+  for (const KeyEvent& e : keys) {
+    s += std::to_string(e.key) + "/" + std::to_string(static_cast<int>(e.action)) +
+         (e.csi ? "c" : "") + (e.event_given ? "e" : "") + " ";
+  }
+  return s;
+}
+
+// Whole inputs read at once, then settled after the timeout: what keys they give.
+struct KeyCase {
+  const char* name;
+  std::string bytes;
+  std::vector<KeyEvent> keys;
+};
+
+class DecodeKeys : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(DecodeKeys, GivesTheseKeysAndNoReplies) {
+  const KeyCase& c = GetParam();
+  KeyDecoder d;
+  Decoded out;
+  d.feed(c.bytes, 0, out);
+  d.expire(KeyDecoder::kEscTimeoutNs, out);
+  EXPECT_EQ(describe(out.keys), describe(c.keys));
+  EXPECT_TRUE(out.replies.empty());
+  EXPECT_FALSE(d.pending());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DecodeKeys,
+    testing::Values(
+        // Legacy bytes.
+        KeyCase{"printable",
+                "aZ5!~ ",
+                {legacy('a'), legacy('Z'), legacy('5'), legacy('!'), legacy('~'), legacy(' ')}},
+        KeyCase{"cr_and_lf_are_enter", "\r\n", {legacy(k::kEnter), legacy(k::kEnter)}},
+        KeyCase{"tab_backspace",
+                "\t\x7f\x08",
+                {legacy(k::kTab), legacy(k::kBackspace), legacy(k::kBackspace)}},
+        KeyCase{"ctrl_c_is_the_c_key", "\x03", {legacy('c')}},
+        KeyCase{"ctrl_z_and_ctrl_backslash", "\x1a\x1c", {legacy('z'), legacy('\\')}},
+        KeyCase{"lone_escape", "\x1b", {legacy(k::kEscape)}},
+        KeyCase{"two_escapes", "\x1b\x1b", {legacy(k::kEscape), legacy(k::kEscape)}},
+        KeyCase{"escape_then_letter", "\x1bq", {legacy(k::kEscape), legacy('q')}},
+        KeyCase{"escape_then_bracket_alone", "\x1b[", {legacy(k::kEscape), legacy('[')}},
+        KeyCase{"utf8_character", "\xc3\xa9", {legacy(0xE9)}},
+        // Legacy sequences: cursor keys in normal and application mode, the keypad.
+        KeyCase{"csi_arrows",
+                "\x1b[A\x1b[B\x1b[C\x1b[D",
+                {csi(k::kUp), csi(k::kDown), csi(k::kRight), csi(k::kLeft)}},
+        KeyCase{"ss3_arrows",
+                "\x1bOA\x1bOB\x1bOC\x1bOD",
+                {legacy(k::kUp), legacy(k::kDown), legacy(k::kRight), legacy(k::kLeft)}},
+        KeyCase{"modified_arrow", "\x1b[1;5C", {csi(k::kRight)}},
+        KeyCase{"ss3_keypad_enter_and_digits",
+                "\x1bOM\x1bOp\x1bOy\x1bOk",
+                {legacy(k::kKpEnter), legacy(k::kKp0), legacy(k::kKp0 + 9), legacy(k::kKpAdd)}},
+        KeyCase{"keypad_five_without_numlock", "\x1b[E", {csi(k::kKpBegin)}},
+        KeyCase{"tilde_keys",
+                "\x1b[2~\x1b[3~\x1b[5~\x1b[6~\x1b[15~\x1b[24~",
+                {csi(k::kInsert), csi(k::kDelete), csi(k::kPageUp), csi(k::kPageDown),
+                 csi(k::kF1 + 4), csi(k::kF12)}},
+        KeyCase{"linux_console_f1", "\x1b[[A", {legacy(k::kF1)}},
+        KeyCase{"shift_tab", "\x1b[Z", {csi(k::kTab)}},
+        // The kitty keyboard protocol, forms seen from kitty with flags 11.
+        KeyCase{"kitty_press_without_event", "\x1b[D", {csi(k::kLeft)}},
+        KeyCase{"kitty_arrow_repeat_and_release",
+                "\x1b[1;1:2D\x1b[1;1:3D",
+                {event(k::kLeft, A::kRepeat), event(k::kLeft, A::kRelease)}},
+        KeyCase{"kitty_enter_press_release",
+                "\x1b[13u\x1b[13;1:3u",
+                {csi(k::kEnter), event(k::kEnter, A::kRelease)}},
+        KeyCase{"kitty_escape_press_release",
+                "\x1b[27u\x1b[27;1:3u",
+                {csi(k::kEscape), event(k::kEscape, A::kRelease)}},
+        KeyCase{"kitty_explicit_press", "\x1b[97;1:1u", {event('a', A::kPress)}},
+        KeyCase{"kitty_shift_a", "\x1b[57441u\x1b[97;2u", {csi(k::kLeftShift), csi('a')}},
+        KeyCase{"kitty_ctrl_c", "\x1b[57442u\x1b[99;5u", {csi(k::kLeftControl), csi('c')}},
+        KeyCase{"kitty_alternate_keys_and_text", "\x1b[97:65;2:3;65u", {event('a', A::kRelease)}},
+        KeyCase{"kitty_keypad_left_release", "\x1b[57417;1:3u", {event(k::kKpLeft, A::kRelease)}},
+        KeyCase{"kitty_two_arrows",
+                "\x1b[C\x1b[B\x1b[1;1:3C\x1b[1;1:3B",
+                {csi(k::kRight), csi(k::kDown), event(k::kRight, A::kRelease),
+                 event(k::kDown, A::kRelease)}},
+        KeyCase{"kitty_tilde_release", "\x1b[3;1:3~", {event(k::kDelete, A::kRelease)}}),
+    [](const testing::TestParamInfo<KeyCase>& p) { return std::string(p.param.name); });
+
+// Replies and strings the terminal sends that are never keys.
+struct ReplyCase {
+  const char* name;
+  std::string bytes;
+  ReplyKind kind;
+  int value;
+};
+
+class DecodeReplies : public testing::TestWithParam<ReplyCase> {};
+
+TEST_P(DecodeReplies, IsOneReplyAndNoKey) {
+  const ReplyCase& c = GetParam();
+  KeyDecoder d;
+  Decoded out;
+  d.feed(c.bytes, 0, out);
+  d.expire(KeyDecoder::kStringTimeoutNs, out);
+  EXPECT_TRUE(out.keys.empty()) << describe(out.keys);
+  ASSERT_EQ(out.replies.size(), 1u);
+  EXPECT_EQ(out.replies[0].kind, c.kind);
+  EXPECT_EQ(out.replies[0].bytes, c.bytes);
+  EXPECT_EQ(out.replies[0].value, c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DecodeReplies,
+    testing::Values(ReplyCase{"kitty_flags_zero", "\x1b[?0u", ReplyKind::kKittyFlags, 0},
+                    ReplyCase{"kitty_flags_eleven", "\x1b[?11u", ReplyKind::kKittyFlags, 11},
+                    ReplyCase{"da1_kitty", "\x1b[?62;c", ReplyKind::kPrimaryAttributes, 0},
+                    ReplyCase{"da1_xterm", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
+                              ReplyKind::kPrimaryAttributes, 0},
+                    ReplyCase{"da2", "\x1b[>1;4000;0c", ReplyKind::kOther, 0},
+                    ReplyCase{"xtsmgraphics", "\x1b[?2;0;960;600S", ReplyKind::kOther, 0},
+                    ReplyCase{"cell_size_report", "\x1b[6;19;8t", ReplyKind::kOther, 0},
+                    ReplyCase{"cursor_position_report", "\x1b[24;80R", ReplyKind::kOther, 0},
+                    ReplyCase{"mode_report", "\x1b[?1049;2$y", ReplyKind::kOther, 0},
+                    ReplyCase{"osc_bel", "\x1b]11;rgb:0000/0000/0000\x07", ReplyKind::kOther, 0},
+                    ReplyCase{"osc_st", "\x1b]10;rgb:ffff/ffff/ffff\x1b\\", ReplyKind::kOther, 0},
+                    ReplyCase{"kitty_graphics_apc", "\x1b_Gi=31;OK\x1b\\", ReplyKind::kOther, 0},
+                    ReplyCase{"dcs", "\x1bP1$r0m\x1b\\", ReplyKind::kOther, 0}),
+    [](const testing::TestParamInfo<ReplyCase>& p) { return std::string(p.param.name); });
+
+TEST(KeyDecoder, RepliesAmongKeysStayOutOfTheKeys) {
+  KeyDecoder d;
+  Decoded out;
+  d.feed("a\x1b[?1u\x1b[Cb\x1b[?62;c\r", 0, out);
+  EXPECT_EQ(describe(out.keys),
+            describe({legacy('a'), csi(k::kRight), legacy('b'), legacy(k::kEnter)}));
+  ASSERT_EQ(out.replies.size(), 2u);
+  EXPECT_EQ(out.replies[0].kind, ReplyKind::kKittyFlags);
+  EXPECT_EQ(out.replies[1].kind, ReplyKind::kPrimaryAttributes);
+}
+
+// A sequence split over several reads is put together again; bytes, read times and what
+// must have come out after each read.
+TEST(KeyDecoder, SequencesSplitAcrossReadsAreJoined) {
+  struct Step {
+    std::string bytes;
+    std::int64_t at_ns;
+    std::size_t keys_so_far;
+    std::size_t replies_so_far;
+  };
+  const std::vector<Step> steps = {
+      {"\x1b", 0, 0, 0},                 // could be ESC or the start of a sequence
+      {"[1;1", 2 * kMs, 0, 0},           // still a sequence
+      {":3D", 4 * kMs, 1, 0},            // a release of Left
+      {"\x1b[?6", 5 * kMs, 1, 0},        // half a DA1 reply
+      {"2;c\x1b_Gi=1;", 6 * kMs, 1, 1},  // the reply, and half an APC string
+      {"OK\x1b", 7 * kMs, 1, 1},         // its ESC \ not yet whole
+      {"\\x", 8 * kMs, 2, 2},            // string done, then a key
+  };
+  KeyDecoder d;
+  Decoded out;
+  for (const Step& s : steps) {
+    d.feed(s.bytes, s.at_ns, out);
+    d.expire(s.at_ns, out);
+    EXPECT_EQ(out.keys.size(), s.keys_so_far) << "after " << s.at_ns / kMs << " ms";
+    EXPECT_EQ(out.replies.size(), s.replies_so_far) << "after " << s.at_ns / kMs << " ms";
+  }
+  ASSERT_EQ(out.keys.size(), 2u);
+  EXPECT_EQ(out.keys[0], event(k::kLeft, A::kRelease));
+  EXPECT_EQ(out.keys[1], legacy('x'));
+  EXPECT_FALSE(d.pending());
+}
+
+TEST(KeyDecoder, LoneEscapeWaitsForItsTimeout) {
+  KeyDecoder d;
+  Decoded out;
+  d.feed("\x1b", 10 * kMs, out);
+  EXPECT_TRUE(out.keys.empty());
+  EXPECT_EQ(d.deadline(), 10 * kMs + KeyDecoder::kEscTimeoutNs);
+  d.expire(10 * kMs + KeyDecoder::kEscTimeoutNs - 1, out);
+  EXPECT_TRUE(out.keys.empty());
+  d.expire(10 * kMs + KeyDecoder::kEscTimeoutNs, out);
+  ASSERT_EQ(out.keys.size(), 1u);
+  EXPECT_EQ(out.keys[0], legacy(k::kEscape));
+  EXPECT_EQ(d.deadline(), kNever);
+}
+
+TEST(KeyDecoder, BytesAfterTheTimeoutDoNotJoinTheEscape) {
+  // ESC read alone, "[A" read only after the timeout: two keys and an arrow would be wrong
+  // either way, but the ESC the user pressed must not vanish into a sequence.
+  KeyDecoder d;
+  Decoded out;
+  d.feed("\x1b", 0, out);
+  d.feed("[A", KeyDecoder::kEscTimeoutNs + kMs, out);
+  EXPECT_EQ(describe(out.keys), describe({legacy(k::kEscape), legacy('['), legacy('A')}));
+}
+
+TEST(KeyDecoder, UnfinishedSequencesAreDroppedNotTyped) {
+  struct Case {
+    std::string bytes;
+    std::int64_t settle_ns;
+  };
+  const Case cases[] = {
+      {"\x1b[1;5", KeyDecoder::kEscTimeoutNs},
+      {"\x1b]11;rgb:00", KeyDecoder::kStringTimeoutNs},
+      {"\x1b_Gi=31", KeyDecoder::kStringTimeoutNs},
+      {"\xe2\x96", KeyDecoder::kEscTimeoutNs},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder d;
+    Decoded out;
+    d.feed(c.bytes, 0, out);
+    d.expire(c.settle_ns - 1, out);
+    EXPECT_TRUE(d.pending());
+    d.expire(c.settle_ns, out);
+    EXPECT_TRUE(out.keys.empty()) << describe(out.keys);
+    EXPECT_FALSE(d.pending());
+  }
+}
+
+TEST(KeyDecoder, ABrokenSequenceDoesNotSwallowTheNextKey) {
+  KeyDecoder d;
+  Decoded out;
+  d.feed("\x1b[12\rq", 0, out);  // CR cannot be part of a CSI sequence
+  EXPECT_EQ(describe(out.keys), describe({legacy(k::kEnter), legacy('q')}));
+}
+
+TEST(KeyDecoder, EveryKeyEventMapsToTheScanCodeOfItsKey) {
+  // Both arrows, both Enters, Space, ESC and N, as every form of terminal sends them.
+  struct Case {
+    std::string bytes;
+    int scan;
+  };
+  const Case cases[] = {
+      {"\x1b[A", 72},    {"\x1bOA", 72},   {"\x1b[57419u", 72}, {"\x1bOx", 72},
+      {"\x1b[D", 75},    {"\x1bOD", 75},   {"\x1b[57417u", 75}, {"\x1bOt", 75},
+      {"\x1b[C", 77},    {"\x1bOC", 77},   {"\x1b[57418u", 77}, {"\x1bOv", 77},
+      {"\x1b[B", 80},    {"\x1bOB", 80},   {"\x1b[57420u", 80}, {"\x1bOr", 80},
+      {"\r", 28},        {"\x1bOM", 28},   {"\x1b[13u", 28},    {"\x1b[57414u", 28},
+      {" ", 57},         {"\x1b[32u", 57}, {"n", 49},           {"N", 49},
+      {"\x1b[110u", 49}, {"\x1b[27u", 1},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder d;
+    Decoded out;
+    d.feed(c.bytes, 0, out);
+    ASSERT_EQ(out.keys.size(), 1u) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(scan_code_for(out.keys[0].key), c.scan) << testing::PrintToString(c.bytes);
+  }
+}
+
+}  // namespace
+}  // namespace vorline::terminal
