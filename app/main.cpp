@@ -1,7 +1,6 @@
-// Temporary entry point while the converter and the terminal device are being written.
+// vorline: the program on the real terminal.
 #include <cstdio>
 
-#if __has_include("converter/driver.h") && __has_include("terminal/terminal_device.h")
 #include "converter/driver.h"
 #include "kit/kit.h"
 #include "terminal/terminal_device.h"
@@ -12,13 +11,8 @@ int main(int argc, char** argv) {
   try {
     return vorline::converter::run_program(argc, argv, kit);
   } catch (const vorline::kit::DeviceUnavailable& e) {
+    // Refused before anything was touched: the terminal is as it was.
     std::fprintf(stderr, "vorline: %s\n", e.what());
     return 2;
   }
 }
-#else
-int main() {
-  std::fprintf(stderr, "vorline: not built yet\n");
-  return 2;
-}
-#endif
