@@ -134,8 +134,14 @@ void AnsiGrid::feed(std::string_view bytes) {
       case State::kCsi:
         if (b >= 0x40 && b <= 0x7E) {
           const bool private_mode = !seq_.empty() && seq_[0] == '?';
-          csi(private_mode ? std::string_view(seq_).substr(1) : std::string_view(seq_),
-              static_cast<char>(b), private_mode);
+          // Sequences led by < = > (keyboard protocol pushes and pops, version queries)
+          // do not touch the grid.
+          const bool other_prefix =
+              !seq_.empty() && (seq_[0] == '<' || seq_[0] == '=' || seq_[0] == '>');
+          if (!other_prefix) {
+            csi(private_mode ? std::string_view(seq_).substr(1) : std::string_view(seq_),
+                static_cast<char>(b), private_mode);
+          }
           state_ = State::kText;
         } else {
           seq_.push_back(static_cast<char>(b));
@@ -213,6 +219,31 @@ void AnsiGrid::csi(std::string_view params, char final_byte, bool private_mode) 
         ++erases_;
       } else {
         unknown_.push_back("CSI " + std::string(params) + "J");
+      }
+      break;
+    case 'G':
+      col_ = std::clamp(arg(0, 1) - 1, 0, cols_ - 1);
+      wrap_pending_ = false;
+      break;
+    case 'd':
+      row_ = std::clamp(arg(0, 1) - 1, 0, rows_ - 1);
+      wrap_pending_ = false;
+      break;
+    case 'K': {
+      // Erase in line: 0 to the end, 1 from the start, 2 the whole line.
+      const int mode = arg(0, 0);
+      const int from = mode == 0 ? col_ : 0;
+      const int to = mode == 1 ? col_ : cols_ - 1;
+      for (int c = from; c <= to; ++c) {
+        cells_[static_cast<std::size_t>(row_) * static_cast<std::size_t>(cols_) +
+               static_cast<std::size_t>(c)] = AnsiCell{U' ', std::nullopt, bg_, false};
+      }
+      break;
+    }
+    case 'X':
+      for (int c = col_; c < std::min(cols_, col_ + arg(0, 1)); ++c) {
+        cells_[static_cast<std::size_t>(row_) * static_cast<std::size_t>(cols_) +
+               static_cast<std::size_t>(c)] = AnsiCell{U' ', std::nullopt, bg_, false};
       }
       break;
     case 'm':

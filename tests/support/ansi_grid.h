@@ -1,9 +1,11 @@
 #pragma once
 // A small terminal for tests: feeds on the bytes a presenter or the console writes and keeps
 // the resulting grid of cells, so a test can check what a user would see rather than the
-// exact bytes. It knows cursor positioning (CUP, CUU/CUD/CUF/CUB), erase display, SGR with
-// 24-bit and default colours, autowrap, and UTF-8 text; the half and full blocks read back
-// as the colours of a cell's top and bottom half.
+// exact bytes. It knows cursor positioning (CUP, CUU/CUD/CUF/CUB, CHA, VPA), erase display,
+// erase in line and erase characters, SGR with 24-bit and default colours, autowrap, and
+// UTF-8 text; the half and full blocks read back as the colours of a cell's top and bottom
+// half. Private modes other than autowrap, keyboard-protocol sequences and APC/DCS/OSC
+// strings are passed over; anything else lands in unknown().
 
 #include <cstdint>
 #include <optional>
