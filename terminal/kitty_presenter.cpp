@@ -1,0 +1,316 @@
+#include "terminal/kitty_presenter.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "terminal/base64.h"
+
+namespace vorline::terminal {
+namespace {
+
+constexpr std::size_t kChunk = 4096;  // base64 bytes per command, a multiple of 4
+
+void append_number(int v, std::string& out) { out += std::to_string(v); }
+
+// A rectangle of picture pixels, inclusive bounds; empty when max < min.
+struct Box {
+  int x0, y0, x1, y1;
+  bool empty() const { return x1 < x0 || y1 < y0; }
+};
+
+Box clip(int x0, int y0, int x1, int y1) {
+  return {std::max(x0, 0), std::max(y0, 0), std::min(x1, kit::kScreenWidth - 1),
+          std::min(y1, kit::kScreenHeight - 1)};
+}
+
+// The outline's rectangle and its inside, as far as they are on the screen.
+Box ring_box(const kit::Outline& o) { return clip(o.min_x, o.min_y, o.max_x, o.max_y); }
+Box inside_box(const kit::Outline& o) {
+  return clip(o.min_x + 1, o.min_y + 1, o.max_x - 1, o.max_y - 1);
+}
+
+bool contains(const Box& b, int x, int y) {
+  return x >= b.x0 && x <= b.x1 && y >= b.y0 && y <= b.y1;
+}
+
+bool overlap(const Box& a, const Box& b) {
+  return !a.empty() && !b.empty() && a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
+}
+
+// Xors the pixels draw_box_xor changes for this outline: the top and bottom rows clipped on
+// their own, the two side pixels of each row between, each pixel once.
+void xor_outline(std::uint8_t* px, const kit::Outline& o) {
+  auto flip = [&](int x, int y) {
+    if (x < 0 || x >= kit::kScreenWidth || y < 0 || y >= kit::kScreenHeight) return;
+    auto& p = px[y * kit::kScreenWidth + x];
+    p = static_cast<std::uint8_t>(p ^ o.colour);
+  };
+  auto row = [&](int y) {
+    for (int x = std::max<int>(o.min_x, 0); x <= std::min<int>(o.max_x, kit::kScreenWidth - 1);
+         ++x) {
+      flip(x, y);
+    }
+  };
+  row(o.min_y);
+  if (o.max_y != o.min_y) row(o.max_y);
+  for (int y = o.min_y + 1; y <= o.max_y - 1; ++y) {
+    flip(o.min_x, y);
+    if (o.max_x != o.min_x) flip(o.max_x, y);
+  }
+}
+
+// Finds the base picture under the outlines and checks that the layered images show the
+// screen exactly: every pixel of an outline's rectangle outside its inside is the base
+// xor the colour, every other pixel the base.
+bool split_outlines(const kit::Screen& screen, std::uint8_t* base, std::uint8_t* shown) {
+  const auto pixels = screen.pixels();
+  std::copy(pixels.begin(), pixels.end(), base);
+  const auto& outlines = screen.outlines();
+  for (std::size_t i = 0; i < outlines.size(); ++i) {
+    for (std::size_t j = i + 1; j < outlines.size(); ++j) {
+      if (overlap(ring_box(outlines[i]), ring_box(outlines[j]))) return false;
+    }
+  }
+  for (const kit::Outline& o : outlines) xor_outline(base, o);
+
+  const std::size_t count = pixels.size();
+  std::copy(base, base + count, shown);
+  for (const kit::Outline& o : outlines) {
+    const Box ring = ring_box(o);
+    const Box inside = inside_box(o);
+    for (int y = ring.y0; y <= ring.y1 && !ring.empty(); ++y) {
+      for (int x = ring.x0; x <= ring.x1; ++x) {
+        if (contains(inside, x, y)) continue;
+        auto& p = shown[static_cast<std::size_t>(y * kit::kScreenWidth + x)];
+        p = static_cast<std::uint8_t>(p ^ o.colour);
+      }
+    }
+  }
+  return std::equal(shown, shown + count, pixels.begin());
+}
+
+}  // namespace
+
+KittyPresenter::KittyPresenter(int zlib_level) : zlib_level_(zlib_level) {}
+
+KittyPresenter::Layout KittyPresenter::layout_for(const CellGeometry& g) {
+  if (g.cell_px_w <= 0 || g.cell_px_h <= 0 || g.cols <= 0 || g.rows <= 0) return {};
+  const int win_w = g.cols * g.cell_px_w;
+  const int win_h = g.rows * g.cell_px_h;
+  Layout l;
+  l.scale = choose_pixel_scale(win_w, win_h);
+  if (!l.scale.fits()) return {};
+  l.width = kit::kScreenWidth * l.scale.sx;
+  l.height = kit::kScreenHeight * l.scale.sy;
+  l.origin_x = (win_w - l.width) / 2;
+  l.origin_y = (win_h - l.height) / 2;
+  return l;
+}
+
+void KittyPresenter::resize(const CellGeometry& geometry) {
+  if (geometry == geometry_) return;
+  geometry_ = geometry;
+  layout_ = layout_for(geometry);
+  sent_ = false;
+}
+
+void KittyPresenter::transmit(int id, const Pixels& base, const kit::Palette& palette,
+                              std::uint8_t xor_colour, std::string& out) {
+  const int sx = layout_.scale.sx;
+  const int sy = layout_.scale.sy;
+  std::array<std::uint8_t, 256 * 3> rgb;
+  for (int i = 0; i < 256; ++i) {
+    const kit::Rgb6 c = palette[static_cast<std::size_t>(i ^ xor_colour)];
+    rgb[static_cast<std::size_t>(3 * i)] = kit::widen6(c.r);
+    rgb[static_cast<std::size_t>(3 * i + 1)] = kit::widen6(c.g);
+    rgb[static_cast<std::size_t>(3 * i + 2)] = kit::widen6(c.b);
+  }
+
+  z_stream zs{};
+  if (deflateInit(&zs, zlib_level_) != Z_OK) throw std::runtime_error("zlib: deflateInit failed");
+  packed_.resize(64 * 1024);
+  zs.next_out = packed_.data();
+  zs.avail_out = static_cast<uInt>(packed_.size());
+  auto pump = [&](int flush) {
+    for (;;) {
+      const int rc = deflate(&zs, flush);
+      if (rc == Z_STREAM_ERROR) throw std::runtime_error("zlib: deflate failed");
+      if (zs.avail_out == 0) {
+        const std::size_t used = packed_.size();
+        packed_.resize(used * 2);
+        zs.next_out = packed_.data() + used;
+        zs.avail_out = static_cast<uInt>(packed_.size() - used);
+        continue;
+      }
+      if (flush == Z_FINISH ? rc == Z_STREAM_END : zs.avail_in == 0) break;
+    }
+  };
+
+  row_.resize(static_cast<std::size_t>(layout_.width) * 3);
+  for (int y = 0; y < kit::kScreenHeight; ++y) {
+    std::uint8_t* p = row_.data();
+    for (int x = 0; x < kit::kScreenWidth; ++x) {
+      const std::uint8_t* c = &rgb[3u * base[static_cast<std::size_t>(y * kit::kScreenWidth + x)]];
+      for (int k = 0; k < sx; ++k) {
+        *p++ = c[0];
+        *p++ = c[1];
+        *p++ = c[2];
+      }
+    }
+    for (int k = 0; k < sy; ++k) {
+      zs.next_in = row_.data();
+      zs.avail_in = static_cast<uInt>(row_.size());
+      pump(Z_NO_FLUSH);
+    }
+  }
+  pump(Z_FINISH);
+  const std::size_t packed_size = packed_.size() - zs.avail_out;
+  deflateEnd(&zs);
+
+  base64_.clear();
+  base64_append(std::span(packed_.data(), packed_size), base64_);
+  for (std::size_t at = 0; at < base64_.size(); at += kChunk) {
+    const bool more = at + kChunk < base64_.size();
+    out += "\x1b_G";
+    if (at == 0) {
+      out += "a=t,i=";
+      append_number(id, out);
+      out += ",f=24,s=";
+      append_number(layout_.width, out);
+      out += ",v=";
+      append_number(layout_.height, out);
+      out += ",o=z,";
+    }
+    // q=2 on every chunk: kitty takes the reply setting from the chunk that ends the data.
+    out += more ? "m=1,q=2;" : "m=0,q=2;";
+    out.append(base64_, at, kChunk);
+    out += "\x1b\\";
+  }
+  live_images_.push_back(id);
+}
+
+void KittyPresenter::place(int id, int placement, int rx, int ry, int rw, int rh, int z,
+                           std::string& out) {
+  const int ax = layout_.origin_x + rx;
+  const int ay = layout_.origin_y + ry;
+  out += "\x1b[";
+  append_number(ay / geometry_.cell_px_h + 1, out);
+  out += ';';
+  append_number(ax / geometry_.cell_px_w + 1, out);
+  out += "H\x1b_Ga=p,i=";
+  append_number(id, out);
+  out += ",p=";
+  append_number(placement, out);
+  if (rw > 0) {
+    out += ",x=";
+    append_number(rx, out);
+    out += ",y=";
+    append_number(ry, out);
+    out += ",w=";
+    append_number(rw, out);
+    out += ",h=";
+    append_number(rh, out);
+  }
+  if (const int off = ax % geometry_.cell_px_w; off != 0) {
+    out += ",X=";
+    append_number(off, out);
+  }
+  if (const int off = ay % geometry_.cell_px_h; off != 0) {
+    out += ",Y=";
+    append_number(off, out);
+  }
+  if (z != 0) {
+    out += ",z=";
+    append_number(z, out);
+  }
+  out += ",C=1,q=2\x1b\\";
+}
+
+void KittyPresenter::delete_placement(int id, int placement, std::string& out) {
+  out += "\x1b_Ga=d,d=i,i=";
+  append_number(id, out);
+  out += ",p=";
+  append_number(placement, out);
+  out += ",q=2\x1b\\";
+}
+
+void KittyPresenter::delete_images(std::string& out) {
+  for (const int id : live_images_) {
+    out += "\x1b_Ga=d,d=I,i=";
+    append_number(id, out);
+    out += ",q=2\x1b\\";
+  }
+  live_images_.clear();
+  inverse_colours_.clear();
+  placed_.clear();
+  sent_ = false;
+}
+
+int KittyPresenter::inverse_image(std::uint8_t colour, const kit::Palette& palette,
+                                  std::string& out) {
+  const auto it = std::find(inverse_colours_.begin(), inverse_colours_.end(), colour);
+  const int index = static_cast<int>(it - inverse_colours_.begin());
+  if (it == inverse_colours_.end()) {
+    inverse_colours_.push_back(colour);
+    transmit(kBaseImage + 1 + index, sent_base_, palette, colour, out);
+  }
+  return kBaseImage + 1 + index;
+}
+
+void KittyPresenter::draw(const kit::Screen& screen, std::string& out) {
+  if (!layout_.scale.fits() || !screen.graphics()) return;
+  static const std::vector<kit::Outline> kNone;
+  const bool layered = split_outlines(screen, base_.data(), shown_.data());
+  if (!layered) std::copy(screen.pixels().begin(), screen.pixels().end(), base_.begin());
+  const std::vector<kit::Outline>& outlines = layered ? screen.outlines() : kNone;
+
+  if (!sent_ || screen.palette() != sent_palette_ || base_ != sent_base_) {
+    delete_images(out);
+    sent_base_ = base_;
+    sent_palette_ = screen.palette();
+    transmit(kBaseImage, sent_base_, sent_palette_, 0, out);
+    place(kBaseImage, 1, 0, 0, 0, 0, 0, out);
+    sent_ = true;
+  }
+
+  const int sx = layout_.scale.sx;
+  const int sy = layout_.scale.sy;
+  placed_.resize(std::max(placed_.size(), outlines.size()));
+  for (std::size_t k = 0; k < placed_.size(); ++k) {
+    Placed& was = placed_[k];
+    const int ring_placement = static_cast<int>(k) + 1;
+    const int inside_placement = static_cast<int>(k) + 2;
+    if (k >= outlines.size()) {
+      if (was.ring_image != 0) delete_placement(was.ring_image, ring_placement, out);
+      if (was.inside) delete_placement(kBaseImage, inside_placement, out);
+      continue;
+    }
+    const kit::Outline& o = outlines[k];
+    if (was.up && was.outline == o) continue;
+    const Box ring = ring_box(o);
+    const Box inside = inside_box(o);
+    const int ring_image = ring.empty() ? 0 : inverse_image(o.colour, sent_palette_, out);
+    if (was.ring_image != 0 && was.ring_image != ring_image) {
+      delete_placement(was.ring_image, ring_placement, out);
+    }
+    if (ring_image != 0) {
+      place(ring_image, ring_placement, ring.x0 * sx, ring.y0 * sy, (ring.x1 - ring.x0 + 1) * sx,
+            (ring.y1 - ring.y0 + 1) * sy, 1, out);
+    }
+    if (!inside.empty()) {
+      place(kBaseImage, inside_placement, inside.x0 * sx, inside.y0 * sy,
+            (inside.x1 - inside.x0 + 1) * sx, (inside.y1 - inside.y0 + 1) * sy, 2, out);
+    } else if (was.inside) {
+      delete_placement(kBaseImage, inside_placement, out);
+    }
+    was = {o, ring_image, !inside.empty(), true};
+  }
+  placed_.resize(outlines.size());
+}
+
+void KittyPresenter::leave(std::string& out) { delete_images(out); }
+
+}  // namespace vorline::terminal

@@ -1,0 +1,96 @@
+#pragma once
+// Shows the graphics screen with the kitty graphics protocol (kitty, WezTerm, Ghostty,
+// Konsole).
+//
+// The terminal keeps images and shows any rectangle of an image anywhere, so the picture is
+// sent once and the box outline costs only placements:
+//  - image 1 is the base picture: the screen with the xor of every listed outline undone;
+//  - image 2 (and up, one per outline colour) is the same picture with every index p
+//    replaced by p xor colour, i.e. what each pixel looks like under the outline.
+// An outline is then two placements over the base: the box's rectangle cut from image 2
+// (z = 1), covered by the box's inside cut from image 1 (z = 2). What shows is the outline
+// exactly as the screen has it, palette[p xor colour] on each outline pixel, and a box move
+// re-sends those two placements: about a hundred bytes, whatever the picture.
+//
+// Both images are sent at the scale they are shown, a whole number of terminal pixels per
+// picture pixel (see pixel_scale.h), RGB, zlib-compressed, base64 in chunks of 4096. Shown
+// at their own size a cut-out lines up with the picture to the pixel, which a terminal that
+// scales into cells could not promise. The picture is centred to the pixel (X=/Y= offsets).
+// A new picture, a palette change or a new window size sends the images again.
+//
+// A screen that the two images cannot show (outlines that overlap, or an outline the xor
+// did not draw as a plain rectangle) is sent whole as image 1 with no outline placements:
+// always right, only dearer.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kit/screen.h"
+#include "terminal/pixel_scale.h"
+#include "terminal/presenter.h"
+
+namespace vorline::terminal {
+
+class KittyPresenter final : public Presenter {
+ public:
+  struct Layout {
+    PixelScale scale;
+    int origin_x = 0;  // window pixel of the picture's top-left corner
+    int origin_y = 0;
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const Layout&, const Layout&) = default;
+  };
+
+  // zlib level for the image data (1 fastest ... 9 smallest).
+  explicit KittyPresenter(int zlib_level = 6);
+
+  const char* name() const override { return "kitty"; }
+  void resize(const CellGeometry& geometry) override;
+  void draw(const kit::Screen& screen, std::string& out) override;
+  // Deletes every image this presenter sent (a=d,d=I by id), with their placements.
+  void leave(std::string& out) override;
+
+  const Layout& layout() const { return layout_; }
+  static Layout layout_for(const CellGeometry& geometry);
+
+  static constexpr int kBaseImage = 1;
+
+ private:
+  using Pixels = std::array<std::uint8_t, kit::kScreenWidth * kit::kScreenHeight>;
+  struct Placed {
+    kit::Outline outline;
+    int ring_image = 0;  // 0: no ring placement up
+    bool inside = false;
+    bool up = false;  // placements for `outline` were sent
+  };
+
+  // Sends image `id`: palette[base[i] ^ xor_colour] for every pixel, at the shown scale.
+  void transmit(int id, const Pixels& base, const kit::Palette& palette, std::uint8_t xor_colour,
+                std::string& out);
+  // Places the rectangle (rx, ry, rw, rh) of image `id` (in image pixels; rw 0: all of it)
+  // over the same spot of the picture.
+  void place(int id, int placement, int rx, int ry, int rw, int rh, int z, std::string& out);
+  void delete_placement(int id, int placement, std::string& out);
+  void delete_images(std::string& out);
+  int inverse_image(std::uint8_t colour, const kit::Palette& palette, std::string& out);
+
+  int zlib_level_;
+  CellGeometry geometry_;
+  Layout layout_;
+  bool sent_ = false;  // images of the current layout are up
+  std::vector<int> live_images_;
+  Pixels sent_base_{};
+  kit::Palette sent_palette_{};
+  std::vector<std::uint8_t> inverse_colours_;  // image 2 + i shows xor colour i
+  std::vector<Placed> placed_;
+  Pixels base_{};
+  Pixels shown_{};
+  std::vector<std::uint8_t> row_;
+  std::vector<std::uint8_t> packed_;
+  std::string base64_;
+};
+
+}  // namespace vorline::terminal

@@ -1,0 +1,163 @@
+#include "terminal/sixel_presenter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace vorline::terminal {
+namespace {
+
+void append_cursor(int row, int col, std::string& out) {
+  out += "\x1b[";
+  out += std::to_string(row + 1);
+  out += ';';
+  out += std::to_string(col + 1);
+  out += 'H';
+}
+
+// Above this share of the image in changed rectangles one whole image is cheaper.
+constexpr int kFullFramePercent = 60;
+
+}  // namespace
+
+SixelPresenter::SixelPresenter(int max_image_w, int max_image_h)
+    : max_image_w_(max_image_w), max_image_h_(max_image_h) {}
+
+SixelPresenter::Layout SixelPresenter::layout_for(const CellGeometry& g, int max_image_w,
+                                                  int max_image_h) {
+  if (g.cell_px_w <= 0 || g.cell_px_h <= 0 || g.cols <= 0 || g.rows <= 1) return {};
+  int avail_w = g.cols * g.cell_px_w;
+  int avail_h = (g.rows - 1) * g.cell_px_h;
+  if (max_image_w > 0) avail_w = std::min(avail_w, max_image_w);
+  if (max_image_h > 0) avail_h = std::min(avail_h, max_image_h);
+  // Whole six-row bands, so that the last band does not reach into the free row either.
+  avail_h -= avail_h % 6;
+  Layout l;
+  l.scale = choose_pixel_scale(avail_w, avail_h);
+  if (!l.scale.fits()) return {};
+  l.width = kit::kScreenWidth * l.scale.sx;
+  l.height = kit::kScreenHeight * l.scale.sy;
+  l.col = (g.cols * g.cell_px_w - l.width) / 2 / g.cell_px_w;
+  l.row = ((g.rows - 1) * g.cell_px_h - l.height) / 2 / g.cell_px_h;
+  return l;
+}
+
+void SixelPresenter::resize(const CellGeometry& geometry) {
+  if (geometry == geometry_) return;
+  geometry_ = geometry;
+  const Layout next = layout_for(geometry, max_image_w_, max_image_h_);
+  if (drawn_) stale_elsewhere_ = true;
+  drawn_ = false;
+  layout_ = next;
+}
+
+void SixelPresenter::send_rect(const kit::Screen& screen, const SixelRect& rect, std::string& out) {
+  append_cursor(layout_.row + rect.y / geometry_.cell_px_h,
+                layout_.col + rect.x / geometry_.cell_px_w, out);
+  encoder_.encode(screen.pixels(), screen.palette(), layout_.scale, rect, out);
+}
+
+void SixelPresenter::changed_rects(const kit::Screen& screen, std::vector<SixelRect>& rects) {
+  rects.clear();
+  const int cw = geometry_.cell_px_w;
+  const int ch = geometry_.cell_px_h;
+  const int sx = layout_.scale.sx;
+  const int sy = layout_.scale.sy;
+  const int grid_w = (layout_.width + cw - 1) / cw;
+  const int grid_h = (layout_.height + ch - 1) / ch;
+  dirty_cells_.assign(static_cast<std::size_t>(grid_w * grid_h), 0);
+
+  const auto pixels = screen.pixels();
+  bool any = false;
+  for (int y = 0; y < kit::kScreenHeight; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y * kit::kScreenWidth);
+    if (std::memcmp(pixels.data() + row, sent_.data() + row, kit::kScreenWidth) == 0) continue;
+    const int r0 = y * sy / ch;
+    const int r1 = ((y + 1) * sy - 1) / ch;
+    for (int x = 0; x < kit::kScreenWidth; ++x) {
+      if (pixels[row + static_cast<std::size_t>(x)] == sent_[row + static_cast<std::size_t>(x)]) {
+        continue;
+      }
+      any = true;
+      const int c0 = x * sx / cw;
+      const int c1 = ((x + 1) * sx - 1) / cw;
+      for (int r = r0; r <= r1; ++r) {
+        for (int c = c0; c <= c1; ++c) dirty_cells_[static_cast<std::size_t>(r * grid_w + c)] = 1;
+      }
+    }
+  }
+  if (!any) return;
+
+  // Runs of dirty cells per cell row; a run with the same ends as one in the row above
+  // extends that rectangle downwards.
+  struct Open {
+    int c0, c1, r0, r1;
+  };
+  std::vector<Open> open;
+  std::vector<Open> next;
+  auto close = [&](const Open& o) {
+    const int x = o.c0 * cw;
+    const int y = o.r0 * ch;
+    rects.push_back({x, y, std::min((o.c1 + 1) * cw, layout_.width) - x,
+                     std::min((o.r1 + 1) * ch, layout_.height) - y});
+  };
+  for (int r = 0; r <= grid_h; ++r) {
+    next.clear();
+    if (r < grid_h) {
+      const std::uint8_t* line = dirty_cells_.data() + r * grid_w;
+      for (int c = 0; c < grid_w;) {
+        if (!line[c]) {
+          ++c;
+          continue;
+        }
+        int e = c;
+        while (e + 1 < grid_w && line[e + 1]) ++e;
+        next.push_back({c, e, r, r});
+        c = e + 1;
+      }
+    }
+    for (const Open& o : open) {
+      auto it = std::find_if(next.begin(), next.end(),
+                             [&](const Open& n) { return n.c0 == o.c0 && n.c1 == o.c1; });
+      if (it != next.end()) {
+        it->r0 = o.r0;
+      } else {
+        close(o);
+      }
+    }
+    open.swap(next);
+  }
+}
+
+void SixelPresenter::draw(const kit::Screen& screen, std::string& out) {
+  if (!layout_.scale.fits() || !screen.graphics()) return;
+  const SixelRect whole{0, 0, layout_.width, layout_.height};
+  const bool full = !drawn_ || screen.palette() != sent_palette_;
+  if (full) {
+    // An image of the old size or place would stay beside the new one.
+    if (stale_elsewhere_) out += "\x1b[2J";
+    stale_elsewhere_ = false;
+    send_rect(screen, whole, out);
+  } else {
+    changed_rects(screen, rects_);
+    if (rects_.empty()) return;
+    long area = 0;
+    for (const SixelRect& r : rects_) area += long{r.w} * r.h;
+    if (area * 100 > long{whole.w} * whole.h * kFullFramePercent) {
+      send_rect(screen, whole, out);
+    } else {
+      for (const SixelRect& r : rects_) send_rect(screen, r, out);
+    }
+  }
+  std::copy(screen.pixels().begin(), screen.pixels().end(), sent_.begin());
+  sent_palette_ = screen.palette();
+  drawn_ = true;
+}
+
+void SixelPresenter::leave(std::string& out) {
+  if (drawn_ || stale_elsewhere_) out += "\x1b[2J";
+  drawn_ = false;
+  stale_elsewhere_ = false;
+}
+
+}  // namespace vorline::terminal

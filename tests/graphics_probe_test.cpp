@@ -1,0 +1,239 @@
+#include "terminal/graphics_probe.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vorline::terminal {
+namespace {
+
+// What terminals answered to the burst (the DA1 strings and the other answers as measured
+// or documented for each), and what that must make of them.
+struct Reply {
+  const char* terminal;
+  std::string bytes;
+  GraphicsCaps caps;
+  bool multiplexer;
+  CellGeometry window;  // as TIOCGWINSZ gave it
+  PresenterKind kind;
+};
+
+std::vector<Reply> replies() {
+  GraphicsCaps vt340;
+  vt340.answered = true;
+  vt340.sixel = true;
+  vt340.colour_registers = 1024;
+  vt340.sixel_max_w = 1000;
+  vt340.sixel_max_h = 1000;
+
+  GraphicsCaps plain;
+  plain.answered = true;
+
+  GraphicsCaps mlterm;
+  mlterm.answered = true;
+  mlterm.sixel = true;
+  mlterm.cell_px_w = 10;
+  mlterm.cell_px_h = 22;
+  mlterm.text_px_w = 1000;
+  mlterm.text_px_h = 880;
+
+  GraphicsCaps kitty;
+  kitty.answered = true;
+  kitty.kitty_graphics = true;
+  kitty.cell_px_w = 8;
+  kitty.cell_px_h = 19;
+  kitty.text_px_w = 800;
+  kitty.text_px_h = 760;
+
+  GraphicsCaps tmux;
+  tmux.answered = true;
+
+  return {
+      {"xterm -ti vt340",
+       "\x1b[?1;0;1024S\x1b[?2;0;1000;1000S\x1b[?63;1;2;4;6;9;15;16;22;28c",
+       vt340,
+       false,
+       {100, 40, 6, 13},
+       PresenterKind::sixel},
+      {"plain xterm",
+       "\x1b[?1;3;0S\x1b[?2;3;0S\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
+       plain,
+       false,
+       {100, 40, 6, 13},
+       PresenterKind::blocks},
+      {"mlterm",
+       "\x1b[6;22;10t\x1b[4;880;1000t\x1b[?63;1;2;3;4;6;7;15;18;22;29c",
+       mlterm,
+       false,
+       {100, 40, 10, 22},
+       PresenterKind::sixel},
+      {"kitty",
+       "\x1b_Gi=31;OK\x1b\\\x1b[6;19;8t\x1b[4;760;800t\x1b[?62;c",
+       kitty,
+       false,
+       {100, 40, 8, 19},
+       PresenterKind::kitty},
+      {"tmux in kitty", "\x1b[?1;2c", tmux, true, {100, 40, 8, 19}, PresenterKind::blocks},
+  };
+}
+
+TEST(GraphicsProbe, RealRepliesGiveTheirCapabilitiesAndPresenter) {
+  for (const Reply& r : replies()) {
+    SCOPED_TRACE(r.terminal);
+    GraphicsProbe whole;
+    EXPECT_TRUE(whole.feed(r.bytes));
+    EXPECT_EQ(whole.caps(), r.caps);
+    EXPECT_EQ(whole.take_unclaimed(), "");
+    EXPECT_EQ(choose_presenter(whole.caps(), r.multiplexer, r.window), r.kind);
+
+    // The same bytes a few at a time, as a terminal may deliver them.
+    for (std::size_t step : {1u, 2u, 5u}) {
+      GraphicsProbe pieces;
+      bool done = false;
+      for (std::size_t at = 0; at < r.bytes.size(); at += step) {
+        EXPECT_FALSE(done) << "done before the DA1 answer ended";
+        done = pieces.feed(std::string_view(r.bytes).substr(at, step));
+      }
+      EXPECT_TRUE(done);
+      EXPECT_EQ(pieces.caps(), r.caps) << "in pieces of " << step;
+      EXPECT_EQ(pieces.take_unclaimed(), "");
+    }
+  }
+}
+
+TEST(GraphicsProbe, BytesThatAnswerNothingAreHandedBackInOrder) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string unclaimed;
+    bool done;
+  };
+  const Case cases[] = {
+      {"keys typed during the wait", "a\x1b[A\x1b_Gi=31;OK\x1b\\b\x1b[?62;c", "a\x1b[Ab", true},
+      {"kitty keyboard answer", "\x1b[?1u\x1b[?62;c", "\x1b[?1u", true},
+      {"other graphics answer", "\x1b_Gi=7;OK\x1b\\\x1b[?62;c", "\x1b_Gi=7;OK\x1b\\", true},
+      {"DA2 is not DA1", "\x1b[>1;4000;29c", "\x1b[>1;4000;29c", false},
+      {"bytes after DA1", "\x1b[?62;cxy\x1b[B", "xy\x1b[B", true},
+      {"SS3 arrow", "\x1bOA\x1b[?62;c", "\x1bOA", true},
+      {"DCS answer", "\x1bP1$r0m\x1b\\\x1b[?62;c", "\x1bP1$r0m\x1b\\", true},
+      {"window title report", "\x1b[8;40;100t\x1b[?62;c", "\x1b[8;40;100t", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GraphicsProbe p;
+    EXPECT_EQ(p.feed(c.bytes), c.done);
+    EXPECT_EQ(p.take_unclaimed(), c.unclaimed);
+    EXPECT_EQ(p.take_unclaimed(), "") << "taken once";
+  }
+}
+
+TEST(GraphicsProbe, KittyErrorMeansNoKittyGraphics) {
+  GraphicsProbe p;
+  p.feed("\x1b_Gi=31;ENOTSUPPORTED:no such format\x1b\\\x1b[?62;c");
+  EXPECT_FALSE(p.caps().kitty_graphics);
+  EXPECT_EQ(p.take_unclaimed(), "");
+}
+
+TEST(GraphicsProbe, FinishGivesUpAHeldBackSequence) {
+  GraphicsProbe p;
+  EXPECT_FALSE(p.feed("q\x1b[?6"));
+  EXPECT_EQ(p.take_unclaimed(), "q");
+  p.finish();
+  EXPECT_EQ(p.take_unclaimed(), "\x1b[?6");
+  EXPECT_FALSE(p.done());
+  EXPECT_FALSE(p.caps().answered);
+}
+
+TEST(GraphicsProbe, OverlongNumbersDoNotOverflow) {
+  GraphicsProbe p;
+  EXPECT_TRUE(p.feed("\x1b[?1;0;99999999999999999999S\x1b[?62;c"));
+  EXPECT_EQ(p.caps().colour_registers, 1'000'000);
+}
+
+TEST(GraphicsProbe, BurstEndsWithDa1) {
+  EXPECT_TRUE(kGraphicsProbeBurst.ends_with("\x1b[c"));
+  EXPECT_TRUE(kGraphicsProbeBurst.starts_with("\x1b_Gi=31,"));
+}
+
+TEST(ChoosePresenter, FallsBackWhenPixelsCannotBeShown) {
+  GraphicsCaps both;
+  both.answered = true;
+  both.kitty_graphics = true;
+  both.sixel = true;
+  GraphicsCaps sixel16 = both;
+  sixel16.kitty_graphics = false;
+  sixel16.colour_registers = 16;
+  GraphicsCaps sixel_small = both;
+  sixel_small.kitty_graphics = false;
+  sixel_small.sixel_max_w = 300;
+  sixel_small.sixel_max_h = 300;
+  GraphicsCaps sixel_only = both;
+  sixel_only.kitty_graphics = false;
+
+  struct Case {
+    const char* what;
+    GraphicsCaps caps;
+    bool multiplexer;
+    CellGeometry window;
+    PresenterKind kind;
+  };
+  const Case cases[] = {
+      {"kitty wins over sixel", both, false, {100, 40, 8, 19}, PresenterKind::kitty},
+      {"multiplexer", both, true, {100, 40, 8, 19}, PresenterKind::blocks},
+      {"cell size unknown", both, false, {100, 40, 0, 0}, PresenterKind::blocks},
+      {"window too small", both, false, {30, 10, 8, 16}, PresenterKind::blocks},
+      {"16 colour registers", sixel16, false, {100, 40, 8, 19}, PresenterKind::blocks},
+      {"sixel images too small", sixel_small, false, {100, 40, 8, 19}, PresenterKind::blocks},
+      {"sixel needs the last row free", sixel_only, false, {40, 13, 8, 16}, PresenterKind::blocks},
+      {"kitty can use the last row", both, false, {40, 13, 8, 16}, PresenterKind::kitty},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(choose_presenter(c.caps, c.multiplexer, c.window), c.kind) << c.what;
+  }
+}
+
+TEST(CellPixels, KernelFirstThenTheAnswers) {
+  GraphicsCaps with16;
+  with16.cell_px_w = 10;
+  with16.cell_px_h = 22;
+  with16.text_px_w = 999;
+  with16.text_px_h = 999;
+  GraphicsCaps with14;
+  with14.text_px_w = 900;
+  with14.text_px_h = 840;
+
+  struct Case {
+    CellGeometry kernel;
+    GraphicsCaps caps;
+    CellGeometry want;
+  };
+  const Case cases[] = {
+      {geometry_from_window(100, 40, 604, 524), with16, {100, 40, 6, 13}},  // xterm's border
+      {geometry_from_window(100, 40, 0, 0), with16, {100, 40, 10, 22}},
+      {geometry_from_window(100, 40, 0, 0), with14, {100, 40, 9, 21}},
+      {geometry_from_window(100, 40, 0, 0), GraphicsCaps{}, {100, 40, 0, 0}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(with_cell_pixels(c.kernel, c.caps), c.want);
+}
+
+TEST(Multiplexer, TmuxOrScreenFromTheEnvironment) {
+  struct Case {
+    const char* tmux;
+    const char* sty;
+    const char* term;
+    bool inside;
+  };
+  const Case cases[] = {
+      {"/tmp/tmux-0/default,123,0", nullptr, "screen-256color", true},
+      {nullptr, "1234.pts-0.host", "screen", true},
+      {nullptr, nullptr, "tmux-256color", true},
+      {"", "", "xterm-kitty", false},
+      {nullptr, nullptr, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(inside_multiplexer(c.tmux, c.sty, c.term), c.inside) << (c.term ? c.term : "-");
+  }
+}
+
+}  // namespace
+}  // namespace vorline::terminal

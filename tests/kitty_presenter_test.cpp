@@ -1,0 +1,290 @@
+#include "terminal/kitty_presenter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kit/screen.h"
+#include "support/kitty_decoder.h"
+
+namespace vorline::terminal {
+namespace {
+
+kit::Palette test_palette(int seed) {
+  kit::Palette p{};
+  for (int i = 0; i < 256; ++i) {
+    p[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>((i + seed) % 64),
+                                      static_cast<std::uint8_t>((i * 7 + seed) % 64),
+                                      static_cast<std::uint8_t>((i / 4 * 5 + seed) % 64)};
+  }
+  return p;
+}
+
+void fill_noise(kit::Screen& s, std::uint32_t seed) {
+  std::vector<std::uint8_t> row(kit::kScreenWidth);
+  for (int y = 0; y < kit::kScreenHeight; ++y) {
+    for (auto& v : row) {
+      seed = seed * 1664525u + 1013904223u;
+      v = static_cast<std::uint8_t>(seed >> 24);
+    }
+    s.put_row(0, y, row);
+  }
+}
+
+kit::Screen noisy_screen() {
+  kit::Screen s;
+  s.set_mode(kit::kGraphicsMode);
+  s.set_palette(test_palette(5));
+  fill_noise(s, 11);
+  s.set_colour(255);
+  return s;
+}
+
+void box(kit::Screen& s, int x, int y) {
+  s.draw_box_xor(static_cast<std::int16_t>(x), static_cast<std::int16_t>(x + 78),
+                 static_cast<std::int16_t>(y), static_cast<std::int16_t>(y + 47));
+}
+
+// Every window pixel shows the screen pixel under it, exactly, and nothing is shown beside
+// the picture.
+::testing::AssertionResult shows_screen(const test::KittyWindow& w, const CellGeometry& g,
+                                        const KittyPresenter::Layout& l, const kit::Screen& s) {
+  for (int y = 0; y < g.rows * g.cell_px_h; ++y) {
+    for (int x = 0; x < g.cols * g.cell_px_w; ++x) {
+      const auto got = w.at(x, y);
+      const int dx = x - l.origin_x;
+      const int dy = y - l.origin_y;
+      if (dx < 0 || dy < 0 || dx >= l.width || dy >= l.height) {
+        if (got) return ::testing::AssertionFailure() << "shown outside at " << x << "," << y;
+        continue;
+      }
+      const int px = dx / l.scale.sx;
+      const int py = dy / l.scale.sy;
+      const kit::Rgb6 c = s.palette()[static_cast<std::size_t>(s.get_pixel(px, py))];
+      const test::KittyWindow::Rgb want{kit::widen6(c.r), kit::widen6(c.g), kit::widen6(c.b)};
+      if (!got || *got != want) {
+        return ::testing::AssertionFailure()
+               << "window pixel " << x << "," << y << " (screen " << px << "," << py << ") wrong";
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+const CellGeometry kGeometries[] = {
+    {40, 20, 8, 16},   // scale 1, the picture 320 x 200 in a 320 x 320 window
+    {100, 40, 8, 19},  // kitty's default font: 800 x 760, scale 2
+    {150, 45, 9, 21},  // 1350 x 945: scale (3,4), centred off the cell grid
+};
+
+TEST(KittyPresenter, FirstDrawShowsThePictureAndOutlineExactly) {
+  for (const CellGeometry& g : kGeometries) {
+    SCOPED_TRACE(testing::Message()
+                 << g.cols << "x" << g.rows << " cells of " << g.cell_px_w << "x" << g.cell_px_h);
+    kit::Screen s = noisy_screen();
+    box(s, 100, 60);
+    KittyPresenter p;
+    p.resize(g);
+    std::string out;
+    p.draw(s, out);
+    test::KittyWindow w(g.cols, g.rows, g.cell_px_w, g.cell_px_h);
+    ASSERT_TRUE(w.feed(out)) << w.error();
+    EXPECT_EQ(w.image_count(), 2u);  // the picture and its xor twin
+    EXPECT_TRUE(shows_screen(w, g, p.layout(), s));
+  }
+}
+
+TEST(KittyPresenter, BoxMoveSendsPlacementsOnly) {
+  struct Move {
+    int dx, dy;
+  };
+  const Move moves[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-40, 25}};
+  for (const CellGeometry& g : kGeometries) {
+    kit::Screen s = noisy_screen();
+    int x = 100;
+    int y = 60;
+    box(s, x, y);
+    KittyPresenter p;
+    p.resize(g);
+    std::string out;
+    p.draw(s, out);
+    test::KittyWindow w(g.cols, g.rows, g.cell_px_w, g.cell_px_h);
+    ASSERT_TRUE(w.feed(out)) << w.error();
+    const int sent = w.transmissions();
+    for (const Move& m : moves) {
+      SCOPED_TRACE(testing::Message()
+                   << g.cols << "x" << g.rows << " move " << m.dx << "," << m.dy);
+      box(s, x, y);
+      x += m.dx;
+      y += m.dy;
+      box(s, x, y);
+      out.clear();
+      p.draw(s, out);
+      ASSERT_TRUE(w.feed(out)) << w.error();
+      EXPECT_EQ(w.transmissions(), sent);
+      EXPECT_LT(out.size(), 200u);
+      EXPECT_TRUE(shows_screen(w, g, p.layout(), s));
+    }
+    out.clear();
+    p.draw(s, out);
+    EXPECT_EQ(out, "") << "nothing changed, nothing sent";
+  }
+}
+
+TEST(KittyPresenter, OutlinesOfEveryShapeShowExactly) {
+  struct Case {
+    const char* what;
+    std::vector<kit::Outline> outlines;
+    int expect_images;
+  };
+  const Case cases[] = {
+      {"off the top-left corner", {{-3, 75, -2, 45, 255}}, 2},
+      {"off the bottom-right corner", {{250, 328, 160, 207, 255}}, 2},
+      {"two apart", {{0, 78, 0, 47, 255}, {200, 278, 100, 147, 255}}, 2},
+      {"two colours", {{0, 78, 0, 47, 255}, {200, 278, 100, 147, 0x0F}}, 3},
+      {"one row high", {{10, 88, 30, 30, 255}}, 2},
+      {"two columns wide", {{10, 11, 30, 77, 255}}, 2},
+      {"overlapping", {{0, 78, 0, 47, 255}, {40, 118, 20, 67, 255}}, 1},
+      {"inside out", {{78, 0, 47, 0, 255}}, 1},
+  };
+  const CellGeometry g{100, 40, 8, 19};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kit::Screen s = noisy_screen();
+    for (const kit::Outline& o : c.outlines) {
+      s.set_colour(o.colour);
+      s.draw_box_xor(o.min_x, o.max_x, o.min_y, o.max_y);
+    }
+    KittyPresenter p;
+    p.resize(g);
+    std::string out;
+    p.draw(s, out);
+    test::KittyWindow w(g.cols, g.rows, g.cell_px_w, g.cell_px_h);
+    ASSERT_TRUE(w.feed(out)) << w.error();
+    EXPECT_EQ(w.image_count(), static_cast<std::size_t>(c.expect_images));
+    EXPECT_TRUE(shows_screen(w, g, p.layout(), s));
+
+    // Taking the outlines away again leaves the bare picture and its one placement.
+    for (auto it = c.outlines.rbegin(); it != c.outlines.rend(); ++it) {
+      s.set_colour(it->colour);
+      s.draw_box_xor(it->min_x, it->max_x, it->min_y, it->max_y);
+    }
+    out.clear();
+    p.draw(s, out);
+    ASSERT_TRUE(w.feed(out)) << w.error();
+    EXPECT_EQ(w.placement_count(), 1u);
+    EXPECT_TRUE(shows_screen(w, g, p.layout(), s));
+  }
+}
+
+TEST(KittyPresenter, NewPictureOrPaletteSendsTheImagesAgain) {
+  struct Case {
+    const char* what;
+    void (*change)(kit::Screen&);
+  };
+  const Case cases[] = {
+      {"palette", [](kit::Screen& s) { s.set_palette(test_palette(40)); }},
+      {"picture", [](kit::Screen& s) { fill_noise(s, 99); }},
+      {"one pixel",
+       [](kit::Screen& s) {
+         const std::uint8_t v[] = {static_cast<std::uint8_t>(s.get_pixel(300, 190) ^ 1)};
+         s.put_row(300, 190, v);
+       }},
+  };
+  const CellGeometry g{100, 40, 8, 19};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kit::Screen s = noisy_screen();
+    box(s, 20, 30);
+    KittyPresenter p;
+    p.resize(g);
+    std::string out;
+    p.draw(s, out);
+    test::KittyWindow w(g.cols, g.rows, g.cell_px_w, g.cell_px_h);
+    ASSERT_TRUE(w.feed(out)) << w.error();
+    const int sent = w.transmissions();
+    c.change(s);
+    out.clear();
+    p.draw(s, out);
+    ASSERT_TRUE(w.feed(out)) << w.error();
+    EXPECT_EQ(w.transmissions(), sent + 2);
+    EXPECT_EQ(w.image_count(), 2u) << "old images deleted";
+    EXPECT_TRUE(shows_screen(w, g, p.layout(), s));
+  }
+}
+
+TEST(KittyPresenter, ResizeSendsForTheNewWindow) {
+  kit::Screen s = noisy_screen();
+  box(s, 20, 30);
+  KittyPresenter p;
+  p.resize({100, 40, 8, 19});
+  std::string out;
+  p.draw(s, out);
+  const CellGeometry g{150, 45, 9, 21};
+  test::KittyWindow w(g.cols, g.rows, g.cell_px_w, g.cell_px_h);
+  p.resize(g);
+  std::string again;
+  p.draw(s, again);
+  ASSERT_TRUE(w.feed(again)) << w.error();
+  EXPECT_TRUE(shows_screen(w, g, p.layout(), s));
+}
+
+TEST(KittyPresenter, LeaveDeletesEveryImage) {
+  const CellGeometry g{100, 40, 8, 19};
+  kit::Screen s = noisy_screen();
+  box(s, 20, 30);
+  s.set_colour(7);
+  s.draw_box_xor(200, 278, 100, 147);
+  KittyPresenter p;
+  p.resize(g);
+  std::string out;
+  p.draw(s, out);
+  test::KittyWindow w(g.cols, g.rows, g.cell_px_w, g.cell_px_h);
+  ASSERT_TRUE(w.feed(out)) << w.error();
+  ASSERT_EQ(w.image_count(), 3u);
+  out.clear();
+  p.leave(out);
+  ASSERT_TRUE(w.feed(out)) << w.error();
+  EXPECT_EQ(w.image_count(), 0u);
+  EXPECT_EQ(w.placement_count(), 0u);
+
+  // Back in the graphics mode the next draw starts over.
+  out.clear();
+  p.draw(s, out);
+  ASSERT_TRUE(w.feed(out)) << w.error();
+  EXPECT_TRUE(shows_screen(w, g, p.layout(), s));
+}
+
+TEST(KittyPresenter, BigImagesGoInChunks) {
+  kit::Screen s = noisy_screen();
+  KittyPresenter p;
+  p.resize({100, 40, 8, 19});
+  std::string out;
+  p.draw(s, out);
+  // The decoder holds every chunk to 4096 bytes and m=1 on all but the last; this picture
+  // needs many of them.
+  std::size_t chunks = 0;
+  for (std::size_t at = out.find("m=1"); at != std::string::npos; at = out.find("m=1", at + 1)) {
+    ++chunks;
+  }
+  EXPECT_GT(chunks, 10u);
+  test::KittyWindow w(100, 40, 8, 19);
+  EXPECT_TRUE(w.feed(out)) << w.error();
+}
+
+TEST(KittyPresenter, DrawsNothingWithoutRoomOrCellSize) {
+  const CellGeometry cases[] = {{30, 10, 8, 16}, {100, 40, 0, 0}};
+  const kit::Screen s = noisy_screen();
+  for (const CellGeometry& g : cases) {
+    KittyPresenter p;
+    p.resize(g);
+    std::string out;
+    p.draw(s, out);
+    EXPECT_EQ(out, "");
+  }
+}
+
+}  // namespace
+}  // namespace vorline::terminal

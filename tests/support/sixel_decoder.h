@@ -1,0 +1,54 @@
+#pragma once
+// A small terminal that understands just what the sixel presenter writes: cursor positioning
+// (CSI row ; col H), erasing the display (CSI 2 J) and sixel images (DCS ... q ... ST). It
+// paints the images into a pixel window so that tests can compare it with the screen.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/palette.h"
+
+namespace vorline::test {
+
+class SixelWindow {
+ public:
+  struct Rect {
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+  };
+
+  SixelWindow(int cols, int rows, int cell_w, int cell_h);
+
+  // Runs the bytes; false, with the reason in error(), on anything it does not understand.
+  bool feed(std::string_view bytes);
+  const std::string& error() const { return error_; }
+
+  // The colour a window pixel shows, with each channel taken back from percent to 6 bits;
+  // nothing where no image has painted.
+  std::optional<kit::Rgb6> at(int x, int y) const;
+
+  // The window-pixel rectangles (raster attributes at the cursor cell) of the images in the
+  // last feed.
+  const std::vector<Rect>& images() const { return images_; }
+  // A sixel ended so low that the cursor would have gone below the last row and scrolled.
+  bool scrolled() const { return scrolled_; }
+
+ private:
+  bool fail(std::string message);
+  bool run_sixel(std::string_view data);
+
+  int cols_, rows_, cell_w_, cell_h_;
+  int width_, height_;
+  int cursor_row_ = 0;
+  int cursor_col_ = 0;
+  std::vector<std::optional<kit::Rgb6>> pixels_;
+  std::vector<Rect> images_;
+  bool scrolled_ = false;
+  std::string error_;
+};
+
+}  // namespace vorline::test
