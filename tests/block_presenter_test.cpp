@@ -407,7 +407,11 @@ std::optional<std::vector<std::string>> show_in_tmux(const std::string& bytes, i
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    // The server leaves its socket behind when killed.
+    std::string socket = run_and_read(tmux + " display -p '#{socket_path}'");
+    if (!socket.empty() && socket.back() == '\n') socket.pop_back();
     std::system((tmux + " kill-server 2>/dev/null").c_str());
+    if (socket.find(id) != std::string::npos) fs::remove(socket);
   }
   fs::remove_all(dir);
   return lines;
