@@ -62,7 +62,9 @@ class TempDir {
  public:
   TempDir() {
     std::string pattern = (fs::temp_directory_path() / "vorline-prep-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      std::abort();
+    }
     path_ = pattern;
   }
   ~TempDir() {
@@ -104,19 +106,26 @@ RunResult run(const std::vector<std::string>& args, const TempDir& dir) {
     const int in = ::open("/dev/null", O_RDONLY);
     const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0) ::_exit(126);
+    if (in < 0 || out < 0 || err < 0) {
+      ::_exit(126);
+    }
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
     std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.reserve(args.size() + 1);
+    for (const std::string& a : args) {
+      argv.push_back(const_cast<char*>(a.c_str()));
+    }
     argv.push_back(nullptr);
     ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
   RunResult result;
   int wait_status = 0;
-  if (pid < 0 || ::waitpid(pid, &wait_status, 0) != pid) return result;
+  if (pid < 0 || ::waitpid(pid, &wait_status, 0) != pid) {
+    return result;
+  }
   result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
   result.out = read_text(out_path);
   result.err = read_text(err_path);
@@ -157,7 +166,9 @@ bool black_outside(const kit::Screen& screen, int x0, int y0, int x1, int y1) {
   for (int y = 0; y < kit::kScreenHeight; ++y) {
     for (int x = 0; x < kit::kScreenWidth; ++x) {
       const bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
-      if (!inside && screen.get_pixel(x, y) != 0) return false;
+      if (!inside && screen.get_pixel(x, y) != 0) {
+        return false;
+      }
     }
   }
   return true;
@@ -165,13 +176,17 @@ bool black_outside(const kit::Screen& screen, int x0, int y0, int x1, int y1) {
 
 std::optional<std::string> find_in_path(const std::string& name) {
   const char* path = std::getenv("PATH");
-  if (path == nullptr) return std::nullopt;
+  if (path == nullptr) {
+    return std::nullopt;
+  }
   std::string dirs = path;
   std::size_t start = 0;
   while (start <= dirs.size()) {
     const std::size_t end = std::min(dirs.find(':', start), dirs.size());
     const fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    if (::access(candidate.c_str(), X_OK) == 0) {
+      return candidate.string();
+    }
     start = end + 1;
   }
   return std::nullopt;
@@ -180,7 +195,9 @@ std::optional<std::string> find_in_path(const std::string& name) {
 RgbaImage solid(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b,
                 std::uint8_t a = 255) {
   RgbaImage image{width, height, {}};
-  for (int i = 0; i < width * height; ++i) image.rgba.insert(image.rgba.end(), {r, g, b, a});
+  for (int i = 0; i < width * height; ++i) {
+    image.rgba.insert(image.rgba.end(), {r, g, b, a});
+  }
   return image;
 }
 
@@ -262,13 +279,17 @@ TEST(PrepResample, AveragesTheCoveredArea) {
     SCOPED_TRACE(c.name);
     const std::vector<float> result = resample_area(c.source, c.from, c.to);
     ASSERT_EQ(result.size(), c.expected.size());
-    for (std::size_t i = 0; i < result.size(); ++i) EXPECT_NEAR(result[i], c.expected[i], 1e-5f);
+    for (std::size_t i = 0; i < result.size(); ++i) {
+      EXPECT_NEAR(result[i], c.expected[i], 1e-5f);
+    }
   }
 }
 
 TEST(PrepResample, KeepsTheMeanAtAwkwardRatios) {
-  std::vector<float> source(97 * 61);
-  for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<float>((i * 37) % 101);
+  std::vector<float> source(std::size_t{97} * 61);
+  for (std::size_t i = 0; i < source.size(); ++i) {
+    source[i] = static_cast<float>((i * 37) % 101);
+  }
   const double mean =
       std::accumulate(source.begin(), source.end(), 0.0) / static_cast<double>(source.size());
   const std::vector<float> result = resample_area(source, {97, 61}, {13, 7});
@@ -334,7 +355,10 @@ TEST(PrepTone, ShrinkingAveragesLightNotCodes) {
 TEST(PrepTone, StretchIgnoresTheExtremePercent) {
   // 990 levels spread over 0.4 ... 0.6 and five stray ones at each end.
   std::vector<float> levels;
-  for (int i = 0; i < 990; ++i) levels.push_back(0.4f + 0.2f * static_cast<float>(i) / 989.0f);
+  levels.reserve(1000);
+  for (int i = 0; i < 990; ++i) {
+    levels.push_back(0.4f + 0.2f * static_cast<float>(i) / 989.0f);
+  }
   for (int i = 0; i < 5; ++i) {
     levels.push_back(0.0f);
     levels.push_back(1.0f);
@@ -353,7 +377,9 @@ TEST(PrepTone, StretchIgnoresTheExtremePercent) {
 TEST(PrepTone, FlatPictureIsNotStretched) {
   std::vector<float> levels(100, 0.3f);
   stretch_levels(levels, percentile_range(levels));
-  for (const float v : levels) EXPECT_EQ(v, 0.3f);
+  for (const float v : levels) {
+    EXPECT_EQ(v, 0.3f);
+  }
   const kit::PcxPicture picture = prepare_picture(solid(8, 8, 77, 77, 77), {});
   EXPECT_EQ(picture.indices[100 * 320 + 160], 77);
 }
@@ -427,12 +453,17 @@ TEST(PrepOptions, ParsesTheUsualForms) {
   };
   for (const OptionCase& c : cases) {
     std::string joined;
-    for (const std::string& a : c.args) joined += " " + a;
+    for (const std::string& a : c.args) {
+      joined += " " + a;
+    }
     SCOPED_TRACE("vorline-prep" + joined);
     std::vector<std::string> storage = c.args;
     storage.insert(storage.begin(), "vorline-prep");
     std::vector<char*> argv;
-    for (std::string& a : storage) argv.push_back(a.data());
+    argv.reserve(storage.size() + 1);
+    for (std::string& a : storage) {
+      argv.push_back(a.data());
+    }
     argv.push_back(nullptr);
     const ParsedCommandLine parsed =
         parse_command_line(static_cast<int>(storage.size()), argv.data());
@@ -479,7 +510,9 @@ TEST(PrepRun, RoundTripOfAGradient) {
   const std::size_t palette_at = file.size() - 769;
   EXPECT_EQ(file[palette_at], 12);
   for (std::size_t i = 0; i < 256; ++i) {
-    for (std::size_t c = 0; c < 3; ++c) ASSERT_EQ(file[palette_at + 1 + i * 3 + c], i) << i;
+    for (std::size_t c = 0; c < 3; ++c) {
+      ASSERT_EQ(file[palette_at + 1 + i * 3 + c], i) << i;
+    }
   }
 
   const kit::Screen screen = draw(file);
@@ -520,7 +553,9 @@ TEST(PrepRun, FourGreysGiveTheFourBandsInEveryFormat) {
     SCOPED_TRACE(fixture);
     TempDir dir;
     const kit::Screen screen = prep_fixture(fixture, {}, dir);
-    for (int q = 0; q < 4; ++q) EXPECT_EQ(band(screen, kQuarterX[q], kQuarterY[q]), q) << q;
+    for (int q = 0; q < 4; ++q) {
+      EXPECT_EQ(band(screen, kQuarterX[q], kQuarterY[q]), q) << q;
+    }
     EXPECT_TRUE(black_outside(screen, 128, 73, 192, 126));
   }
 }
@@ -542,12 +577,15 @@ TEST(PrepRun, ToneOptions) {
   };
   for (const ToneCase& c : cases) {
     std::string joined;
-    for (const std::string& o : c.options) joined += " " + o;
+    for (const std::string& o : c.options) {
+      joined += " " + o;
+    }
     SCOPED_TRACE("options:" + joined);
     TempDir dir;
     const kit::Screen screen = prep_fixture("quarters.png", c.options, dir);
-    for (int q = 0; q < 4; ++q)
+    for (int q = 0; q < 4; ++q) {
       EXPECT_NEAR(screen.get_pixel(kQuarterX[q], kQuarterY[q]), c.expected[q], 1) << q;
+    }
     // The border stays black, inverted or not.
     EXPECT_TRUE(black_outside(screen, 128, 73, 192, 126));
   }
@@ -638,16 +676,21 @@ TEST(PrepRun, BadInputsGiveClearErrorsAndStatusOne) {
 
     std::vector<std::string> args;
     for (std::string a : c.args) {
-      if (a == "OUT") a = (dir / "out.pcx").string();
-      if (a.starts_with("DIR")) a = dir.path().string() + a.substr(3);
+      if (a == "OUT") {
+        a = (dir / "out.pcx").string();
+      }
+      if (a.starts_with("DIR")) {
+        a = dir.path().string() + a.substr(3);
+      }
       args.push_back(a);
     }
     const RunResult result = run_prep(args, dir);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_TRUE(result.err.starts_with("vorline-prep: ")) << result.err;
-    for (const char* part : c.message_parts)
+    for (const char* part : c.message_parts) {
       EXPECT_NE(result.err.find(part), std::string::npos) << result.err;
+    }
     // Nothing written, nothing left behind.
     EXPECT_EQ(read_text(dir / "out.pcx"), "old");
     EXPECT_EQ(dir.names(), before);
@@ -704,8 +747,9 @@ TEST(PrepOutput, APipeIsWrittenDirectly) {
   const RunResult result = run_prep({(kFixtures / "gradient.png").string(), fifo.string()}, dir);
   std::vector<std::uint8_t> received;
   std::uint8_t chunk[4096];
-  for (ssize_t n; (n = ::read(reader, chunk, sizeof chunk)) > 0;)
+  for (ssize_t n; (n = ::read(reader, chunk, sizeof chunk)) > 0;) {
     received.insert(received.end(), chunk, chunk + n);
+  }
   ::close(reader);
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_TRUE(fs::is_fifo(fifo));
@@ -723,12 +767,17 @@ TEST(PrepOutput, APipeIsWrittenDirectly) {
 // `convert` on PATH may be something else entirely; only ImageMagick's will do.
 std::optional<std::string> find_imagemagick(const TempDir& dir) {
   std::vector<std::string> candidates = {"/usr/bin/convert"};
-  if (const auto on_path = find_in_path("convert")) candidates.push_back(*on_path);
+  if (const auto on_path = find_in_path("convert")) {
+    candidates.push_back(*on_path);
+  }
   for (const std::string& candidate : candidates) {
-    if (::access(candidate.c_str(), X_OK) != 0) continue;
+    if (::access(candidate.c_str(), X_OK) != 0) {
+      continue;
+    }
     const RunResult version = run({candidate, "-version"}, dir);
-    if (version.status == 0 && version.out.find("ImageMagick") != std::string::npos)
+    if (version.status == 0 && version.out.find("ImageMagick") != std::string::npos) {
       return candidate;
+    }
   }
   return std::nullopt;
 }
@@ -747,14 +796,18 @@ void expect_grey_of(const std::vector<std::uint8_t>& rgb,
                     const std::vector<std::uint8_t>& indices) {
   ASSERT_EQ(rgb.size(), indices.size() * 3);
   for (std::size_t i = 0; i < indices.size(); ++i) {
-    for (std::size_t c = 0; c < 3; ++c) ASSERT_EQ(rgb[i * 3 + c], indices[i]) << "pixel " << i;
+    for (std::size_t c = 0; c < 3; ++c) {
+      ASSERT_EQ(rgb[i * 3 + c], indices[i]) << "pixel " << i;
+    }
   }
 }
 
 TEST(PrepInterop, ImageMagickReadsTheSamePixels) {
   TempDir dir;
   const auto convert = find_imagemagick(dir);
-  if (!convert) GTEST_SKIP() << "ImageMagick is not installed";
+  if (!convert) {
+    GTEST_SKIP() << "ImageMagick is not installed";
+  }
   const std::vector<std::uint8_t> indices = prepped_pixels(dir);
   const RunResult result = run(
       {*convert, (dir / "out.pcx").string(), "-depth", "8", "rgb:" + (dir / "out.rgb").string()},
@@ -766,7 +819,9 @@ TEST(PrepInterop, ImageMagickReadsTheSamePixels) {
 TEST(PrepInterop, NetpbmReadsTheSamePixels) {
   TempDir dir;
   const auto pcxtoppm = find_in_path("pcxtoppm");
-  if (!pcxtoppm) GTEST_SKIP() << "netpbm is not installed";
+  if (!pcxtoppm) {
+    GTEST_SKIP() << "netpbm is not installed";
+  }
   const std::vector<std::uint8_t> indices = prepped_pixels(dir);
   const RunResult result = run({*pcxtoppm, (dir / "out.pcx").string()}, dir);
   ASSERT_EQ(result.status, 0) << result.err;

@@ -16,7 +16,9 @@ namespace {
 bool parse_in_range(const char* text, long low, long high, std::int16_t& out) {
   char* end = nullptr;
   const long value = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || value < low || value > high) return false;
+  if (end == text || *end != '\0' || value < low || value > high) {
+    return false;
+  }
   out = static_cast<std::int16_t>(value);
   return true;
 }
@@ -33,7 +35,9 @@ int usage() {
 
 int main(int argc, char* argv[]) {
   using namespace vorline;
-  if (argc != 2 && argc != 4 && argc != 5) return usage();
+  if (argc != 2 && argc != 4 && argc != 5) {
+    return usage();
+  }
   converter::ProgramState state;
   state.image_path = argv[1];
   state.ramp = converter::initial_ramp();

@@ -53,7 +53,9 @@ Size fit_to_screen(int width, int height, bool enlarge) {
   const double by_width = static_cast<double>(vorline::kit::kScreenWidth) / width;
   const double by_height = vorline::kit::kScreenHeight * kPixelAspect / height;
   double scale = std::min(by_width, by_height);
-  if (!enlarge) scale = std::min(scale, 1.0);
+  if (!enlarge) {
+    scale = std::min(scale, 1.0);
+  }
   return {clamped_round(width * scale, vorline::kit::kScreenWidth),
           clamped_round(height * scale / kPixelAspect, vorline::kit::kScreenHeight)};
 }
@@ -91,7 +93,9 @@ std::vector<float> resample_area(std::span<const float> source, Size from, Size 
     for (std::size_t t = down.first[y]; t < down.first[y + 1]; ++t) {
       const float weight = down.taps[t].weight;
       const float* in = rows.data() + static_cast<std::size_t>(down.taps[t].source) * to_w;
-      for (std::size_t x = 0; x < to_w; ++x) out[x] += weight * in[x];
+      for (std::size_t x = 0; x < to_w; ++x) {
+        out[x] += weight * in[x];
+      }
     }
   }
   return result;

@@ -43,11 +43,17 @@ struct StbFree {
 
 FileBytes read_whole_file(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return read_failure(std::strerror(errno));
+  if (fd < 0) {
+    return read_failure(std::strerror(errno));
+  }
   FdCloser closer{fd};
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return read_failure(std::strerror(errno));
-  if (S_ISDIR(st.st_mode)) return read_failure(std::strerror(EISDIR));
+  if (::fstat(fd, &st) != 0) {
+    return read_failure(std::strerror(errno));
+  }
+  if (S_ISDIR(st.st_mode)) {
+    return read_failure(std::strerror(EISDIR));
+  }
   if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > kMaxInputBytes) {
     return read_failure("larger than 1 GiB");
   }
@@ -57,10 +63,14 @@ FileBytes read_whole_file(const std::string& path) {
   for (;;) {
     const ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        continue;
+      }
       return read_failure(std::strerror(errno));
     }
-    if (n == 0) break;
+    if (n == 0) {
+      break;
+    }
     if (result.bytes.size() + static_cast<std::size_t>(n) > kMaxInputBytes) {
       return read_failure("larger than 1 GiB");
     }
@@ -70,7 +80,9 @@ FileBytes read_whole_file(const std::string& path) {
 }
 
 DecodedImage decode_image(std::span<const std::uint8_t> bytes) {
-  if (bytes.empty()) return decode_failure(ReadStatus::kUnsupported, "the file is empty");
+  if (bytes.empty()) {
+    return decode_failure(ReadStatus::kUnsupported, "the file is empty");
+  }
   if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
     return decode_failure(ReadStatus::kUnreadable, "larger than 1 GiB");
   }
@@ -87,7 +99,9 @@ DecodedImage decode_image(std::span<const std::uint8_t> bytes) {
     }
     return decode_failure(ReadStatus::kDamaged, std::string(reason));
   }
-  if (width <= 0 || height <= 0) return decode_failure(ReadStatus::kDamaged, "no pixels");
+  if (width <= 0 || height <= 0) {
+    return decode_failure(ReadStatus::kDamaged, "no pixels");
+  }
   if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxInputPixels) {
     return decode_failure(ReadStatus::kUnreadable, "more than 100 million pixels");
   }

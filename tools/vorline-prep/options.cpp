@@ -32,8 +32,12 @@ bool parse_gamma(const char* text, double& gamma) {
   errno = 0;
   char* end = nullptr;
   const double value = std::strtod(text, &end);
-  if (end == text || *end != '\0' || errno != 0 || !std::isfinite(value)) return false;
-  if (value < kMinGamma || value > kMaxGamma) return false;
+  if (end == text || *end != '\0' || errno != 0 || !std::isfinite(value)) {
+    return false;
+  }
+  if (value < kMinGamma || value > kMaxGamma) {
+    return false;
+  }
   gamma = value;
   return true;
 }
@@ -52,10 +56,14 @@ bool last_word_is_long(char* argv[]) {
 // Whether the last word is the long form of the option getopt complains about: its value
 // is in optopt, except for a name that matches no option at all, where optopt is 0.
 bool complaint_is_about_long_word(char* argv[]) {
-  if (!last_word_is_long(argv)) return false;
+  if (!last_word_is_long(argv)) {
+    return false;
+  }
   const std::string name = long_word(argv).substr(2);
   for (const option* o = kLongOptions; o->name != nullptr; ++o) {
-    if (o->name == name) return o->val == optopt;
+    if (o->name == name) {
+      return o->val == optopt;
+    }
   }
   return false;
 }
@@ -63,7 +71,9 @@ bool complaint_is_about_long_word(char* argv[]) {
 std::string short_word() { return "-" + std::string(1, static_cast<char>(optopt)); }
 
 std::string unknown_option_message(char* argv[]) {
-  if (optopt == 0) return "unknown option '" + long_word(argv) + "'";
+  if (optopt == 0) {
+    return "unknown option '" + long_word(argv) + "'";
+  }
   if (complaint_is_about_long_word(argv)) {
     return "option '" + long_word(argv) + "' takes no value";
   }
@@ -80,7 +90,9 @@ ParsedCommandLine parse_command_line(int argc, char* argv[]) {
   opterr = 0;
   for (;;) {
     const int c = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
-    if (c == -1) break;
+    if (c == -1) {
+      break;
+    }
     switch (c) {
       case 'h':
         parsed.action = Action::kHelp;

@@ -22,7 +22,9 @@ int write_all(int fd, std::span<const std::uint8_t> bytes) {
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        continue;
+      }
       return errno;
     }
     done += static_cast<std::size_t>(n);
@@ -40,18 +42,28 @@ mode_t new_file_mode() {
 std::optional<std::string> write_in_place(const std::string& path,
                                           std::span<const std::uint8_t> bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (fd < 0) return error_text(errno);
+  if (fd < 0) {
+    return error_text(errno);
+  }
   const int write_error = write_all(fd, bytes);
   const int close_error = ::close(fd) == 0 ? 0 : errno;
-  if (write_error != 0) return error_text(write_error);
-  if (close_error != 0) return error_text(close_error);
+  if (write_error != 0) {
+    return error_text(write_error);
+  }
+  if (close_error != 0) {
+    return error_text(close_error);
+  }
   return std::nullopt;
 }
 
 std::string directory_of(const std::string& path) {
   const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
+  if (slash == std::string::npos) {
+    return ".";
+  }
+  if (slash == 0) {
+    return "/";
+  }
   return path.substr(0, slash);
 }
 
@@ -59,7 +71,9 @@ std::string directory_of(const std::string& path) {
 // undo a write that has already happened, so this is best effort.
 void sync_directory(const std::string& directory) {
   const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
+  if (fd < 0) {
+    return;
+  }
   ::fsync(fd);
   ::close(fd);
 }
@@ -68,17 +82,23 @@ void sync_directory(const std::string& directory) {
 
 std::optional<std::string> write_file_replacing(const std::string& path,
                                                 std::span<const std::uint8_t> bytes) {
-  if (path.empty()) return error_text(ENOENT);
+  if (path.empty()) {
+    return error_text(ENOENT);
+  }
   std::string target = path;
   mode_t mode = new_file_mode();
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) return write_in_place(path, bytes);
+    if (!S_ISREG(st.st_mode)) {
+      return write_in_place(path, bytes);
+    }
     mode = st.st_mode & 07777;
     // Replace the file a link names, not the link.
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
                                                          &std::free);
-    if (resolved) target = resolved.get();
+    if (resolved) {
+      target = resolved.get();
+    }
   } else if (errno != ENOENT) {
     return error_text(errno);
   }
@@ -89,15 +109,27 @@ std::optional<std::string> write_file_replacing(const std::string& path,
   std::vector<char> temp_name(temp_path.begin(), temp_path.end());
   temp_name.push_back('\0');
   const int fd = ::mkostemp(temp_name.data(), O_CLOEXEC);
-  if (fd < 0) return error_text(errno);
+  if (fd < 0) {
+    return error_text(errno);
+  }
   temp_path = temp_name.data();
 
   int error = 0;
-  if (::fchmod(fd, mode) != 0) error = errno;
-  if (error == 0) error = write_all(fd, bytes);
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temp_path.c_str(), target.c_str()) != 0) error = errno;
+  if (::fchmod(fd, mode) != 0) {
+    error = errno;
+  }
+  if (error == 0) {
+    error = write_all(fd, bytes);
+  }
+  if (error == 0 && ::fsync(fd) != 0) {
+    error = errno;
+  }
+  if (::close(fd) != 0 && error == 0) {
+    error = errno;
+  }
+  if (error == 0 && ::rename(temp_path.c_str(), target.c_str()) != 0) {
+    error = errno;
+  }
   if (error != 0) {
     ::unlink(temp_path.c_str());
     return error_text(error);

@@ -35,12 +35,16 @@ float at_rank(std::vector<float>& values, double fraction) {
 }  // namespace
 
 float srgb_to_linear(float encoded) {
-  if (encoded <= 0.04045f) return encoded / 12.92f;
+  if (encoded <= 0.04045f) {
+    return encoded / 12.92f;
+  }
   return std::pow((encoded + 0.055f) / 1.055f, 2.4f);
 }
 
 float linear_to_srgb(float linear) {
-  if (linear <= 0.0031308f) return std::max(0.0f, linear * 12.92f);
+  if (linear <= 0.0031308f) {
+    return std::max(0.0f, linear * 12.92f);
+  }
   return std::min(1.0f, 1.055f * std::pow(linear, 1.0f / 2.4f) - 0.055f);
 }
 
@@ -60,7 +64,9 @@ std::vector<float> linear_luminance(const RgbaImage& image) {
 }
 
 LevelRange percentile_range(std::span<const float> levels) {
-  if (levels.empty()) return {};
+  if (levels.empty()) {
+    return {};
+  }
   std::vector<float> copy(levels.begin(), levels.end());
   const float low = at_rank(copy, kStretchClip);
   const float high = at_rank(copy, 1.0 - kStretchClip);
@@ -69,18 +75,28 @@ LevelRange percentile_range(std::span<const float> levels) {
 
 void stretch_levels(std::span<float> levels, LevelRange range) {
   const float span = range.high - range.low;
-  if (!(span >= 1.0f / 255.0f)) return;
-  for (float& v : levels) v = std::clamp((v - range.low) / span, 0.0f, 1.0f);
+  if (!(span >= 1.0f / 255.0f)) {
+    return;
+  }
+  for (float& v : levels) {
+    v = std::clamp((v - range.low) / span, 0.0f, 1.0f);
+  }
 }
 
 void apply_gamma(std::span<float> levels, double gamma) {
-  if (gamma == 1.0) return;
+  if (gamma == 1.0) {
+    return;
+  }
   const float exponent = static_cast<float>(1.0 / gamma);
-  for (float& v : levels) v = std::pow(std::clamp(v, 0.0f, 1.0f), exponent);
+  for (float& v : levels) {
+    v = std::pow(std::clamp(v, 0.0f, 1.0f), exponent);
+  }
 }
 
 void invert_levels(std::span<float> levels) {
-  for (float& v : levels) v = 1.0f - v;
+  for (float& v : levels) {
+    v = 1.0f - v;
+  }
 }
 
 std::uint8_t to_index(float level) {
