@@ -196,11 +196,18 @@ void KittyPresenter::place(int id, int placement, int rx, int ry, int rw, int rh
                            std::string& out) {
   const int ax = layout_.origin_x + rx;
   const int ay = layout_.origin_y + ry;
-  out += "\x1b[";
-  append_number(ay / geometry_.cell_px_h + 1, out);
-  out += ';';
-  append_number(ax / geometry_.cell_px_w + 1, out);
-  out += "H\x1b_Ga=p,i=";
+  const int row = ay / geometry_.cell_px_h;
+  const int col = ax / geometry_.cell_px_w;
+  if (row != cursor_row_ || col != cursor_col_) {
+    out += "\x1b[";
+    append_number(row + 1, out);
+    out += ';';
+    append_number(col + 1, out);
+    out += 'H';
+    cursor_row_ = row;
+    cursor_col_ = col;
+  }
+  out += "\x1b_Ga=p,i=";
   append_number(id, out);
   out += ",p=";
   append_number(placement, out);
@@ -262,6 +269,9 @@ int KittyPresenter::inverse_image(std::uint8_t colour, const kit::Palette& palet
 
 void KittyPresenter::draw(const kit::Screen& screen, std::string& out) {
   if (!layout_.scale.fits() || !screen.graphics()) return;
+  // Others may move the cursor between draws.
+  cursor_row_ = -1;
+  cursor_col_ = -1;
   static const std::vector<kit::Outline> kNone;
   const bool layered = split_outlines(screen, base_.data(), shown_.data());
   if (!layered) std::copy(screen.pixels().begin(), screen.pixels().end(), base_.begin());

@@ -84,6 +84,9 @@ class KittyPresenter final : public Presenter {
   std::vector<int> live_images_;
   Pixels sent_base_{};
   kit::Palette sent_palette_{};
+  // The cell the cursor is on within this draw (placements keep it still); -1: not known.
+  int cursor_col_ = -1;
+  int cursor_row_ = -1;
   std::vector<std::uint8_t> inverse_colours_;  // image 2 + i shows xor colour i
   std::vector<Placed> placed_;
   Pixels base_{};

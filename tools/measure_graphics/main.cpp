@@ -1,0 +1,188 @@
+// Prints what the pixel presenters send and how long they take:
+//  - for each presenter and window: bytes and CPU time of the first full frame, and bytes
+//    and CPU time per one-pixel move of the capture box (mean and largest over a walk of 40
+//    moves right, down, left and up, the box drawn and erased by xor as capture mode does);
+//  - the time to encode one full 960 x 600 sixel frame (scale 3 x 3), best and median of 50.
+// Pictures: random indices (the worst case), one flat colour, and any PCX files named on
+// the command line.
+//
+//   measure_graphics [picture.pcx ...]
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kit/pcx.h"
+#include "kit/screen.h"
+#include "terminal/kitty_presenter.h"
+#include "terminal/presenter.h"
+#include "terminal/sixel_encoder.h"
+#include "terminal/sixel_presenter.h"
+
+namespace {
+
+using vorline::kit::Screen;
+using vorline::terminal::CellGeometry;
+using vorline::terminal::KittyPresenter;
+using vorline::terminal::Presenter;
+using vorline::terminal::SixelPresenter;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kW = vorline::kit::kScreenWidth;
+constexpr int kH = vorline::kit::kScreenHeight;
+
+struct Picture {
+  std::string name;
+  Screen screen;
+};
+
+Screen blank() {
+  Screen s;
+  s.set_mode(vorline::kit::kGraphicsMode);
+  s.set_colour(255);
+  return s;
+}
+
+Picture noisy() {
+  Screen s = blank();
+  std::mt19937 rng(1);
+  std::vector<std::uint8_t> row(kW);
+  for (int y = 0; y < kH; ++y) {
+    for (auto& p : row) p = static_cast<std::uint8_t>(rng());
+    s.put_row(0, y, row);
+  }
+  return {"noisy", s};
+}
+
+Picture flat() {
+  Screen s = blank();
+  const std::vector<std::uint8_t> row(kW, 0x17);
+  for (int y = 0; y < kH; ++y) s.put_row(0, y, row);
+  return {"flat", s};
+}
+
+double ms_since(Clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+void box(Screen& s, int x, int y) {
+  s.draw_box_xor(static_cast<std::int16_t>(x), static_cast<std::int16_t>(x + 78),
+                 static_cast<std::int16_t>(y), static_cast<std::int16_t>(y + 47));
+}
+
+struct Window {
+  const char* what;
+  CellGeometry geometry;
+};
+
+void measure_presenter(const char* kind, const Window& win, const Picture& pic) {
+  std::unique_ptr<Presenter> p;
+  std::string scale;
+  if (std::string(kind) == "sixel") {
+    auto s = std::make_unique<SixelPresenter>();
+    s->resize(win.geometry);
+    const auto& l = s->layout();
+    scale = std::to_string(l.scale.sx) + "x" + std::to_string(l.scale.sy);
+    p = std::move(s);
+  } else {
+    auto k = std::make_unique<KittyPresenter>();
+    k->resize(win.geometry);
+    const auto& l = k->layout();
+    scale = std::to_string(l.scale.sx) + "x" + std::to_string(l.scale.sy);
+    p = std::move(k);
+  }
+  Screen s = pic.screen;
+  int x = 100;
+  int y = 60;
+  box(s, x, y);
+  std::string out;
+  auto t0 = Clock::now();
+  p->draw(s, out);
+  const double full_ms = ms_since(t0);
+  const std::size_t full = out.size();
+
+  struct Step {
+    int dx, dy;
+  };
+  const Step steps[] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+  std::size_t total = 0;
+  std::size_t largest = 0;
+  double total_ms = 0;
+  double largest_ms = 0;
+  int moves = 0;
+  for (const Step& st : steps) {
+    for (int i = 0; i < 40; ++i) {
+      t0 = Clock::now();
+      box(s, x, y);
+      x += st.dx;
+      y += st.dy;
+      box(s, x, y);
+      out.clear();
+      p->draw(s, out);
+      const double ms = ms_since(t0);
+      total += out.size();
+      largest = std::max(largest, out.size());
+      total_ms += ms;
+      largest_ms = std::max(largest_ms, ms);
+      ++moves;
+    }
+  }
+  std::printf(
+      "%-6s %-22s %-6s %-14s full %8zu B %7.2f ms | move mean %7.0f B max %7zu B, "
+      "%6.3f ms (max %6.3f)\n",
+      kind, win.what, scale.c_str(), pic.name.c_str(), full, full_ms,
+      static_cast<double>(total) / moves, largest, total_ms / moves, largest_ms);
+}
+
+void measure_sixel_encode(const Picture& pic) {
+  vorline::terminal::SixelEncoder enc;
+  std::string out;
+  std::vector<double> times;
+  for (int i = 0; i < 50; ++i) {
+    out.clear();
+    const auto t0 = Clock::now();
+    enc.encode(pic.screen.pixels(), pic.screen.palette(), {3, 3}, {0, 0, 960, 600}, out);
+    times.push_back(ms_since(t0));
+  }
+  std::sort(times.begin(), times.end());
+  std::printf("sixel encode 960x600 %-14s %8zu B  best %6.3f ms  median %6.3f ms\n",
+              pic.name.c_str(), out.size(), times.front(), times[times.size() / 2]);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<Picture> pictures;
+  pictures.push_back(noisy());
+  pictures.push_back(flat());
+  for (int i = 1; i < argc; ++i) {
+    Screen s = blank();
+    if (vorline::kit::show_pcx_file(argv[i], s) != 0) {
+      std::fprintf(stderr, "measure_graphics: cannot show %s\n", argv[i]);
+      return 1;
+    }
+    s.set_colour(255);
+    std::string name = argv[i];
+    name = name.substr(name.find_last_of('/') + 1);
+    pictures.push_back({name, s});
+  }
+
+  const Window windows[] = {
+      {"100x40 of 8x19 (kitty)", {100, 40, 8, 19}},
+      {"100x35 of 10x20", {100, 35, 10, 20}},
+      {"120x50 of 10x20", {120, 50, 10, 20}},
+      {"200x60 of 9x21", {200, 60, 9, 21}},
+  };
+  for (const char* kind : {"kitty", "sixel"}) {
+    for (const Window& w : windows) {
+      for (const Picture& pic : pictures) measure_presenter(kind, w, pic);
+    }
+  }
+  for (const Picture& pic : pictures) measure_sixel_encode(pic);
+  return 0;
+}
