@@ -42,7 +42,8 @@ void SixelEncoder::encode(std::span<const std::uint8_t> pixels, const kit::Palet
     x = end;
   }
 
-  out += "\x1bP0;1;0q\"1;1;";
+  // P1 = 9: square pixels, as the raster attributes say too; P2 = 1: unset bits stay.
+  out += "\x1bP9;1;0q\"1;1;";
   append_number(rect.w, out);
   out += ';';
   append_number(rect.h, out);
