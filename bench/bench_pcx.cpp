@@ -32,7 +32,9 @@ std::vector<std::uint8_t> encoded_picture(int width, int height) {
     for (int x = 0; x < width; ++x) {
       noise = noise * 1103515245u + 12345u;
       int v = (x / 6 + y / 4) & 0xFF;
-      if ((x / 64 + y / 64) % 2 == 1) v = (v + static_cast<int>((noise >> 16) & 0x1F)) & 0xFF;
+      if ((x / 64 + y / 64) % 2 == 1) {
+        v = (v + static_cast<int>((noise >> 16) & 0x1F)) & 0xFF;
+      }
       p.indices[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                 static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(v);
     }
@@ -55,7 +57,7 @@ void BM_DrawPcx(benchmark::State& state) {
   const auto& file = picture(static_cast<int>(state.range(0)));
   vorline::kit::Screen screen;
   screen.set_mode(vorline::kit::kGraphicsMode);
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     benchmark::DoNotOptimize(vorline::kit::draw_pcx(file, screen));
     benchmark::ClobberMemory();
   }
@@ -83,7 +85,7 @@ void BM_ShowPcxFile(benchmark::State& state) {
   }
   vorline::kit::Screen screen;
   screen.set_mode(vorline::kit::kGraphicsMode);
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     benchmark::DoNotOptimize(vorline::kit::show_pcx_file(path, screen));
     benchmark::ClobberMemory();
   }

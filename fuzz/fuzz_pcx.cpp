@@ -20,7 +20,9 @@ void draw_bytes(const std::uint8_t* data, std::size_t size) {
   kit::Screen screen;
   screen.set_mode(kit::kGraphicsMode);
   (void)kit::pcx_header_status(bytes.first(std::min(size, kit::kPcxHeaderSize)));
-  if (kit::draw_pcx(bytes, screen) != 0) return;
+  if (kit::draw_pcx(bytes, screen) != 0) {
+    return;
+  }
 
   // The file side feeds the data in chunks: any chunk size must draw the same pixels.
   kit::Screen chunked;
@@ -74,7 +76,9 @@ int main(int argc, char** argv) {
     std::error_code ec;
     if (fs::is_directory(argv[i], ec)) {
       for (const auto& entry : fs::directory_iterator(argv[i], ec)) {
-        if (entry.is_regular_file()) ok = replay(entry.path()) && ok;
+        if (entry.is_regular_file()) {
+          ok = replay(entry.path()) && ok;
+        }
       }
     } else {
       ok = replay(argv[i]) && ok;

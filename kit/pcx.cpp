@@ -24,11 +24,15 @@ std::uint16_t word_at(std::span<const std::uint8_t, kPcxHeaderSize> header, std:
 
 std::int16_t pcx_header_status(std::span<const std::uint8_t> first_bytes) {
   // An empty file has no header at all.
-  if (first_bytes.empty()) return -2;
+  if (first_bytes.empty()) {
+    return -2;
+  }
   // Every PCX file begins with the manufacturer byte 10; anything else is not a PCX file.
   // Nothing else is looked at here: whether the rest makes a usable picture shows only when
   // it is drawn.
-  if (first_bytes[0] != kPcxManufacturer) return -2;
+  if (first_bytes[0] != kPcxManufacturer) {
+    return -2;
+  }
   return 0;
 }
 
@@ -45,10 +49,14 @@ PcxLayout pcx_layout(std::span<const std::uint8_t, kPcxHeaderSize> header) {
   const int x_max = word_at(header, 8);
   const int y_max = word_at(header, 10);
   // Bounds that run backwards describe no picture: there is nothing to draw.
-  if (x_max < x_min || y_max < y_min) return layout;
+  if (x_max < x_min || y_max < y_min) {
+    return layout;
+  }
   // The picture is clipped at the right and bottom edges only, so one that begins past
   // either edge has no pixel on the screen.
-  if (x_min >= kScreenWidth || y_min >= kScreenHeight) return layout;
+  if (x_min >= kScreenWidth || y_min >= kScreenHeight) {
+    return layout;
+  }
 
   const int width = x_max - x_min + 1;
   const int height = y_max - y_min + 1;
@@ -72,10 +80,14 @@ PcxLayout pcx_layout(std::span<const std::uint8_t, kPcxHeaderSize> header) {
 bool apply_pcx_palette(const PcxLayout& layout,
                        std::span<const std::uint8_t, kPcxPaletteBlockSize> block, Screen& screen) {
   // Files before version 5 have no 256-colour palette; their last bytes are image data.
-  if (layout.version < kFirstVersionWithPalette) return false;
+  if (layout.version < kFirstVersionWithPalette) {
+    return false;
+  }
   // A version 5 file need not carry the block; without the marker the bytes are image data
   // and the palette stays as the mode change left it.
-  if (block[0] != kPcxPaletteMarker) return false;
+  if (block[0] != kPcxPaletteMarker) {
+    return false;
+  }
   Palette palette;
   for (std::size_t i = 0; i < palette.size(); ++i) {
     // The file holds 8 bits a channel; the colour registers hold 6.
@@ -91,12 +103,16 @@ PcxRowDecoder::PcxRowDecoder(const PcxLayout& layout, Screen& screen)
     : layout_(layout), screen_(screen) {
   // When no byte of any scan line reaches the screen (nothing shown, or empty scan lines)
   // the data is not needed at all.
-  if (!layout_.draws_anything()) row_ = layout_.shown_rows;
+  if (!layout_.draws_anything()) {
+    row_ = layout_.shown_rows;
+  }
 }
 
 void PcxRowDecoder::put_current_row() {
   const std::size_t count = std::min(column_, static_cast<std::size_t>(layout_.written_width));
-  if (count == 0) return;
+  if (count == 0) {
+    return;
+  }
   screen_.put_row(layout_.left, layout_.top + row_,
                   std::span<const std::uint8_t>(row_buffer_.data(), count));
 }
@@ -118,7 +134,9 @@ void PcxRowDecoder::emit_run(std::uint8_t value, std::size_t count) {
     }
     column_ += take;
     count -= take;
-    if (column_ == layout_.scan_line) next_row();
+    if (column_ == layout_.scan_line) {
+      next_row();
+    }
   }
 }
 
@@ -139,7 +157,9 @@ void PcxRowDecoder::feed(std::span<const std::uint8_t> chunk) {
     const std::uint8_t byte = *in++;
     if (byte < kCountFlag) {
       // The common case, a byte standing for itself.
-      if (column < written) buffer[column] = byte;
+      if (column < written) {
+        buffer[column] = byte;
+      }
       if (++column == line) {
         column_ = column;
         next_row();
@@ -161,7 +181,9 @@ void PcxRowDecoder::feed(std::span<const std::uint8_t> chunk) {
       // is not shown, or both.
       if (column < written) {
         const std::size_t stop = std::min(column + count, written);
-        for (std::size_t c = column; c < stop; ++c) buffer[c] = value;
+        for (std::size_t c = column; c < stop; ++c) {
+          buffer[c] = value;
+        }
       }
       column += count;
       continue;
@@ -176,15 +198,21 @@ void PcxRowDecoder::feed(std::span<const std::uint8_t> chunk) {
 void PcxRowDecoder::finish() {
   // Truncated data: the row being decoded shows what it got. A count byte with no value
   // after it adds nothing.
-  if (!done()) put_current_row();
+  if (!done()) {
+    put_current_row();
+  }
   row_ = layout_.shown_rows;
   awaiting_value_ = false;
 }
 
 std::int16_t draw_pcx(std::span<const std::uint8_t> file, Screen& screen) {
   // A file too short for the 128-byte header does not say where its picture goes.
-  if (file.size() < kPcxHeaderSize) return 2;
-  if (pcx_header_status(file) != 0) return 2;
+  if (file.size() < kPcxHeaderSize) {
+    return 2;
+  }
+  if (pcx_header_status(file) != 0) {
+    return 2;
+  }
 
   const PcxLayout layout = pcx_layout(file.first<kPcxHeaderSize>());
   // The palette block, if any, is the file's last 769 bytes; a shorter file cannot have one.

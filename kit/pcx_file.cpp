@@ -18,7 +18,7 @@ namespace {
 
 // Image data is read in pieces of this size until the last shown row is decoded, so a large
 // picture costs little more than the part of it that fits on the screen.
-constexpr std::size_t kChunkSize = 64 * 1024;
+constexpr std::size_t kChunkSize = std::size_t{64} * 1024;
 
 // Owns a descriptor opened for reading and closes it when it goes out of scope.
 class ReadOnlyFile {
@@ -32,7 +32,9 @@ class ReadOnlyFile {
   }
   ~ReadOnlyFile() {
     // close() is not retried on EINTR: on Linux the descriptor is gone either way.
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
   }
   ReadOnlyFile(const ReadOnlyFile&) = delete;
   ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
@@ -48,10 +50,14 @@ class ReadOnlyFile {
       const ssize_t n =
           ::pread(fd_, out.data() + got, out.size() - got, offset + static_cast<off_t>(got));
       if (n < 0) {
-        if (errno == EINTR) continue;
+        if (errno == EINTR) {
+          continue;
+        }
         return -1;
       }
-      if (n == 0) break;
+      if (n == 0) {
+        break;
+      }
       got += static_cast<std::size_t>(n);
     }
     return static_cast<long>(got);
@@ -60,7 +66,9 @@ class ReadOnlyFile {
   // The size of a regular file, 0 for anything else (which then has no palette block).
   off_t regular_size() const {
     struct stat st {};
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+      return 0;
+    }
     return st.st_size;
   }
 
@@ -74,22 +82,32 @@ std::int16_t check_pcx_file(const std::string& path,
                             std::span<std::uint8_t, kPcxHeaderSize> header) {
   std::fill(header.begin(), header.end(), std::uint8_t{0});
   const ReadOnlyFile file(path);
-  if (!file.is_open()) return -1;
+  if (!file.is_open()) {
+    return -1;
+  }
   const long got = file.read_at(header, 0);
-  if (got < 0) return -2;
+  if (got < 0) {
+    return -2;
+  }
   return pcx_header_status(
       std::span<const std::uint8_t>(header.data(), static_cast<std::size_t>(got)));
 }
 
 std::int16_t show_pcx_file(const std::string& path, Screen& screen) {
   const ReadOnlyFile file(path);
-  if (!file.is_open()) return 1;
+  if (!file.is_open()) {
+    return 1;
+  }
 
   std::array<std::uint8_t, kPcxHeaderSize> header{};
   const long got = file.read_at(header, 0);
   // A header that cannot be read whole does not say where the picture goes.
-  if (got != static_cast<long>(kPcxHeaderSize)) return 2;
-  if (pcx_header_status(header) != 0) return 2;
+  if (got != static_cast<long>(kPcxHeaderSize)) {
+    return 2;
+  }
+  if (pcx_header_status(header) != 0) {
+    return 2;
+  }
 
   const PcxLayout layout = pcx_layout(header);
   // The palette block sits at the very end, so it is read on its own rather than by reading
@@ -109,7 +127,9 @@ std::int16_t show_pcx_file(const std::string& path, Screen& screen) {
     off_t offset = static_cast<off_t>(kPcxHeaderSize);
     while (!decoder.done()) {
       const long n = file.read_at(chunk, offset);
-      if (n <= 0) break;
+      if (n <= 0) {
+        break;
+      }
       decoder.feed(std::span<const std::uint8_t>(chunk.data(), static_cast<std::size_t>(n)));
       offset += static_cast<off_t>(n);
     }

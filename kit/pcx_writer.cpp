@@ -55,7 +55,9 @@ std::vector<std::uint8_t> encode_pcx(const PcxPicture& picture) {
 
   // Readers expect an even number of bytes a scan line; an odd width gets one padding byte.
   const int bytes_per_line = (width + 1) / 2 * 2;
-  if (bytes_per_line > 0xFFFF) throw std::invalid_argument("encode_pcx: picture too wide");
+  if (bytes_per_line > 0xFFFF) {
+    throw std::invalid_argument("encode_pcx: picture too wide");
+  }
 
   std::vector<std::uint8_t> out(kHeaderSize, 0);
   out[0] = 10;  // manufacturer: ZSoft
@@ -85,7 +87,9 @@ std::vector<std::uint8_t> encode_pcx(const PcxPicture& picture) {
     while (x < bytes_per_line) {
       const std::uint8_t value = at(x);
       int run = 1;
-      while (x + run < bytes_per_line && run < kMaxRun && at(x + run) == value) ++run;
+      while (x + run < bytes_per_line && run < kMaxRun && at(x + run) == value) {
+        ++run;
+      }
       put_run(out, value, run);
       x += run;
     }

@@ -34,7 +34,9 @@ Screen background_screen() {
   Screen screen;
   screen.set_mode(kGraphicsMode);
   const std::vector<std::uint8_t> row(kScreenWidth, kBackground);
-  for (int y = 0; y < kScreenHeight; ++y) screen.put_row(0, y, row);
+  for (int y = 0; y < kScreenHeight; ++y) {
+    screen.put_row(0, y, row);
+  }
   return screen;
 }
 
@@ -68,13 +70,17 @@ Bytes raw_pcx(const HeaderFields& f, const Bytes& data) {
 // `count` literal bytes first, first + 1, ... (all below 192, so each stands for itself).
 Bytes literals(int first, int count) {
   Bytes out;
-  for (int i = 0; i < count; ++i) out.push_back(static_cast<std::uint8_t>(first + i));
+  for (int i = 0; i < count; ++i) {
+    out.push_back(static_cast<std::uint8_t>(first + i));
+  }
   return out;
 }
 
 Bytes concat(std::initializer_list<Bytes> parts) {
   Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  for (const Bytes& p : parts) {
+    out.insert(out.end(), p.begin(), p.end());
+  }
   return out;
 }
 
@@ -83,15 +89,22 @@ struct Probe {
   int value;
 };
 
+// Index of pixel (x, y) in a row-by-row array `width` wide.
+std::size_t cell(int x, int y, int width) {
+  return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+         static_cast<std::size_t>(x);
+}
+
 // Every probe holds its value and every other pixel still has the background.
 void expect_screen(const Screen& screen, const std::vector<Probe>& probes) {
-  std::vector<int> expected(kScreenWidth * kScreenHeight, kBackground);
-  for (const Probe& p : probes)
-    expected[static_cast<std::size_t>(p.y * kScreenWidth + p.x)] = p.value;
+  std::vector<int> expected(cell(0, kScreenHeight, kScreenWidth), kBackground);
+  for (const Probe& p : probes) {
+    expected[cell(p.x, p.y, kScreenWidth)] = p.value;
+  }
   int wrong = 0;
   for (int y = 0; y < kScreenHeight; ++y) {
     for (int x = 0; x < kScreenWidth; ++x) {
-      const int want = expected[static_cast<std::size_t>(y * kScreenWidth + x)];
+      const int want = expected[cell(x, y, kScreenWidth)];
       if (screen.get_pixel(x, y) != want && ++wrong <= 8) {
         ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << screen.get_pixel(x, y)
                       << ", expected " << want;
@@ -104,14 +117,17 @@ void expect_screen(const Screen& screen, const std::vector<Probe>& probes) {
 // Probes for `values` along row y from column x.
 std::vector<Probe> row_of(int x, int y, const Bytes& values) {
   std::vector<Probe> out;
-  for (std::size_t i = 0; i < values.size(); ++i)
+  for (std::size_t i = 0; i < values.size(); ++i) {
     out.push_back({x + static_cast<int>(i), y, values[i]});
+  }
   return out;
 }
 
 std::vector<Probe> join(std::initializer_list<std::vector<Probe>> parts) {
   std::vector<Probe> out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  for (const auto& p : parts) {
+    out.insert(out.end(), p.begin(), p.end());
+  }
   return out;
 }
 
@@ -211,7 +227,9 @@ Bytes random_indices(std::size_t n, unsigned seed) {
   while (out.size() < n) {
     const auto v = static_cast<std::uint8_t>(value(rng));
     const int len = (value(rng) & 1) ? 1 : runs(rng);
-    for (int i = 0; i < len && out.size() < n; ++i) out.push_back(v);
+    for (int i = 0; i < len && out.size() < n; ++i) {
+      out.push_back(v);
+    }
   }
   return out;
 }
@@ -223,7 +241,7 @@ PcxPicture picture_of(int w, int h, unsigned seed, std::uint16_t x_min = 0,
   p.height = h;
   p.x_min = x_min;
   p.y_min = y_min;
-  p.indices = random_indices(static_cast<std::size_t>(w * h), seed);
+  p.indices = random_indices(cell(0, h, w), seed);
   return p;
 }
 
@@ -240,8 +258,7 @@ TEST(PcxDraw, PixelsReadBackAsTheFilesBytes) {
     const int shown_h = std::min(c.h, kScreenHeight - c.y_min);
     for (int y = 0; y < shown_h; ++y) {
       for (int x = 0; x < shown_w; ++x) {
-        ASSERT_EQ(screen.get_pixel(c.x_min + x, c.y_min + y),
-                  picture.indices[static_cast<std::size_t>(y * c.w + x)])
+        ASSERT_EQ(screen.get_pixel(c.x_min + x, c.y_min + y), picture.indices[cell(x, y, c.w)])
             << c.w << "x" << c.h << " at " << x << ", " << y;
       }
     }
@@ -349,8 +366,7 @@ TEST(PcxRoundTrip, EncodedPictureDrawsAsItWasWithItsPalette) {
     ASSERT_EQ(draw_pcx(encode_pcx(p), screen), 0);
     for (int y = 0; y < 9 && 190 + y < kScreenHeight; ++y) {
       for (int x = 0; x < width && 4 + x < kScreenWidth; ++x) {
-        ASSERT_EQ(screen.get_pixel(4 + x, 190 + y),
-                  p.indices[static_cast<std::size_t>(y * width + x)])
+        ASSERT_EQ(screen.get_pixel(4 + x, 190 + y), p.indices[cell(x, y, width)])
             << "width " << width << " at " << x << ", " << y;
       }
     }
@@ -370,7 +386,7 @@ class PcxFiles : public testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
   std::string write(const std::string& name, const Bytes& bytes) const {
-    const std::string path = (dir_ / name).string();
+    std::string path = (dir_ / name).string();
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
@@ -424,7 +440,9 @@ TEST_F(PcxFiles, ShowStatusForFilesThatAreNotPictures) {
   for (const Case& c : cases) {
     Screen screen = background_screen();
     EXPECT_EQ(show_pcx_file(c.path, screen), c.status) << c.path;
-    if (c.status != 0) expect_screen(screen, {});
+    if (c.status != 0) {
+      expect_screen(screen, {});
+    }
   }
 }
 
@@ -523,7 +541,9 @@ TEST(PcxMalformed, EveryKeptFileDrawsTheSameFromMemoryAndFile) {
   int seen = 0;
   for (const auto& entry :
        std::filesystem::directory_iterator(std::string(VORLINE_FIXTURES) + "/pcx")) {
-    if (entry.path().extension() == ".py" || entry.path().extension() == ".md") continue;
+    if (entry.path().extension() == ".py" || entry.path().extension() == ".md") {
+      continue;
+    }
     ++seen;
     const std::string path = entry.path().string();
     std::ifstream in(path, std::ios::binary);

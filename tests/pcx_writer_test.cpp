@@ -41,7 +41,9 @@ TEST(PcxWriter, HeaderDescribesThePicture) {
   for (const Case c : {Case{320, 200, 0, 0, true, 320}, Case{5, 3, 8, 4, false, 6},
                        Case{1, 1, 65535, 0, true, 2}}) {
     PcxPicture p = picture(c.w, c.h, c.x_min, c.y_min);
-    if (c.grey) p.palette = grey_palette();
+    if (c.grey) {
+      p.palette = grey_palette();
+    }
     const Bytes f = encode_pcx(p);
     ASSERT_GE(f.size(), kPcxHeaderSize);
     EXPECT_EQ(f[0], 10);
@@ -99,8 +101,8 @@ TEST(PcxWriter, PaletteBlockIsTheLast769Bytes) {
   const Bytes f = encode_pcx(p);
   const std::size_t block = f.size() - 769;
   EXPECT_EQ(f[block], 12);
-  EXPECT_EQ(f[block + 1 + 3 * 3], 1);
-  EXPECT_EQ(f[block + 1 + 3 * 3 + 2], 250);
+  EXPECT_EQ(f[block + 10], 1);      // colour 3, red
+  EXPECT_EQ(f[block + 12], 250);    // colour 3, blue
   EXPECT_EQ(f[f.size() - 1], 255);  // colour 255, blue
 }
 

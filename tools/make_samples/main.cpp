@@ -21,8 +21,10 @@ constexpr int kWidth = 320;
 constexpr int kHeight = 200;
 
 struct Canvas {
-  std::vector<double> v = std::vector<double>(kWidth * kHeight, 0.0);
-  double& at(int x, int y) { return v[static_cast<std::size_t>(y * kWidth + x)]; }
+  std::vector<double> v = std::vector<double>(std::size_t{kWidth} * std::size_t{kHeight}, 0.0);
+  double& at(int x, int y) {
+    return v[static_cast<std::size_t>(y) * std::size_t{kWidth} + static_cast<std::size_t>(x)];
+  }
 };
 
 std::uint8_t to_index(double value) {
@@ -34,7 +36,9 @@ vorline::kit::PcxPicture picture_of(Canvas& c) {
   p.width = kWidth;
   p.height = kHeight;
   p.indices.reserve(c.v.size());
-  for (double value : c.v) p.indices.push_back(to_index(value));
+  for (double value : c.v) {
+    p.indices.push_back(to_index(value));
+  }
   p.palette = vorline::kit::grey_palette();
   return p;
 }
@@ -56,7 +60,9 @@ double sphere_shade(const Sphere& s, double x, double y) {
   const double nx = (x - s.cx) / s.r;
   const double ny = (y - s.cy) / s.r;
   const double d2 = nx * nx + ny * ny;
-  if (d2 > 1.0) return -1.0;
+  if (d2 > 1.0) {
+    return -1.0;
+  }
   const double nz = std::sqrt(1.0 - d2);
   const double len = std::sqrt(kLightX * kLightX + kLightY * kLightY + kLightZ * kLightZ);
   const double diffuse = std::max(0.0, (nx * kLightX + ny * kLightY + nz * kLightZ) / len);
@@ -86,7 +92,9 @@ Canvas shaded_scene() {
         v = 18.0 + 170.0 * t * t;
         const double ds = std::hypot(fx - sun.cx, fy - sun.cy);
         v += 90.0 * std::exp(-ds / 18.0);
-        if (ds < sun.r) v = 250.0;
+        if (ds < sun.r) {
+          v = 250.0;
+        }
       } else {
         // Floor: a checkerboard in perspective, fading into the haze at the horizon.
         const double depth = 1400.0 / (fy - kHorizon + 6.0);
@@ -109,7 +117,9 @@ Canvas shaded_scene() {
       }
       for (const Sphere& s : {ball, pebble}) {
         const double shade = sphere_shade(s, fx, fy);
-        if (shade >= 0.0) v = shade;
+        if (shade >= 0.0) {
+          v = shade;
+        }
       }
       c.at(x, y) = v;
     }
@@ -127,17 +137,28 @@ Canvas test_card() {
       const double fx = x + 0.5, fy = y + 0.5;
       double v = 40.0;  // background: the darkest band, blank in the text picture
       // Grid every 40 pixels, two pixels wide so that every second row still meets it.
-      if (x % 40 < 2 || y % 40 < 2) v = 150.0;
+      if (x % 40 < 2 || y % 40 < 2) {
+        v = 150.0;
+      }
 
       // Top strip: 16 grey steps of 20 pixels, four in each band.
-      if (y >= 6 && y < 30) v = 8.0 + 16.0 * (x / 20);
+      if (y >= 6 && y < 30) {
+        const int step = x / 20;
+        v = 8.0 + 16.0 * step;
+      }
       // Bottom strip: a smooth ramp from black to white.
-      if (y >= 172 && y < 194) v = 255.0 * x / (kWidth - 1);
+      if (y >= 172 && y < 194) {
+        v = 255.0 * x / (kWidth - 1);
+      }
 
       // Centre: four bars, one a band, inside a white ring.
       const double r = std::hypot(fx - 160.0, fy - 100.0);
-      if (r < 58.0) v = kBand[std::clamp((x - 102) / 29, 0, 3)];
-      if (r >= 58.0 && r < 63.0) v = 250.0;
+      if (r < 58.0) {
+        v = kBand[std::clamp((x - 102) / 29, 0, 3)];
+      }
+      if (r >= 58.0 && r < 63.0) {
+        v = 250.0;
+      }
 
       // Corner discs the size of the capture box: a shaded ball, a band target, a pale ring
       // round a dark middle, and a checker.
@@ -147,7 +168,9 @@ Canvas test_card() {
       const Disc discs[4] = {{44, 100}, {276, 100}, {44, 150}, {276, 150}};
       for (int i = 0; i < 4; ++i) {
         const double d = std::hypot(fx - discs[i].cx, fy - discs[i].cy);
-        if (d >= 19.0) continue;
+        if (d >= 19.0) {
+          continue;
+        }
         switch (i) {
           case 0:
             v = 30.0 +
