@@ -152,7 +152,9 @@ void TerminalDevice::probe() {
 }
 
 std::string TerminalDevice::undo_bytes(bool in_alt) const {
-  std::string s;
+  // A signal can cut a frame short inside a sequence or a string (a sixel or kitty image
+  // later). ESC ends any sequence, and ESC \ any string; in between frames it does nothing.
+  std::string s = "\x1b\\";
   if (in_alt) {
     if (kitty_) s += kKittyPop;
     s += kLeaveAlternate;

@@ -1,0 +1,393 @@
+// The real program in a pseudo-terminal: what a user at a terminal sees and can do, with the
+// keys sent as terminals send them, and the terminal checked after every way out.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "kit/pcx_writer.h"
+#include "support/pty_harness.h"
+
+namespace vorline::test {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+
+// The picture: colour indices 64 apart, so that every cell of a grab tells which side of
+// column 80 its pixel lay on, and in which of the stripes 40 rows high, which begin a row
+// earlier in odd columns than in even ones. A grab near the top-left corner then shows
+// exactly where the box was, though every second row is read.
+int picture_index(int x, int y) {
+  const int stripe = ((y + (x & 1)) / 40) & 1;
+  return 64 + (x >= 80 ? 64 : 0) + 64 * stripe;
+}
+
+constexpr const char* kRamp = " ',!.%:+il|#?IOXgm*HQSUW$&0K8E@N";
+
+// The 24 lines a grab with the box at (x, y) prints and writes, CR LF after each.
+std::string expected_text(int x, int y, int detail, bool reversed, int rotation) {
+  std::string ramp = kRamp;
+  // Positions 1 ... 31 rotate; a right rotation moves each one place up.
+  const int r = ((rotation % 31) + 31) % 31;
+  std::string rotated = ramp;
+  for (int i = 1; i <= 31; ++i)
+    rotated[static_cast<std::size_t>(1 + (i - 1 + r) % 31)] = ramp[static_cast<std::size_t>(i)];
+  std::string text;
+  for (int row = 0; row < 24; ++row) {
+    for (int col = 0; col < 79; ++col) {
+      int level = picture_index(x + col, y + 2 * row) / 64 * detail;
+      if (reversed) level = 31 - level;
+      text += rotated[static_cast<std::size_t>(level)];
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
+struct BoxAt {
+  int x;
+  int y;
+};
+
+// Where the box was for a grab that printed `text`, if anywhere.
+std::optional<BoxAt> find_box(const std::string& text, int detail, bool reversed, int rotation) {
+  for (int y = 0; y <= 152; ++y) {
+    for (int x = 0; x <= 240; ++x) {
+      if (expected_text(x, y, detail, reversed, rotation) == text) return BoxAt{x, y};
+    }
+  }
+  return std::nullopt;
+}
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+constexpr std::size_t kTextBytes = 24 * 81;
+constexpr const char* kEnterAlternate = "\x1b[?1049h";
+constexpr const char* kLeaveAlternate = "\x1b[?1049l";
+constexpr const char* kClearHome = "\x1b[H\x1b[2J";
+constexpr const char* kKittyEnter = "\x1b[13u\x1b[13;1:3u";  // press and release
+
+class PtyTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/vorline-pty-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    kit::PcxPicture pic;
+    pic.width = 320;
+    pic.height = 200;
+    pic.palette = kit::grey_palette();
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        pic.indices.push_back(static_cast<std::uint8_t>(picture_index(x, y)));
+      }
+    }
+    const std::vector<std::uint8_t> bytes = kit::encode_pcx(pic);
+    std::ofstream(picture_path(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path picture_path() const { return dir_ / "bands.pcx"; }
+  fs::path text_path() const { return dir_ / "out.txt"; }
+
+  PtyOptions options(bool kitty) const {
+    PtyOptions o;
+    o.program = VORLINE_BINARY;
+    o.args = {picture_path().string(), text_path().string()};
+    o.cols = 100;
+    o.rows = 40;
+    o.kitty = kitty;
+    o.cwd = dir_.string();
+    return o;
+  }
+
+  // Waits for the capture screen to be entered (from `from` on) and drawn in blocks.
+  static std::size_t wait_capture_screen(PtyProcess& p, std::size_t from = 0) {
+    const auto entered = p.wait_for(kEnterAlternate, from);
+    EXPECT_TRUE(entered) << "no alternate screen";
+    if (!entered) return from;
+    const auto drawn = p.wait_for("\xe2\x96", *entered);  // U+2580 ... : block elements
+    EXPECT_TRUE(drawn) << "nothing drawn";
+    return drawn.value_or(*entered);
+  }
+
+  // Waits for 24 lines of text printed after `from` (after the clear, if `grab`), and
+  // returns them.
+  static std::string wait_text(PtyProcess& p, std::size_t from, bool grab) {
+    if (grab) {
+      const auto cleared = p.wait_for(kClearHome, from);
+      EXPECT_TRUE(cleared) << "text screen not cleared";
+      if (!cleared) return {};
+      from = *cleared;
+    }
+    const auto end = p.wait_for_count("\r\n", 24, from, milliseconds(5000));
+    EXPECT_TRUE(end) << "no text picture";
+    if (!end || *end < from + kTextBytes) return {};
+    return p.output().substr(*end - kTextBytes, kTextBytes);
+  }
+
+  // A restored terminal: settings as before, the screens and the keyboard protocol left,
+  // the cursor shown.
+  static void expect_restored(const PtyProcess& p) {
+    const TerminalModes m = p.modes();
+    EXPECT_GE(m.entered_alternate, 1);
+    EXPECT_FALSE(m.alternate);
+    EXPECT_TRUE(m.cursor_visible);
+    EXPECT_EQ(m.kitty_main, 0);
+    EXPECT_EQ(m.kitty_alternate, 0);
+    EXPECT_TRUE(same_settings(p.settings(), p.initial_settings()));
+    const std::string out = p.output();
+    EXPECT_GT(out.rfind(kLeaveAlternate), out.rfind(kEnterAlternate));
+  }
+
+  // Autorepeat as a terminal without release events sends it: the key's bytes every 40 ms.
+  static void hold_legacy(PtyProcess& p, const char* bytes, int repeats) {
+    for (int i = 0; i < repeats; ++i) {
+      p.send(bytes);
+      std::this_thread::sleep_for(milliseconds(40));
+    }
+  }
+  // Long enough for a legacy key to count as released before it is struck again.
+  static void let_go() { std::this_thread::sleep_for(milliseconds(200)); }
+
+  fs::path dir_;
+};
+
+TEST_F(PtyTest, LegacyKeysMoveGrabAdjustReclipAndWrite) {
+  PtyProcess p(options(false));
+  wait_capture_screen(p);
+  EXPECT_EQ(p.modes().kitty_main, 0);  // no protocol pushed on a terminal that lacks it
+
+  // Ctrl-C, Ctrl-Z and Ctrl-\ are keys like any other: nothing happens.
+  p.send("\x03\x1a\x1c");
+  hold_legacy(p, "\x1b[C", 8);  // Right, CSI form
+  hold_legacy(p, "\x1bOB", 6);  // Down, application cursor form
+  EXPECT_FALSE(p.wait_exit(milliseconds(0)));
+
+  std::size_t mark = p.output_size();
+  p.send("\r");
+  const std::string grabbed = wait_text(p, mark, true);
+  const auto box = find_box(grabbed, 8, false, 0);
+  ASSERT_TRUE(box) << grabbed;
+  EXPECT_GT(box->x, 0);
+  EXPECT_GT(box->y, 0);
+  const int x = box->x;
+  const int y = box->y;
+
+  // Each command is a tap; each reprint is checked against what it must show.
+  struct Step {
+    const char* keys;
+    bool grab;  // the command grabs again (detail), so the text screen is cleared first
+    int detail;
+    bool reversed;
+    int rotation;
+  };
+  const Step steps[] = {
+      {"n", false, 8, true, 0},         // N: reversed
+      {"\x1b[B", true, 7, false, 0},    // Down: detail 7, a fresh grab
+      {"\x1bOA", true, 8, false, 0},    // Up (SS3 form): detail 8
+      {"\x1b[D", false, 8, false, -1},  // Left: ramp rotated left
+      {"\x1bOC", false, 8, false, 0},   // Right: and back
+  };
+  for (const Step& s : steps) {
+    mark = p.output_size();
+    p.send(s.keys);
+    EXPECT_EQ(wait_text(p, mark, s.grab), expected_text(x, y, s.detail, s.reversed, s.rotation))
+        << "after " << testing::PrintToString(std::string(s.keys));
+  }
+
+  // Space: back to capture mode with the box at the corner; move and grab there.
+  mark = p.output_size();
+  p.send(" ");
+  wait_capture_screen(p, mark);
+  hold_legacy(p, "\x1b[C", 4);
+  mark = p.output_size();
+  p.send("\r");
+  const auto again = find_box(wait_text(p, mark, true), 8, false, 0);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->y, 0);
+  EXPECT_GT(again->x, 0);
+
+  let_go();
+  p.send("\r");
+  const auto status = p.wait_exit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  const std::string file = read_file(text_path());
+  EXPECT_EQ(file.size(), 1944u);
+  EXPECT_EQ(file, expected_text(again->x, 0, 8, false, 0));
+  expect_restored(p);
+}
+
+TEST_F(PtyTest, KittyKeysAreExactAndTwoArrowsMoveDiagonally) {
+  PtyProcess p(options(true));
+  wait_capture_screen(p);
+  TerminalModes m = p.modes();
+  EXPECT_EQ(m.kitty_main, 1);
+  EXPECT_EQ(m.kitty_alternate, 1);
+  EXPECT_EQ(m.kitty_flags(), 11);
+
+  // Ctrl-C as the protocol reports it: Ctrl down, c down and up, Ctrl up.
+  p.send("\x1b[57442u\x1b[99;5u\x1b[99;5:3u\x1b[57442;5:3u");
+  // Right and Down pressed together, a repeat of Right, and both released together.
+  p.send("\x1b[C\x1b[B");
+  std::this_thread::sleep_for(milliseconds(200));
+  p.send("\x1b[1;1:2C");
+  std::this_thread::sleep_for(milliseconds(100));
+  p.send("\x1b[1;1:3C\x1b[1;1:3B");
+  EXPECT_FALSE(p.wait_exit(milliseconds(0)));
+
+  std::size_t mark = p.output_size();
+  p.send(kKittyEnter);
+  const auto box = find_box(wait_text(p, mark, true), 8, false, 0);
+  ASSERT_TRUE(box);
+  EXPECT_GT(box->x, 0);
+  EXPECT_EQ(box->x, box->y) << "both arrows were down for the same passes";
+
+  // Text mode takes Enter only once it has seen the grab's Enter up: a pass must come
+  // between its release and the next command, as between a user's keystrokes.
+  let_go();
+  mark = p.output_size();
+  p.send("\x1b[110u\x1b[110;1:3u");  // N
+  EXPECT_EQ(wait_text(p, mark, false), expected_text(box->x, box->y, 8, true, 0));
+
+  p.send(kKittyEnter);
+  const auto status = p.wait_exit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  EXPECT_EQ(read_file(text_path()), expected_text(box->x, box->y, 8, true, 0));
+  expect_restored(p);
+  // The flags were popped on the screen where they were pushed, before it was left.
+  const std::string out = p.output();
+  EXPECT_NE(out.find("\x1b[<u\x1b[0m\x1b[?1049l"), std::string::npos);
+}
+
+TEST_F(PtyTest, KeysTypedBeforeTheTakeoverAreNotCommands) {
+  PtyOptions o = options(false);
+  PtyProcess p(o);
+  // Typed before the program asks the terminal anything: in the input queue already.
+  // (Sent as soon as possible; the takeover discards them.)
+  p.send("\r\r");
+  wait_capture_screen(p);
+  let_go();
+  EXPECT_FALSE(p.wait_exit(milliseconds(0))) << "Enter typed ahead was taken";
+  p.send("\x1b");
+  const auto status = p.wait_exit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  EXPECT_FALSE(fs::exists(text_path()));
+  expect_restored(p);
+}
+
+TEST_F(PtyTest, RedirectedConsoleOutputLeavesThePictureOnTheTerminal) {
+  PtyOptions o = options(false);
+  o.stdout_path = (dir_ / "console.log").string();
+  PtyProcess p(o);
+  wait_capture_screen(p);
+  std::size_t mark = p.output_size();
+  p.send("\r");
+  ASSERT_TRUE(p.wait_for(kLeaveAlternate, mark));
+  let_go();
+  p.send("\r");
+  ASSERT_TRUE(p.wait_exit());
+  const std::string console = read_file(o.stdout_path);
+  EXPECT_EQ(console.find("\x1b[?1049"), std::string::npos) << "display bytes on stdout";
+  EXPECT_NE(console.find("VORLINE"), std::string::npos);
+  EXPECT_EQ(read_file(text_path()), expected_text(0, 0, 8, false, 0));
+  expect_restored(p);
+}
+
+// Every way out, on both kinds of terminal.
+struct WayOut {
+  const char* name;
+  int signal;               // 0: by keys
+  const char* legacy_keys;  // keys that end the program in capture mode
+  const char* kitty_keys;
+};
+
+class WaysOut : public PtyTest, public testing::WithParamInterface<std::tuple<WayOut, bool>> {};
+
+TEST_P(WaysOut, RestoreTheTerminal) {
+  const auto& [way, kitty] = GetParam();
+  PtyProcess p(options(kitty));
+  wait_capture_screen(p);
+  if (kitty) {
+    ASSERT_EQ(p.modes().kitty_alternate, 1);
+  }
+  if (way.signal != 0) {
+    p.signal(way.signal);
+  } else {
+    p.send(kitty ? way.kitty_keys : way.legacy_keys);
+  }
+
+  const auto status = p.wait_exit();
+  ASSERT_TRUE(status) << "still running";
+  if (way.signal != 0) {
+    EXPECT_TRUE(WIFSIGNALED(*status)) << *status;
+    EXPECT_EQ(WTERMSIG(*status), way.signal);
+    // Nothing comes after the restore: the output ends with it.
+    const std::string out = p.output();
+    const std::string tail =
+        kitty ? "\x1b[<u\x1b[0m\x1b[?1049l\x1b[<u\x1b[?25h" : "\x1b[0m\x1b[?1049l\x1b[?25h";
+    ASSERT_GE(out.size(), tail.size());
+    EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+  } else {
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  }
+  expect_restored(p);
+}
+
+const WayOut kWays[] = {
+    {"escape", 0, "\x1b", "\x1b[27u\x1b[27;1:3u"}, {"sigterm", SIGTERM, nullptr, nullptr},
+    {"sighup", SIGHUP, nullptr, nullptr},          {"sigint", SIGINT, nullptr, nullptr},
+    {"sigquit", SIGQUIT, nullptr, nullptr},        {"sigsegv", SIGSEGV, nullptr, nullptr},
+    {"sigabrt", SIGABRT, nullptr, nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(All, WaysOut, testing::Combine(testing::ValuesIn(kWays), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<WayOut, bool>>& p) {
+                           return std::string(std::get<0>(p.param).name) +
+                                  (std::get<1>(p.param) ? "_kitty" : "_legacy");
+                         });
+
+TEST_F(PtyTest, WithoutATerminalAPictureThatPassesEndsWithAMessage) {
+  // A session of its own and no terminal at all: stdin, stdout and stderr are files.
+  const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::setsid();
+    std::FILE* o = std::freopen(out.c_str(), "w", stdout);
+    std::FILE* e = std::freopen(err.c_str(), "w", stderr);
+    std::FILE* i = std::freopen("/dev/null", "r", stdin);
+    if (o == nullptr || e == nullptr || i == nullptr) ::_exit(126);
+    ::execl(VORLINE_BINARY, "vorline", picture_path().c_str(), text_path().c_str(), nullptr);
+    ::_exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+  EXPECT_NE(read_file(err).find("vorline: no terminal"), std::string::npos) << read_file(err);
+  EXPECT_EQ(read_file(out), "");
+  EXPECT_FALSE(fs::exists(text_path()));
+}
+
+}  // namespace
+}  // namespace vorline::test

@@ -1,0 +1,265 @@
+#include "support/pty_harness.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <stdexcept>
+
+namespace vorline::test {
+
+namespace {
+
+[[noreturn]] void fail(const std::string& what) {
+  throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
+int TerminalModes::kitty_flags() const {
+  const std::vector<int>& s = alternate ? alternate_stack : main_stack;
+  return s.empty() ? 0 : s.back();
+}
+
+PtyProcess::PtyProcess(PtyOptions options) : options_(std::move(options)) {
+  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master_ < 0) fail("posix_openpt");
+  if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0) fail("grantpt");
+  const char* slave_name = ::ptsname(master_);
+  if (slave_name == nullptr) fail("ptsname");
+  const std::string slave_path = slave_name;
+  winsize ws{};
+  ws.ws_col = static_cast<unsigned short>(options_.cols);
+  ws.ws_row = static_cast<unsigned short>(options_.rows);
+  ws.ws_xpixel = static_cast<unsigned short>(options_.xpixel);
+  ws.ws_ypixel = static_cast<unsigned short>(options_.ypixel);
+  if (::ioctl(master_, TIOCSWINSZ, &ws) != 0) fail("TIOCSWINSZ");
+  // The harness keeps the terminal open itself, so its settings stay as the program left
+  // them after it ends (the last close would reset them).
+  slave_ = ::open(slave_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave_ < 0) fail("open slave");
+  if (::tcgetattr(slave_, &initial_) != 0) fail("tcgetattr");
+
+  std::vector<std::string> argv_storage;
+  argv_storage.push_back(options_.program);
+  for (const std::string& a : options_.args) argv_storage.push_back(a);
+  std::vector<char*> argv;
+  for (std::string& a : argv_storage) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  pid_ = ::fork();
+  if (pid_ < 0) fail("fork");
+  if (pid_ == 0) {
+    // The child: a session of its own with the pty as its controlling terminal.
+    ::setsid();
+    const int slave = ::open(slave_path.c_str(), O_RDWR);
+    if (slave < 0) ::_exit(126);
+    ::ioctl(slave, TIOCSCTTY, 0);
+    ::dup2(slave, 0);
+    ::dup2(slave, 1);
+    ::dup2(slave, 2);
+    if (!options_.stdout_path.empty()) {
+      const int out = ::open(options_.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out >= 0) ::dup2(out, 1);
+    }
+    if (slave > 2) ::close(slave);
+    if (!options_.cwd.empty() && ::chdir(options_.cwd.c_str()) != 0) ::_exit(126);
+    // Signals that dump core must not leave core files behind.
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    ::setenv("TERM", "xterm-256color", 1);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  reader_ = std::thread([this] { read_loop(); });
+}
+
+PtyProcess::~PtyProcess() {
+  if (!wait_exit(milliseconds(0))) {
+    ::kill(pid_, SIGKILL);
+    wait_exit(milliseconds(5000));
+  }
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    stop_ = true;
+  }
+  reader_.join();
+  ::close(slave_);
+  ::close(master_);
+}
+
+void PtyProcess::send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t w = ::write(master_, bytes.data(), bytes.size());
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(w));
+  }
+}
+
+void PtyProcess::signal(int sig) { ::kill(pid_, sig); }
+
+void PtyProcess::read_loop() {
+  char buf[65536];
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (stop_) return;
+    }
+    pollfd pfd{master_, POLLIN, 0};
+    if (::poll(&pfd, 1, 10) <= 0) continue;
+    reading_ = true;
+    const ssize_t r = ::read(master_, buf, sizeof buf);
+    std::lock_guard<std::mutex> lock(mu_);
+    if (r > 0) {
+      out_.append(buf, static_cast<std::size_t>(r));
+      scan_locked();
+      cv_.notify_all();
+    }
+    reading_ = false;
+  }
+}
+
+void PtyProcess::scan_locked() {
+  std::string replies;
+  while (scanned_ < out_.size()) {
+    const std::size_t esc = out_.find('\x1b', scanned_);
+    if (esc == std::string::npos) {
+      scanned_ = out_.size();
+      break;
+    }
+    if (esc + 1 >= out_.size()) {
+      scanned_ = esc;
+      break;
+    }
+    if (out_[esc + 1] != '[') {
+      scanned_ = esc + 1;
+      continue;
+    }
+    std::size_t i = esc + 2;
+    while (i < out_.size() && static_cast<unsigned char>(out_[i]) >= 0x20 &&
+           static_cast<unsigned char>(out_[i]) <= 0x3F) {
+      ++i;
+    }
+    if (i >= out_.size()) {
+      scanned_ = esc;  // wait for the rest of the sequence
+      break;
+    }
+    if (out_[i] == '\x1b') {
+      scanned_ = i;  // cut short: as in a terminal, an ESC starts a new sequence
+      continue;
+    }
+    const std::string params = out_.substr(esc + 2, i - esc - 2);
+    const char final_byte = out_[i];
+    scanned_ = i + 1;
+    std::vector<int>& stack = modes_.alternate ? modes_.alternate_stack : modes_.main_stack;
+    if (final_byte == 'u' && params == "?") {
+      ++modes_.kitty_queries;
+      if (options_.kitty) replies += "\x1b[?" + std::to_string(modes_.kitty_flags()) + "u";
+    } else if (final_byte == 'u' && !params.empty() && params[0] == '>') {
+      stack.push_back(std::atoi(params.c_str() + 1));
+    } else if (final_byte == 'u' && !params.empty() && params[0] == '<') {
+      const int n = params.size() > 1 ? std::atoi(params.c_str() + 1) : 1;
+      for (int k = 0; k < n && !stack.empty(); ++k) stack.pop_back();
+    } else if (final_byte == 'c' && (params.empty() || params == "0")) {
+      ++modes_.attribute_queries;
+      replies += options_.kitty ? "\x1b[?62;c" : "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+    } else if ((final_byte == 'h' || final_byte == 'l') && params == "?1049") {
+      const bool on = final_byte == 'h';
+      if (on && !modes_.alternate) ++modes_.entered_alternate;
+      modes_.alternate = on;
+    } else if ((final_byte == 'h' || final_byte == 'l') && params == "?25") {
+      modes_.cursor_visible = final_byte == 'h';
+    }
+  }
+  modes_.kitty_main = static_cast<int>(modes_.main_stack.size());
+  modes_.kitty_alternate = static_cast<int>(modes_.alternate_stack.size());
+  if (!replies.empty()) {
+    // A terminal answers in order, right away.
+    const ssize_t w = ::write(master_, replies.data(), replies.size());
+    (void)w;
+  }
+}
+
+std::optional<std::size_t> PtyProcess::wait_for(std::string_view needle, std::size_t from,
+                                                milliseconds timeout) {
+  return wait_for_count(needle, 1, from, timeout);
+}
+
+std::optional<std::size_t> PtyProcess::wait_for_count(std::string_view needle, int count,
+                                                      std::size_t from, milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(mu_);
+  std::optional<std::size_t> found;
+  cv_.wait_for(lock, timeout, [&] {
+    std::size_t pos = from;
+    for (int k = 0; k < count; ++k) {
+      const std::size_t at = out_.find(needle, pos);
+      if (at == std::string::npos) return false;
+      pos = at + needle.size();
+    }
+    found = pos;
+    return true;
+  });
+  return found;
+}
+
+std::optional<int> PtyProcess::wait_exit(milliseconds timeout) {
+  if (status_) return status_;
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    int status = 0;
+    const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+      status_ = status;
+      // Let the reader take in what the program wrote last: nothing left to read, and the
+      // reader done with what it read.
+      for (int tries = 0; tries < 1000; ++tries) {
+        int pending = 0;
+        ::ioctl(master_, FIONREAD, &pending);
+        if (pending == 0 && !reading_) break;
+        ::usleep(1000);
+      }
+      return status_;
+    }
+    if (std::chrono::steady_clock::now() >= end) return std::nullopt;
+    ::usleep(2000);
+  }
+}
+
+std::string PtyProcess::output() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return out_;
+}
+
+std::size_t PtyProcess::output_size() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return out_.size();
+}
+
+TerminalModes PtyProcess::modes() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return modes_;
+}
+
+termios PtyProcess::settings() const {
+  termios t{};
+  ::tcgetattr(slave_, &t);
+  return t;
+}
+
+bool same_settings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+}  // namespace vorline::test

@@ -1,0 +1,108 @@
+#pragma once
+// Runs a program in a pseudo-terminal the way a user's terminal would: a fixed window size,
+// the program's output read as it comes, keys sent as the terminal would send them, and the
+// queries the program asks answered, either as a terminal with the kitty keyboard protocol
+// or as one without. While reading, it follows what the output does to the terminal's modes
+// (alternate screen, cursor, keyboard protocol flags) so a test can check what state the
+// program left the terminal in.
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace vorline::test {
+
+using std::chrono::milliseconds;
+
+struct PtyOptions {
+  std::string program;
+  std::vector<std::string> args;  // after the program's name
+  int cols = 100;
+  int rows = 40;
+  int xpixel = 0;  // window size in pixels, as TIOCGWINSZ reports it (0: unknown)
+  int ypixel = 0;
+  // Answer CSI ? u with the current flags, as a terminal with the kitty keyboard protocol.
+  bool kitty = false;
+  // Where the program's standard output goes instead of the terminal (empty: the terminal).
+  std::string stdout_path;
+  std::string cwd;
+};
+
+// The terminal's modes as the program's output has set them.
+struct TerminalModes {
+  bool alternate = false;
+  bool cursor_visible = true;
+  int kitty_main = 0;  // depth of each screen's keyboard flag stack
+  int kitty_alternate = 0;
+  int entered_alternate = 0;  // how often the alternate screen was entered
+  int kitty_queries = 0;
+  int attribute_queries = 0;
+  // Flags in force on the screen now shown.
+  int kitty_flags() const;
+  std::vector<int> main_stack;
+  std::vector<int> alternate_stack;
+};
+
+class PtyProcess {
+ public:
+  explicit PtyProcess(PtyOptions options);  // throws std::runtime_error if it cannot start
+  ~PtyProcess();                            // kills the program if it still runs
+  PtyProcess(const PtyProcess&) = delete;
+  PtyProcess& operator=(const PtyProcess&) = delete;
+
+  pid_t pid() const { return pid_; }
+  void send(std::string_view bytes);
+  void signal(int sig);
+
+  // Waits until the output from offset `from` on contains `needle`; returns the offset just
+  // past it, or nullopt after the timeout.
+  std::optional<std::size_t> wait_for(std::string_view needle, std::size_t from = 0,
+                                      milliseconds timeout = milliseconds(5000));
+  // Waits until `count` occurrences of `needle` follow offset `from`; offset past the last.
+  std::optional<std::size_t> wait_for_count(std::string_view needle, int count, std::size_t from,
+                                            milliseconds timeout);
+  // The exit status as waitpid() gives it, or nullopt if still running after the timeout.
+  std::optional<int> wait_exit(milliseconds timeout = milliseconds(5000));
+
+  std::string output() const;
+  std::size_t output_size() const;
+  TerminalModes modes() const;
+  // The terminal's settings as the program sees them, now and as they were at the start.
+  termios settings() const;
+  const termios& initial_settings() const { return initial_; }
+
+ private:
+  void read_loop();
+  void scan_locked();  // follows modes and answers queries in newly read output
+
+  PtyOptions options_;
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+  termios initial_{};
+
+  mutable std::mutex mu_;
+  std::condition_variable cv_;
+  std::string out_;
+  std::size_t scanned_ = 0;
+  TerminalModes modes_;
+  bool stop_ = false;
+  std::atomic<bool> reading_{false};  // between a read and its bytes joining the output
+  std::thread reader_;
+};
+
+// Two settings are the same for a user: flags, control characters, speeds.
+bool same_settings(const termios& a, const termios& b);
+
+}  // namespace vorline::test
