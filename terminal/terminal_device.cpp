@@ -224,7 +224,12 @@ void TerminalDevice::write_console(std::string_view bytes) { write_all(STDOUT_FI
 
 void TerminalDevice::take_input(std::int64_t now) {
   input_.clear();
-  read_pending(fd_, input_);
+  // An idle program polls about once a millisecond, each poll a read and a wait. When the
+  // wait just ended with nothing to read, the read is left out: bytes that come after it
+  // wake the next wait at once, and are read right after it.
+  const bool quiet = !input_ready_ && now - waited_at_ < kQuietReadNs;
+  input_ready_ = false;
+  if (!quiet) read_pending(fd_, input_);
   decoded_.clear();
   if (!early_keys_.empty()) {
     decoded_.keys.swap(early_keys_);
@@ -298,7 +303,8 @@ void TerminalDevice::wait_until(std::int64_t deadline_ns) {
   if (g_resized != 0 || !early_keys_.empty()) return;
   const std::int64_t until = std::min(deadline_ns, next_deadline());
   if (until <= now) return;
-  wait_readable(fd_, until - now);
+  input_ready_ = wait_readable(fd_, until - now);
+  waited_at_ = monotonic_ns();
 }
 
 }  // namespace vorline::terminal

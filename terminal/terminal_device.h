@@ -97,6 +97,11 @@ class TerminalDevice final : public kit::Device {
   std::int64_t pressed_at_[128] = {};
   std::int64_t release_due_[128] = {};  // 0: none waiting
   std::vector<KeyEvent> early_keys_;    // keys typed during the takeover's probe
+  // The last wait: when it ended and whether input was waiting then.
+  std::int64_t waited_at_ = 0;
+  bool input_ready_ = true;
+  // A read right after a wait that found nothing can be left out for this long.
+  static constexpr std::int64_t kQuietReadNs = 2'000'000;
   std::string frame_;
 };
 

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -311,6 +312,35 @@ TEST_F(PtyTest, RedirectedConsoleOutputLeavesThePictureOnTheTerminal) {
   EXPECT_EQ(console.find("\x1b[?1049"), std::string::npos) << "display bytes on stdout";
   EXPECT_NE(console.find("VORLINE"), std::string::npos);
   EXPECT_EQ(read_file(text_path()), expected_text(0, 0, 8, false, 0));
+  expect_restored(p);
+}
+
+TEST_F(PtyTest, AResizedWindowIsRepaintedToItsNewSize) {
+  PtyProcess p(options(false));
+  wait_capture_screen(p);
+  const std::size_t mark = p.output_size();
+  p.resize(60, 20);
+  const auto repainted = p.wait_for("\x1b[2J", mark);
+  ASSERT_TRUE(repainted) << "no repaint after the resize";
+  ASSERT_TRUE(p.wait_for("\xe2\x96", *repainted));
+  // Every cursor position of the repaint lies in the new window.
+  const std::string out = p.output().substr(*repainted);
+  const std::regex cup("\x1b\\[([0-9]*)(?:;([0-9]*))?([HG])");
+  int positions = 0;
+  for (auto it = std::sregex_iterator(out.begin(), out.end(), cup); it != std::sregex_iterator();
+       ++it) {
+    const std::smatch& m = *it;
+    ++positions;
+    if (m[3] == "G") {
+      EXPECT_LE(std::stoi("0" + m[1].str()), 60);
+    } else {
+      EXPECT_LE(std::stoi("0" + m[1].str()), 20);
+      if (m[2].matched) EXPECT_LE(std::stoi("0" + m[2].str()), 60);
+    }
+  }
+  EXPECT_GT(positions, 0);
+  p.send("\x1b");
+  ASSERT_TRUE(p.wait_exit());
   expect_restored(p);
 }
 

@@ -108,6 +108,13 @@ void PtyProcess::send(std::string_view bytes) {
 
 void PtyProcess::signal(int sig) { ::kill(pid_, sig); }
 
+void PtyProcess::resize(int cols, int rows) {
+  winsize ws{};
+  ws.ws_col = static_cast<unsigned short>(cols);
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ::ioctl(master_, TIOCSWINSZ, &ws);
+}
+
 void PtyProcess::read_loop() {
   char buf[65536];
   for (;;) {

@@ -63,6 +63,8 @@ class PtyProcess {
   pid_t pid() const { return pid_; }
   void send(std::string_view bytes);
   void signal(int sig);
+  // The user resizes the window: the program gets SIGWINCH.
+  void resize(int cols, int rows);
 
   // Waits until the output from offset `from` on contains `needle`; returns the offset just
   // past it, or nullopt after the timeout.
