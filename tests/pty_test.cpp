@@ -17,8 +17,10 @@
 #include <string>
 #include <thread>
 
+#include "kit/kit.h"
 #include "kit/pcx_writer.h"
 #include "support/pty_harness.h"
+#include "terminal/terminal_device.h"
 
 namespace vorline::test {
 namespace {
@@ -342,6 +344,46 @@ TEST_F(PtyTest, AResizedWindowIsRepaintedToItsNewSize) {
   p.send("\x1b");
   ASSERT_TRUE(p.wait_exit());
   expect_restored(p);
+}
+
+// The ways out that the program itself never takes, on the device itself: an exception that
+// nobody catches (std::terminate), and exit() while the terminal is held (atexit).
+TEST_F(PtyTest, AnUncaughtExceptionOrAnExitRestoresTheTerminal) {
+  struct Case {
+    const char* name;
+    void (*end)();
+    bool aborts;
+  };
+  const Case cases[] = {
+      {"uncaught exception", [] { throw std::runtime_error("nobody catches this"); }, true},
+      {"exit", [] { std::exit(3); }, false},
+  };
+  for (const bool kitty : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (kitty ? ", kitty" : ", legacy"));
+      PtyOptions o = options(kitty);
+      const std::string picture = picture_path().string();
+      o.run_in_child = [picture, end = c.end]() noexcept {
+        terminal::TerminalDevice device;
+        kit::Kit kit(device);
+        kit.install_key_handler(true);
+        kit.set_video_mode(kit::kGraphicsMode);
+        kit.show_pcx(picture, 0);
+        kit.key_down(kit::scan::kEsc);  // a pause point: the screen is shown
+        end();                          // throwing out of noexcept: std::terminate
+      };
+      PtyProcess p(o);
+      wait_capture_screen(p);
+      const auto status = p.wait_exit();
+      ASSERT_TRUE(status);
+      if (c.aborts) {
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGABRT) << *status;
+      } else {
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 3) << *status;
+      }
+      expect_restored(p);
+    }
+  }
 }
 
 // Every way out, on both kinds of terminal.

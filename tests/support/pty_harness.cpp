@@ -75,6 +75,10 @@ PtyProcess::PtyProcess(PtyOptions options) : options_(std::move(options)) {
     const rlimit no_core{0, 0};
     ::setrlimit(RLIMIT_CORE, &no_core);
     ::setenv("TERM", "xterm-256color", 1);
+    if (options_.run_in_child) {
+      options_.run_in_child();
+      ::_exit(0);
+    }
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }

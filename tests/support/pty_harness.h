@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -36,6 +37,9 @@ struct PtyOptions {
   // Where the program's standard output goes instead of the terminal (empty: the terminal).
   std::string stdout_path;
   std::string cwd;
+  // Run this in the child instead of the program (then _exit(0)): for driving the device
+  // itself in ways the program offers none, such as an uncaught exception.
+  std::function<void()> run_in_child;
 };
 
 // The terminal's modes as the program's output has set them.
