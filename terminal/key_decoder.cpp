@@ -19,7 +19,9 @@ bool is_final(unsigned char c) { return c >= 0x40 && c <= 0x7E; }
 struct Params {
   std::vector<std::vector<int>> fields;
   int get(std::size_t field, std::size_t sub, int fallback) const {
-    if (field >= fields.size() || sub >= fields[field].size()) return fallback;
+    if (field >= fields.size() || sub >= fields[field].size()) {
+      return fallback;
+    }
     const int v = fields[field][sub];
     return v == 0 ? fallback : v;
   }
@@ -33,11 +35,15 @@ Params split_params(std::string_view p) {
   out.fields.emplace_back();
   std::size_t start = 0;
   for (std::size_t i = 0; i <= p.size(); ++i) {
-    if (i < p.size() && p[i] != ';' && p[i] != ':') continue;
+    if (i < p.size() && p[i] != ';' && p[i] != ':') {
+      continue;
+    }
     int value = 0;
     std::from_chars(p.data() + start, p.data() + i, value);
     out.fields.back().push_back(value);
-    if (i < p.size() && p[i] == ';') out.fields.emplace_back();
+    if (i < p.size() && p[i] == ';') {
+      out.fields.emplace_back();
+    }
     start = i + 1;
   }
   return out;
@@ -124,9 +130,15 @@ std::uint32_t letter_key(char f) {
 // SS3 forms: the letters above (F3 is SS3 R here, where CSI R would be a cursor report),
 // and the keypad in application keypad mode.
 std::uint32_t ss3_key(char f) {
-  if (f == 'R') return key::kF1 + 2;
-  if (f == 'M') return key::kKpEnter;
-  if (f >= 'p' && f <= 'y') return key::kKp0 + static_cast<std::uint32_t>(f - 'p');
+  if (f == 'R') {
+    return key::kF1 + 2;
+  }
+  if (f == 'M') {
+    return key::kKpEnter;
+  }
+  if (f >= 'p' && f <= 'y') {
+    return key::kKp0 + static_cast<std::uint32_t>(f - 'p');
+  }
   switch (f) {
     case 'j':
       return key::kKpMultiply;
@@ -171,12 +183,16 @@ std::uint32_t byte_key(unsigned char b) {
     default:
       break;
   }
-  if (b >= 0x01 && b <= 0x1A) return static_cast<std::uint32_t>('a' + b - 1);  // Ctrl+letter
+  if (b >= 0x01 && b <= 0x1A) {
+    return static_cast<std::uint32_t>('a' + b - 1);  // Ctrl+letter
+  }
   return b;
 }
 
 void add_key(Decoded& out, std::uint32_t k, KeyAction action, bool csi, bool event_given) {
-  if (k == 0) return;
+  if (k == 0) {
+    return;
+  }
   out.keys.push_back(KeyEvent{k, action, csi, event_given});
 }
 
@@ -213,7 +229,9 @@ void decode_csi(std::string_view whole, std::string_view params, std::string_vie
       return;
     case '~': {
       const std::uint32_t k = tilde_key(p.get(0, 0, 0));
-      if (k == 0) break;
+      if (k == 0) {
+        break;
+      }
       add_key(out, k, action, true, event_given);
       return;
     }
@@ -223,7 +241,9 @@ void decode_csi(std::string_view whole, std::string_view params, std::string_vie
     default: {
       // Letter forms carry no number of their own: nothing, or 1 before the modifiers.
       const std::uint32_t k = letter_key(final_byte);
-      if (k == 0 || p.get(0, 0, 1) != 1) break;
+      if (k == 0 || p.get(0, 0, 1) != 1) {
+        break;
+      }
       add_key(out, k, action, true, event_given);
       return;
     }
@@ -233,9 +253,15 @@ void decode_csi(std::string_view whole, std::string_view params, std::string_vie
 
 // Length of a UTF-8 sequence from its lead byte; 0 for a byte that cannot lead one.
 std::size_t utf8_length(unsigned char b) {
-  if (b >= 0xC2 && b <= 0xDF) return 2;
-  if (b >= 0xE0 && b <= 0xEF) return 3;
-  if (b >= 0xF0 && b <= 0xF4) return 4;
+  if (b >= 0xC2 && b <= 0xDF) {
+    return 2;
+  }
+  if (b >= 0xE0 && b <= 0xEF) {
+    return 3;
+  }
+  if (b >= 0xF0 && b <= 0xF4) {
+    return 4;
+  }
   return 0;
 }
 
@@ -249,25 +275,35 @@ void KeyDecoder::feed(std::string_view bytes, std::int64_t now_ns, Decoded& out)
   buffer_.append(bytes);
   const std::size_t tail = parse(out, false);
   // A tail that began in these bytes waits from now; an older one keeps its time.
-  if (tail != std::string::npos && tail >= before) tail_since_ = now_ns;
-  if (buffer_.size() > kMaxPending) buffer_.clear();
+  if (tail != std::string::npos && tail >= before) {
+    tail_since_ = now_ns;
+  }
+  if (buffer_.size() > kMaxPending) {
+    buffer_.clear();
+  }
 }
 
 void KeyDecoder::expire(std::int64_t now_ns, Decoded& out) {
-  if (buffer_.empty() || now_ns - tail_since_ < timeout_for_tail()) return;
+  if (buffer_.empty() || now_ns - tail_since_ < timeout_for_tail()) {
+    return;
+  }
   parse(out, true);
   buffer_.clear();
 }
 
 std::int64_t KeyDecoder::deadline() const {
-  if (buffer_.empty()) return kNever;
+  if (buffer_.empty()) {
+    return kNever;
+  }
   return tail_since_ + timeout_for_tail();
 }
 
 std::int64_t KeyDecoder::timeout_for_tail() const {
   if (buffer_.size() >= 2 && buffer_[0] == kEsc) {
     const char c = buffer_[1];
-    if (c == ']' || c == 'P' || c == '_' || c == '^' || c == 'X') return kStringTimeoutNs;
+    if (c == ']' || c == 'P' || c == '_' || c == '^' || c == 'X') {
+      return kStringTimeoutNs;
+    }
   }
   return kEscTimeoutNs;
 }
@@ -293,7 +329,9 @@ KeyDecoder::Parse KeyDecoder::parse_one(std::size_t& pos, Decoded& out, bool for
 
   if (c == kEsc) {
     if (pos + 1 == n) {
-      if (!force) return Parse::kIncomplete;
+      if (!force) {
+        return Parse::kIncomplete;
+      }
       add_key(out, key::kEscape, KeyAction::kPress, false, false);
       ++pos;
       return Parse::kDone;
@@ -302,7 +340,9 @@ KeyDecoder::Parse KeyDecoder::parse_one(std::size_t& pos, Decoded& out, bool for
     if (next == '[') {
       std::size_t i = pos + 2;
       if (i == n) {
-        if (!force) return Parse::kIncomplete;
+        if (!force) {
+          return Parse::kIncomplete;
+        }
         // ESC then '[' typed quickly, not a sequence.
         add_key(out, key::kEscape, KeyAction::kPress, false, false);
         ++pos;
@@ -311,7 +351,9 @@ KeyDecoder::Parse KeyDecoder::parse_one(std::size_t& pos, Decoded& out, bool for
       if (at(i) == '[') {
         // The Linux console's F1 ... F5: ESC [ [ A ... E.
         if (i + 1 == n) {
-          if (!force) return Parse::kIncomplete;
+          if (!force) {
+            return Parse::kIncomplete;
+          }
           pos = n;
           return Parse::kDone;
         }
@@ -324,11 +366,17 @@ KeyDecoder::Parse KeyDecoder::parse_one(std::size_t& pos, Decoded& out, bool for
         return Parse::kDone;
       }
       const std::size_t params_start = i;
-      while (i < n && is_param(at(i))) ++i;
+      while (i < n && is_param(at(i))) {
+        ++i;
+      }
       const std::size_t inter_start = i;
-      while (i < n && is_intermediate(at(i))) ++i;
+      while (i < n && is_intermediate(at(i))) {
+        ++i;
+      }
       if (i == n) {
-        if (!force) return Parse::kIncomplete;
+        if (!force) {
+          return Parse::kIncomplete;
+        }
         pos = n;  // an unfinished sequence is dropped
         return Parse::kDone;
       }
@@ -344,7 +392,9 @@ KeyDecoder::Parse KeyDecoder::parse_one(std::size_t& pos, Decoded& out, bool for
     }
     if (next == 'O') {
       if (pos + 2 == n) {
-        if (!force) return Parse::kIncomplete;
+        if (!force) {
+          return Parse::kIncomplete;
+        }
         add_key(out, key::kEscape, KeyAction::kPress, false, false);
         ++pos;
         return Parse::kDone;
@@ -372,7 +422,9 @@ KeyDecoder::Parse KeyDecoder::parse_one(std::size_t& pos, Decoded& out, bool for
           return Parse::kDone;
         }
       }
-      if (!force) return Parse::kIncomplete;
+      if (!force) {
+        return Parse::kIncomplete;
+      }
       pos = n;
       return Parse::kDone;
     }
@@ -396,7 +448,9 @@ KeyDecoder::Parse KeyDecoder::parse_one(std::size_t& pos, Decoded& out, bool for
     return Parse::kDone;
   }
   if (pos + len > n) {
-    if (!force) return Parse::kIncomplete;
+    if (!force) {
+      return Parse::kIncomplete;
+    }
     pos = n;
     return Parse::kDone;
   }

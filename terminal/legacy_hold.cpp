@@ -8,7 +8,9 @@
 namespace vorline::terminal {
 
 void LegacyHold::strike(std::uint8_t code, std::int64_t now_ns, std::vector<std::uint8_t>& out) {
-  if (code == 0 || code >= 128) return;
+  if (code == 0 || code >= 128) {
+    return;
+  }
   expire(now_ns, out);
   if (held_ == code) {
     // A repeat: the gap to it tells how fast this terminal repeats. The first gap is the
@@ -24,11 +26,15 @@ void LegacyHold::strike(std::uint8_t code, std::int64_t now_ns, std::vector<std:
 }
 
 void LegacyHold::expire(std::int64_t now_ns, std::vector<std::uint8_t>& out) {
-  if (held_ != 0 && now_ns >= deadline()) release_all(out);
+  if (held_ != 0 && now_ns >= deadline()) {
+    release_all(out);
+  }
 }
 
 void LegacyHold::release_all(std::vector<std::uint8_t>& out) {
-  if (held_ == 0) return;
+  if (held_ == 0) {
+    return;
+  }
   out.push_back(static_cast<std::uint8_t>(held_ | kit::scan::kReleaseBit));
   held_ = 0;
 }

@@ -46,7 +46,9 @@ void write_all(int fd, const char* p, std::size_t n) {
   while (n > 0) {
     const ssize_t w = ::write(fd, p, n);
     if (w < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        continue;
+      }
       return;  // the terminal is gone: nothing more can be done
     }
     p += w;
@@ -56,7 +58,9 @@ void write_all(int fd, const char* p, std::size_t n) {
 
 // Async-signal-safe: atomics, write() and tcsetattr() only.
 bool restore_now() {
-  if (!g_armed.exchange(false)) return false;
+  if (!g_armed.exchange(false)) {
+    return false;
+  }
   const int fd = g_fd.load();
   const Bytes& b = g_bytes[g_active.load()];
   write_all(fd, b.data, b.size);
@@ -76,26 +80,36 @@ void on_exit() { restore_now(); }
 
 void on_terminate() {
   restore_now();
-  if (g_previous_terminate != nullptr) g_previous_terminate();
+  if (g_previous_terminate != nullptr) {
+    g_previous_terminate();
+  }
   std::abort();
 }
 
 void install_signal_handlers() {
   for (std::size_t i = 0; i < kSignals.size(); ++i) {
     struct sigaction old {};
-    if (::sigaction(kSignals[i], nullptr, &old) != 0) continue;
-    if (old.sa_handler == SIG_IGN) continue;  // started ignored: leave it so
+    if (::sigaction(kSignals[i], nullptr, &old) != 0) {
+      continue;
+    }
+    if (old.sa_handler == SIG_IGN) {
+      continue;  // started ignored: leave it so
+    }
     struct sigaction sa {};
     sa.sa_handler = on_fatal_signal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
-    if (::sigaction(kSignals[i], &sa, &g_previous[i]) == 0) g_installed[i] = true;
+    if (::sigaction(kSignals[i], &sa, &g_previous[i]) == 0) {
+      g_installed[i] = true;
+    }
   }
 }
 
 void remove_signal_handlers() {
   for (std::size_t i = 0; i < kSignals.size(); ++i) {
-    if (!g_installed[i]) continue;
+    if (!g_installed[i]) {
+      continue;
+    }
     ::sigaction(kSignals[i], &g_previous[i], nullptr);
     g_installed[i] = false;
   }
@@ -129,7 +143,9 @@ bool run() {
   sigset_t block;
   sigset_t old;
   sigemptyset(&block);
-  for (const int s : kAsyncSignals) sigaddset(&block, s);
+  for (const int s : kAsyncSignals) {
+    sigaddset(&block, s);
+  }
   ::sigprocmask(SIG_BLOCK, &block, &old);
   const bool acted = restore_now();
   ::sigprocmask(SIG_SETMASK, &old, nullptr);
@@ -141,7 +157,9 @@ void disarm() {
   sigset_t block;
   sigset_t old;
   sigemptyset(&block);
-  for (const int s : kAsyncSignals) sigaddset(&block, s);
+  for (const int s : kAsyncSignals) {
+    sigaddset(&block, s);
+  }
   ::sigprocmask(SIG_BLOCK, &block, &old);
   g_armed.store(false);
   remove_signal_handlers();

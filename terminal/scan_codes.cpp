@@ -12,7 +12,9 @@ constexpr std::array<std::uint8_t, 95> kPrintable = [] {
   std::array<std::uint8_t, 95> t{};
   auto set = [&t](char c, std::uint8_t code) { t[static_cast<std::size_t>(c - ' ')] = code; };
   auto row = [&set](const char* keys, std::uint8_t first) {
-    for (std::uint8_t code = first; *keys != '\0'; ++keys, ++code) set(*keys, code);
+    for (std::uint8_t code = first; *keys != '\0'; ++keys, ++code) {
+      set(*keys, code);
+    }
   };
   row("1234567890-=", 2);
   row("!@#$%^&*()_+", 2);
@@ -68,13 +70,25 @@ std::uint8_t scan_code_for(std::uint32_t k) {
     default:
       break;
   }
-  if (k >= 32 && k <= 126) return kPrintable[k - 32];
-  if (k >= key::kF1 && k < key::kF1 + 10) return static_cast<std::uint8_t>(59 + (k - key::kF1));
-  if (k == key::kF1 + 10) return 87;  // F11
-  if (k == key::kF12) return 88;
-  if (k >= key::kKp0 && k < key::kKp0 + 10) return kKeypadDigits[k - key::kKp0];
+  if (k >= 32 && k <= 126) {
+    return kPrintable[k - 32];
+  }
+  if (k >= key::kF1 && k < key::kF1 + 10) {
+    return static_cast<std::uint8_t>(59 + (k - key::kF1));
+  }
+  if (k == key::kF1 + 10) {
+    return 87;  // F11
+  }
+  if (k == key::kF12) {
+    return 88;
+  }
+  if (k >= key::kKp0 && k < key::kKp0 + 10) {
+    return kKeypadDigits[k - key::kKp0];
+  }
   for (const Functional& f : kFunctional) {
-    if (f.key == k) return f.code;
+    if (f.key == k) {
+      return f.code;
+    }
   }
   return 0;
 }

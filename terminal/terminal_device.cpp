@@ -58,15 +58,25 @@ std::unique_ptr<Presenter> choose_presenter(const TerminalFeatures& features,
 }
 
 TerminalDevice::~TerminalDevice() {
-  take_keyboard(false);
-  if (fd_ >= 0) ::close(fd_);
+  try {
+    take_keyboard(false);
+  } catch (...) {
+    restore::run();  // whatever failed, the terminal goes back
+  }
+  if (fd_ >= 0) {
+    ::close(fd_);
+  }
 }
 
 void TerminalDevice::take_keyboard(bool on) {
-  if (on == taken_) return;
+  if (on == taken_) {
+    return;
+  }
   if (!on) {
     std::string bytes;
-    if (in_alt_ && presenter_) presenter_->leave(bytes);
+    if (in_alt_ && presenter_) {
+      presenter_->leave(bytes);
+    }
     send(bytes);
     restore::run();
     restore::disarm();
@@ -79,7 +89,9 @@ void TerminalDevice::take_keyboard(bool on) {
   }
 
   const int fd = open_controlling_tty();
-  if (fd < 0) throw kit::DeviceUnavailable(std::string("no terminal: ") + std::strerror(errno));
+  if (fd < 0) {
+    throw kit::DeviceUnavailable(std::string("no terminal: ") + std::strerror(errno));
+  }
   termios saved{};
   if (::tcgetattr(fd, &saved) != 0) {
     const int e = errno;
@@ -97,7 +109,9 @@ void TerminalDevice::take_keyboard(bool on) {
     throw kit::DeviceUnavailable(std::string("no terminal: raw mode: ") + std::strerror(e));
   }
   ::tcflush(fd, TCIFLUSH);
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) {
+    ::close(fd_);
+  }
   fd_ = fd;
   taken_ = true;
   g_resized = 0;
@@ -125,7 +139,9 @@ void TerminalDevice::probe() {
   std::string bytes;
   while (!features_.answered) {
     const std::int64_t now = monotonic_ns();
-    if (now >= deadline) break;
+    if (now >= deadline) {
+      break;
+    }
     wait_readable(fd_, deadline - now);
     bytes.clear();
     read_pending(fd_, bytes);
@@ -156,27 +172,37 @@ std::string TerminalDevice::undo_bytes(bool in_alt) const {
   // later). ESC ends any sequence, and ESC \ any string; in between frames it does nothing.
   std::string s = "\x1b\\";
   if (in_alt) {
-    if (kitty_) s += kKittyPop;
+    if (kitty_) {
+      s += kKittyPop;
+    }
     s += kLeaveAlternate;
   }
-  if (kitty_) s += kKittyPop;
+  if (kitty_) {
+    s += kKittyPop;
+  }
   s += kShowCursor;
   return s;
 }
 
 void TerminalDevice::send(const std::string& bytes) {
-  if (fd_ >= 0 && !bytes.empty()) write_all(fd_, bytes);
+  if (fd_ >= 0 && !bytes.empty()) {
+    write_all(fd_, bytes);
+  }
 }
 
 void TerminalDevice::present(const kit::Screen& screen) {
-  if (fd_ < 0) return;
+  if (fd_ < 0) {
+    return;
+  }
   last_screen_ = &screen;
   frame_.clear();
   const bool cleared = seen_epoch_ && *seen_epoch_ != screen.mode_epoch();
   seen_epoch_ = screen.mode_epoch();
   if (!taken_) {
     // After the keyboard is given back only the text screen's clearing is still shown.
-    if (!screen.graphics() && cleared) send(kClearHome);
+    if (!screen.graphics() && cleared) {
+      send(kClearHome);
+    }
     return;
   }
   if (screen.graphics()) {
@@ -184,7 +210,9 @@ void TerminalDevice::present(const kit::Screen& screen) {
       // The restore bytes cover the alternate screen before the terminal is told of it.
       restore::set_bytes(undo_bytes(true));
       frame_ += kEnterAlternate;
-      if (kitty_) frame_ += kKittyPush;  // the alternate screen keeps flags of its own
+      if (kitty_) {
+        frame_ += kKittyPush;  // the alternate screen keeps flags of its own
+      }
       in_alt_ = true;
       g_resized = 0;
       geometry_ = window_geometry(fd_);
@@ -202,12 +230,16 @@ void TerminalDevice::present(const kit::Screen& screen) {
   const bool leaving = in_alt_;
   if (leaving) {
     presenter_->leave(frame_);
-    if (kitty_) frame_ += kKittyPop;
+    if (kitty_) {
+      frame_ += kKittyPop;
+    }
     frame_ += kLeaveAlternate;
     frame_ += kShowCursor;
     clear = true;
   }
-  if (clear) frame_ += kClearHome;
+  if (clear) {
+    frame_ += kClearHome;
+  }
   send(frame_);
   if (leaving) {
     in_alt_ = false;
@@ -216,7 +248,9 @@ void TerminalDevice::present(const kit::Screen& screen) {
 }
 
 void TerminalDevice::redraw_after_resize() {
-  if (g_resized == 0 || !in_alt_ || last_screen_ == nullptr) return;
+  if (g_resized == 0 || !in_alt_ || last_screen_ == nullptr) {
+    return;
+  }
   present(*last_screen_);
 }
 
@@ -229,20 +263,26 @@ void TerminalDevice::take_input(std::int64_t now) {
   // wake the next wait at once, and are read right after it.
   const bool quiet = !input_ready_ && now - waited_at_ < kQuietReadNs;
   input_ready_ = false;
-  if (!quiet) read_pending(fd_, input_);
+  if (!quiet) {
+    read_pending(fd_, input_);
+  }
   decoded_.clear();
   if (!early_keys_.empty()) {
     decoded_.keys.swap(early_keys_);
     early_keys_.clear();
   }
-  if (!input_.empty()) decoder_.feed(input_, now, decoded_);
+  if (!input_.empty()) {
+    decoder_.feed(input_, now, decoded_);
+  }
   decoder_.expire(now, decoded_);
 }
 
 void TerminalDevice::deliver(const KeyEvent& event, std::int64_t now,
                              std::vector<std::uint8_t>& out) {
   const std::uint8_t code = scan_code_for(event.key);
-  if (code == 0) return;
+  if (code == 0) {
+    return;
+  }
   const bool exact = event.event_given || (kitty_ && event.csi);
   if (!exact) {
     legacy_.strike(code, now, out);
@@ -258,7 +298,9 @@ void TerminalDevice::deliver(const KeyEvent& event, std::int64_t now,
   }
   // A press, or a repeat: the key is down (again), and it is the last key.
   release_due_[code] = 0;
-  if (event.action == KeyAction::kPress) pressed_at_[code] = now;
+  if (event.action == KeyAction::kPress) {
+    pressed_at_[code] = now;
+  }
   out.push_back(code);
 }
 
@@ -272,11 +314,15 @@ void TerminalDevice::deliver_due_releases(std::int64_t now, std::vector<std::uin
 }
 
 void TerminalDevice::read_keys(std::vector<std::uint8_t>& out) {
-  if (!taken_) return;
+  if (!taken_) {
+    return;
+  }
   redraw_after_resize();
   const std::int64_t now = monotonic_ns();
   take_input(now);
-  for (const KeyEvent& e : decoded_.keys) deliver(e, now, out);
+  for (const KeyEvent& e : decoded_.keys) {
+    deliver(e, now, out);
+  }
   deliver_due_releases(now, out);
   legacy_.expire(now, out);
 }
@@ -286,7 +332,9 @@ std::int64_t TerminalDevice::now_ns() { return monotonic_ns(); }
 std::int64_t TerminalDevice::next_deadline() const {
   std::int64_t t = std::min(decoder_.deadline(), legacy_.deadline());
   for (const std::int64_t due : release_due_) {
-    if (due != 0) t = std::min(t, due);
+    if (due != 0) {
+      t = std::min(t, due);
+    }
   }
   return t;
 }
@@ -294,15 +342,21 @@ std::int64_t TerminalDevice::next_deadline() const {
 void TerminalDevice::wait_until(std::int64_t deadline_ns) {
   const std::int64_t now = monotonic_ns();
   if (!taken_) {
-    if (deadline_ns <= now) return;
+    if (deadline_ns <= now) {
+      return;
+    }
     const timespec ts{static_cast<time_t>(deadline_ns / 1'000'000'000),
                       static_cast<long>(deadline_ns % 1'000'000'000)};
     ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
     return;
   }
-  if (g_resized != 0 || !early_keys_.empty()) return;
+  if (g_resized != 0 || !early_keys_.empty()) {
+    return;
+  }
   const std::int64_t until = std::min(deadline_ns, next_deadline());
-  if (until <= now) return;
+  if (until <= now) {
+    return;
+  }
   input_ready_ = wait_readable(fd_, until - now);
   waited_at_ = monotonic_ns();
 }

@@ -30,7 +30,9 @@ bool write_all(int fd, std::string_view bytes) {
   while (n > 0) {
     const ssize_t w = ::write(fd, p, n);
     if (w < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        continue;
+      }
       if (errno == EAGAIN || errno == EWOULDBLOCK) {
         pollfd pfd{fd, POLLOUT, 0};
         ::poll(&pfd, 1, -1);
@@ -50,17 +52,25 @@ bool read_pending(int fd, std::string& out) {
     const ssize_t r = ::read(fd, buf, sizeof buf);
     if (r > 0) {
       out.append(buf, static_cast<std::size_t>(r));
-      if (static_cast<std::size_t>(r) < sizeof buf) return true;
+      if (static_cast<std::size_t>(r) < sizeof buf) {
+        return true;
+      }
       continue;
     }
-    if (r == 0) return true;  // VMIN 0: nothing there
-    if (errno == EINTR) continue;
+    if (r == 0) {
+      return true;  // VMIN 0: nothing there
+    }
+    if (errno == EINTR) {
+      continue;
+    }
     return errno == EAGAIN || errno == EWOULDBLOCK;
   }
 }
 
 bool wait_readable(int fd, std::int64_t timeout_ns) {
-  if (timeout_ns < 0) timeout_ns = 0;
+  if (timeout_ns < 0) {
+    timeout_ns = 0;
+  }
   const timespec ts{static_cast<time_t>(timeout_ns / 1'000'000'000),
                     static_cast<long>(timeout_ns % 1'000'000'000)};
   pollfd pfd{fd, POLLIN, 0};
@@ -71,7 +81,9 @@ bool wait_readable(int fd, std::int64_t timeout_ns) {
 CellGeometry window_geometry(int fd) {
   CellGeometry g;
   winsize ws{};
-  if (::ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return g;
+  if (::ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) {
+    return g;
+  }
   g.cols = ws.ws_col;
   g.rows = ws.ws_row;
   if (ws.ws_xpixel != 0 && ws.ws_ypixel != 0) {

@@ -45,13 +45,16 @@ std::string expected_text(int x, int y, int detail, bool reversed, int rotation)
   // Positions 1 ... 31 rotate; a right rotation moves each one place up.
   const int r = ((rotation % 31) + 31) % 31;
   std::string rotated = ramp;
-  for (int i = 1; i <= 31; ++i)
+  for (int i = 1; i <= 31; ++i) {
     rotated[static_cast<std::size_t>(1 + (i - 1 + r) % 31)] = ramp[static_cast<std::size_t>(i)];
+  }
   std::string text;
   for (int row = 0; row < 24; ++row) {
     for (int col = 0; col < 79; ++col) {
       int level = picture_index(x + col, y + 2 * row) / 64 * detail;
-      if (reversed) level = 31 - level;
+      if (reversed) {
+        level = 31 - level;
+      }
       text += rotated[static_cast<std::size_t>(level)];
     }
     text += "\r\n";
@@ -68,7 +71,9 @@ struct BoxAt {
 std::optional<BoxAt> find_box(const std::string& text, int detail, bool reversed, int rotation) {
   for (int y = 0; y <= 152; ++y) {
     for (int x = 0; x <= 240; ++x) {
-      if (expected_text(x, y, detail, reversed, rotation) == text) return BoxAt{x, y};
+      if (expected_text(x, y, detail, reversed, rotation) == text) {
+        return BoxAt{x, y};
+      }
     }
   }
   return std::nullopt;
@@ -79,7 +84,7 @@ std::string read_file(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-constexpr std::size_t kTextBytes = 24 * 81;
+constexpr std::size_t kTextBytes = std::size_t{24} * 81;
 constexpr const char* kEnterAlternate = "\x1b[?1049h";
 constexpr const char* kLeaveAlternate = "\x1b[?1049l";
 constexpr const char* kClearHome = "\x1b[H\x1b[2J";
@@ -125,7 +130,9 @@ class PtyTest : public testing::Test {
   static std::size_t wait_capture_screen(PtyProcess& p, std::size_t from = 0) {
     const auto entered = p.wait_for(kEnterAlternate, from);
     EXPECT_TRUE(entered) << "no alternate screen";
-    if (!entered) return from;
+    if (!entered) {
+      return from;
+    }
     const auto drawn = p.wait_for("\xe2\x96", *entered);  // U+2580 ... : block elements
     EXPECT_TRUE(drawn) << "nothing drawn";
     return drawn.value_or(*entered);
@@ -137,12 +144,16 @@ class PtyTest : public testing::Test {
     if (grab) {
       const auto cleared = p.wait_for(kClearHome, from);
       EXPECT_TRUE(cleared) << "text screen not cleared";
-      if (!cleared) return {};
+      if (!cleared) {
+        return {};
+      }
       from = *cleared;
     }
     const auto end = p.wait_for_count("\r\n", 24, from, milliseconds(5000));
     EXPECT_TRUE(end) << "no text picture";
-    if (!end || *end < from + kTextBytes) return {};
+    if (!end || *end < from + kTextBytes) {
+      return {};
+    }
     return p.output().substr(*end - kTextBytes, kTextBytes);
   }
 
@@ -337,7 +348,9 @@ TEST_F(PtyTest, AResizedWindowIsRepaintedToItsNewSize) {
       EXPECT_LE(std::stoi("0" + m[1].str()), 60);
     } else {
       EXPECT_LE(std::stoi("0" + m[1].str()), 20);
-      if (m[2].matched) EXPECT_LE(std::stoi("0" + m[2].str()), 60);
+      if (m[2].matched) {
+        EXPECT_LE(std::stoi("0" + m[2].str()), 60);
+      }
     }
   }
   EXPECT_GT(positions, 0);
@@ -449,7 +462,9 @@ TEST_F(PtyTest, WithoutATerminalAPictureThatPassesEndsWithAMessage) {
     std::FILE* o = std::freopen(out.c_str(), "w", stdout);
     std::FILE* e = std::freopen(err.c_str(), "w", stderr);
     std::FILE* i = std::freopen("/dev/null", "r", stdin);
-    if (o == nullptr || e == nullptr || i == nullptr) ::_exit(126);
+    if (o == nullptr || e == nullptr || i == nullptr) {
+      ::_exit(126);
+    }
     ::execl(VORLINE_BINARY, "vorline", picture_path().c_str(), text_path().c_str(), nullptr);
     ::_exit(127);
   }

@@ -57,7 +57,9 @@ TEST(ScanCodes, FunctionalKeysAndTheKeypad) {
       {key::kRightControl, 29}, {key::kLeftAlt, 56},    {key::kCapsLock, 58},
       {key::kNumLock, 69},      {key::kScrollLock, 70},
   };
-  for (const Case& c : cases) EXPECT_EQ(scan_code_for(c.key), c.code) << c.key;
+  for (const Case& c : cases) {
+    EXPECT_EQ(scan_code_for(c.key), c.code) << c.key;
+  }
 }
 
 TEST(ScanCodes, KeysThePcDidNotHaveGiveNothing) {

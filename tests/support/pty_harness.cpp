@@ -30,47 +30,74 @@ int TerminalModes::kitty_flags() const {
 
 PtyProcess::PtyProcess(PtyOptions options) : options_(std::move(options)) {
   master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master_ < 0) fail("posix_openpt");
-  if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0) fail("grantpt");
+  if (master_ < 0) {
+    fail("posix_openpt");
+  }
+  if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
+    fail("grantpt");
+  }
   const char* slave_name = ::ptsname(master_);
-  if (slave_name == nullptr) fail("ptsname");
+  if (slave_name == nullptr) {
+    fail("ptsname");
+  }
   const std::string slave_path = slave_name;
   winsize ws{};
   ws.ws_col = static_cast<unsigned short>(options_.cols);
   ws.ws_row = static_cast<unsigned short>(options_.rows);
   ws.ws_xpixel = static_cast<unsigned short>(options_.xpixel);
   ws.ws_ypixel = static_cast<unsigned short>(options_.ypixel);
-  if (::ioctl(master_, TIOCSWINSZ, &ws) != 0) fail("TIOCSWINSZ");
+  if (::ioctl(master_, TIOCSWINSZ, &ws) != 0) {
+    fail("TIOCSWINSZ");
+  }
   // The harness keeps the terminal open itself, so its settings stay as the program left
   // them after it ends (the last close would reset them).
   slave_ = ::open(slave_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (slave_ < 0) fail("open slave");
-  if (::tcgetattr(slave_, &initial_) != 0) fail("tcgetattr");
+  if (slave_ < 0) {
+    fail("open slave");
+  }
+  if (::tcgetattr(slave_, &initial_) != 0) {
+    fail("tcgetattr");
+  }
 
   std::vector<std::string> argv_storage;
   argv_storage.push_back(options_.program);
-  for (const std::string& a : options_.args) argv_storage.push_back(a);
+  for (const std::string& a : options_.args) {
+    argv_storage.push_back(a);
+  }
   std::vector<char*> argv;
-  for (std::string& a : argv_storage) argv.push_back(a.data());
+  argv.reserve(argv_storage.size() + 1);
+  for (std::string& a : argv_storage) {
+    argv.push_back(a.data());
+  }
   argv.push_back(nullptr);
 
   pid_ = ::fork();
-  if (pid_ < 0) fail("fork");
+  if (pid_ < 0) {
+    fail("fork");
+  }
   if (pid_ == 0) {
     // The child: a session of its own with the pty as its controlling terminal.
     ::setsid();
     const int slave = ::open(slave_path.c_str(), O_RDWR);
-    if (slave < 0) ::_exit(126);
+    if (slave < 0) {
+      ::_exit(126);
+    }
     ::ioctl(slave, TIOCSCTTY, 0);
     ::dup2(slave, 0);
     ::dup2(slave, 1);
     ::dup2(slave, 2);
     if (!options_.stdout_path.empty()) {
       const int out = ::open(options_.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (out >= 0) ::dup2(out, 1);
+      if (out >= 0) {
+        ::dup2(out, 1);
+      }
     }
-    if (slave > 2) ::close(slave);
-    if (!options_.cwd.empty() && ::chdir(options_.cwd.c_str()) != 0) ::_exit(126);
+    if (slave > 2) {
+      ::close(slave);
+    }
+    if (!options_.cwd.empty() && ::chdir(options_.cwd.c_str()) != 0) {
+      ::_exit(126);
+    }
     // Signals that dump core must not leave core files behind.
     const rlimit no_core{0, 0};
     ::setrlimit(RLIMIT_CORE, &no_core);
@@ -103,7 +130,9 @@ void PtyProcess::send(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t w = ::write(master_, bytes.data(), bytes.size());
     if (w < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        continue;
+      }
       return;
     }
     bytes.remove_prefix(static_cast<std::size_t>(w));
@@ -124,10 +153,14 @@ void PtyProcess::read_loop() {
   for (;;) {
     {
       std::lock_guard<std::mutex> lock(mu_);
-      if (stop_) return;
+      if (stop_) {
+        return;
+      }
     }
     pollfd pfd{master_, POLLIN, 0};
-    if (::poll(&pfd, 1, 10) <= 0) continue;
+    if (::poll(&pfd, 1, 10) <= 0) {
+      continue;
+    }
     reading_ = true;
     const ssize_t r = ::read(master_, buf, sizeof buf);
     std::lock_guard<std::mutex> lock(mu_);
@@ -175,18 +208,24 @@ void PtyProcess::scan_locked() {
     std::vector<int>& stack = modes_.alternate ? modes_.alternate_stack : modes_.main_stack;
     if (final_byte == 'u' && params == "?") {
       ++modes_.kitty_queries;
-      if (options_.kitty) replies += "\x1b[?" + std::to_string(modes_.kitty_flags()) + "u";
+      if (options_.kitty) {
+        replies += "\x1b[?" + std::to_string(modes_.kitty_flags()) + "u";
+      }
     } else if (final_byte == 'u' && !params.empty() && params[0] == '>') {
       stack.push_back(std::atoi(params.c_str() + 1));
     } else if (final_byte == 'u' && !params.empty() && params[0] == '<') {
       const int n = params.size() > 1 ? std::atoi(params.c_str() + 1) : 1;
-      for (int k = 0; k < n && !stack.empty(); ++k) stack.pop_back();
+      for (int k = 0; k < n && !stack.empty(); ++k) {
+        stack.pop_back();
+      }
     } else if (final_byte == 'c' && (params.empty() || params == "0")) {
       ++modes_.attribute_queries;
       replies += options_.kitty ? "\x1b[?62;c" : "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
     } else if ((final_byte == 'h' || final_byte == 'l') && params == "?1049") {
       const bool on = final_byte == 'h';
-      if (on && !modes_.alternate) ++modes_.entered_alternate;
+      if (on && !modes_.alternate) {
+        ++modes_.entered_alternate;
+      }
       modes_.alternate = on;
     } else if ((final_byte == 'h' || final_byte == 'l') && params == "?25") {
       modes_.cursor_visible = final_byte == 'h';
@@ -214,7 +253,9 @@ std::optional<std::size_t> PtyProcess::wait_for_count(std::string_view needle, i
     std::size_t pos = from;
     for (int k = 0; k < count; ++k) {
       const std::size_t at = out_.find(needle, pos);
-      if (at == std::string::npos) return false;
+      if (at == std::string::npos) {
+        return false;
+      }
       pos = at + needle.size();
     }
     found = pos;
@@ -224,7 +265,9 @@ std::optional<std::size_t> PtyProcess::wait_for_count(std::string_view needle, i
 }
 
 std::optional<int> PtyProcess::wait_exit(milliseconds timeout) {
-  if (status_) return status_;
+  if (status_) {
+    return status_;
+  }
   const auto end = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     int status = 0;
@@ -236,12 +279,16 @@ std::optional<int> PtyProcess::wait_exit(milliseconds timeout) {
       for (int tries = 0; tries < 1000; ++tries) {
         int pending = 0;
         ::ioctl(master_, FIONREAD, &pending);
-        if (pending == 0 && !reading_) break;
+        if (pending == 0 && !reading_) {
+          break;
+        }
         ::usleep(1000);
       }
       return status_;
     }
-    if (std::chrono::steady_clock::now() >= end) return std::nullopt;
+    if (std::chrono::steady_clock::now() >= end) {
+      return std::nullopt;
+    }
     ::usleep(2000);
   }
 }
