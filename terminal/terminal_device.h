@@ -48,9 +48,11 @@ class TerminalDevice final : public kit::Device {
  public:
   // How long the takeover waits for the terminal's replies.
   static constexpr std::int64_t kProbeTimeoutNs = 300'000'000;
-  // An exact release that comes with its press (both in one read) is held back this long,
-  // so the program's polls see the key down at least once.
-  static constexpr std::int64_t kMinHoldNs = 30'000'000;
+  // An exact release that comes soon after its press (in the same read, say, when the
+  // program was busy) is held back until the key has been down this long: longer than the
+  // clock tick a moving box waits for, so the pass after the wait still sees the key, and
+  // about as long as a quick tap.
+  static constexpr std::int64_t kMinHoldNs = 75'000'000;
 
   TerminalDevice() = default;  // touches nothing
   ~TerminalDevice() override;

@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -267,13 +268,18 @@ TEST_F(PtyTest, KittyKeysAreExactAndTwoArrowsMoveDiagonally) {
   std::this_thread::sleep_for(milliseconds(100));
   p.send("\x1b[1;1:3C\x1b[1;1:3B");
   EXPECT_FALSE(p.wait_exit(milliseconds(0)));
+  let_go();
 
+  // Enter pressed and released at once: still seen, as the device keeps it down a moment.
   std::size_t mark = p.output_size();
   p.send(kKittyEnter);
   const auto box = find_box(wait_text(p, mark, true), 8, false, 0);
   ASSERT_TRUE(box);
-  EXPECT_GT(box->x, 0);
-  EXPECT_EQ(box->x, box->y) << "both arrows were down for the same passes";
+  // Both arrows moved the box on the same passes; a press or a release can fall between
+  // the tests of one pass, so one may be a pixel ahead.
+  EXPECT_GE(box->x, 3);
+  EXPECT_GE(box->y, 3);
+  EXPECT_LE(std::abs(box->x - box->y), 1) << box->x << ", " << box->y;
 
   // Text mode takes Enter only once it has seen the grab's Enter up: a pass must come
   // between its release and the next command, as between a user's keystrokes.

@@ -78,6 +78,7 @@ PtyProcess::PtyProcess(PtyOptions options) : options_(std::move(options)) {
   if (pid_ == 0) {
     // The child: a session of its own with the pty as its controlling terminal.
     ::setsid();
+    ::close(slave_);
     const int slave = ::open(slave_path.c_str(), O_RDWR);
     if (slave < 0) {
       ::_exit(126);
@@ -98,6 +99,14 @@ PtyProcess::PtyProcess(PtyOptions options) : options_(std::move(options)) {
     if (!options_.cwd.empty() && ::chdir(options_.cwd.c_str()) != 0) {
       ::_exit(126);
     }
+    // As a terminal starts a shell: every signal at its default action and none blocked,
+    // whatever the test runner was started with (a background job ignores SIGINT).
+    for (int sig = 1; sig < NSIG; ++sig) {
+      ::signal(sig, SIG_DFL);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     // Signals that dump core must not leave core files behind.
     const rlimit no_core{0, 0};
     ::setrlimit(RLIMIT_CORE, &no_core);
@@ -122,7 +131,9 @@ PtyProcess::~PtyProcess() {
     stop_ = true;
   }
   reader_.join();
-  ::close(slave_);
+  if (slave_ >= 0) {
+    ::close(slave_);
+  }
   ::close(master_);
 }
 
@@ -161,15 +172,20 @@ void PtyProcess::read_loop() {
     if (::poll(&pfd, 1, 10) <= 0) {
       continue;
     }
-    reading_ = true;
     const ssize_t r = ::read(master_, buf, sizeof buf);
-    std::lock_guard<std::mutex> lock(mu_);
-    if (r > 0) {
-      out_.append(buf, static_cast<std::size_t>(r));
-      scan_locked();
-      cv_.notify_all();
+    if (r < 0 && errno == EINTR) {
+      continue;
     }
-    reading_ = false;
+    std::lock_guard<std::mutex> lock(mu_);
+    if (r <= 0) {
+      // EIO: every copy of the terminal is closed and all it was sent has been read.
+      eof_ = true;
+      cv_.notify_all();
+      return;
+    }
+    out_.append(buf, static_cast<std::size_t>(r));
+    scan_locked();
+    cv_.notify_all();
   }
 }
 
@@ -274,16 +290,13 @@ std::optional<int> PtyProcess::wait_exit(milliseconds timeout) {
     const pid_t r = ::waitpid(pid_, &status, WNOHANG);
     if (r == pid_) {
       status_ = status;
-      // Let the reader take in what the program wrote last: nothing left to read, and the
-      // reader done with what it read.
-      for (int tries = 0; tries < 1000; ++tries) {
-        int pending = 0;
-        ::ioctl(master_, FIONREAD, &pending);
-        if (pending == 0 && !reading_) {
-          break;
-        }
-        ::usleep(1000);
-      }
+      // The settings as the program left them, then the harness's own copy of the terminal
+      // is closed: the reader sees the end once it has read everything the program wrote.
+      ::tcgetattr(slave_, &final_);
+      ::close(slave_);
+      slave_ = -1;
+      std::unique_lock<std::mutex> lock(mu_);
+      cv_.wait_for(lock, milliseconds(5000), [&] { return eof_; });
       return status_;
     }
     if (std::chrono::steady_clock::now() >= end) {
@@ -309,6 +322,9 @@ TerminalModes PtyProcess::modes() const {
 }
 
 termios PtyProcess::settings() const {
+  if (status_) {
+    return final_;
+  }
   termios t{};
   ::tcgetattr(slave_, &t);
   return t;

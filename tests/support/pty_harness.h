@@ -9,7 +9,6 @@
 #include <sys/types.h>
 #include <termios.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -104,7 +103,8 @@ class PtyProcess {
   std::size_t scanned_ = 0;
   TerminalModes modes_;
   bool stop_ = false;
-  std::atomic<bool> reading_{false};  // between a read and its bytes joining the output
+  bool eof_ = false;
+  termios final_{};  // the settings when the program ended
   std::thread reader_;
 };
 
