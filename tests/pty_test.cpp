@@ -301,13 +301,11 @@ TEST_F(PtyTest, KittyKeysAreExactAndTwoArrowsMoveDiagonally) {
 
 TEST_F(PtyTest, KeysTypedBeforeTheTakeoverAreNotCommands) {
   PtyOptions o = options(false);
+  o.typed_ahead = "\r\r";  // Enter twice: a grab and a write, were they taken
   PtyProcess p(o);
-  // Typed before the program asks the terminal anything: in the input queue already.
-  // (Sent as soon as possible; the takeover discards them.)
-  p.send("\r\r");
   wait_capture_screen(p);
   let_go();
-  EXPECT_FALSE(p.wait_exit(milliseconds(0))) << "Enter typed ahead was taken";
+  EXPECT_EQ(p.output().find(kLeaveAlternate), std::string::npos) << "Enter typed ahead was taken";
   p.send("\x1b");
   const auto status = p.wait_exit();
   ASSERT_TRUE(status);

@@ -59,6 +59,13 @@ PtyProcess::PtyProcess(PtyOptions options) : options_(std::move(options)) {
     fail("tcgetattr");
   }
 
+  if (!options_.typed_ahead.empty()) {
+    const ssize_t w = ::write(master_, options_.typed_ahead.data(), options_.typed_ahead.size());
+    if (w != static_cast<ssize_t>(options_.typed_ahead.size())) {
+      fail("typing ahead");
+    }
+  }
+
   std::vector<std::string> argv_storage;
   argv_storage.push_back(options_.program);
   for (const std::string& a : options_.args) {

@@ -36,6 +36,8 @@ struct PtyOptions {
   // Where the program's standard output goes instead of the terminal (empty: the terminal).
   std::string stdout_path;
   std::string cwd;
+  // Typed before the program starts: waiting in the terminal's input when it begins.
+  std::string typed_ahead;
   // Run this in the child instead of the program (then _exit(0)): for driving the device
   // itself in ways the program offers none, such as an uncaught exception.
   std::function<void()> run_in_child;
