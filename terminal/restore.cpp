@@ -135,7 +135,9 @@ void set_bytes(std::string_view bytes) {
   const int next = 1 - g_active.load();
   Bytes& b = g_bytes[next];
   b.size = bytes.size() < kMaxBytes ? bytes.size() : kMaxBytes;
-  std::memcpy(b.data, bytes.data(), b.size);
+  if (b.size > 0) {
+    std::memcpy(b.data, bytes.data(), b.size);
+  }
   g_active.store(next);
 }
 
