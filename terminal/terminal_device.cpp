@@ -248,10 +248,15 @@ void TerminalDevice::present(const kit::Screen& screen) {
 }
 
 void TerminalDevice::redraw_after_resize() {
-  if (g_resized == 0 || !in_alt_ || last_screen_ == nullptr) {
+  if (g_resized == 0) {
     return;
   }
-  present(*last_screen_);
+  if (!in_alt_ || last_screen_ == nullptr) {
+    // The text screen needs nothing; the graphics screen asks the size when it comes back.
+    g_resized = 0;
+    return;
+  }
+  present(*last_screen_);  // takes the new size and repaints
 }
 
 void TerminalDevice::write_console(std::string_view bytes) { write_all(STDOUT_FILENO, bytes); }
