@@ -1,8 +1,10 @@
 // The real program in a pseudo-terminal: what a user at a terminal sees and can do, with the
 // keys sent as terminals send them, and the terminal checked after every way out.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,6 +96,11 @@ constexpr const char* kKittyEnter = "\x1b[13u\x1b[13;1:3u";  // press and releas
 class PtyTest : public testing::Test {
  protected:
   void SetUp() override {
+    const int probe = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (probe < 0) {
+      GTEST_SKIP() << "no pseudo-terminals on this machine";
+    }
+    ::close(probe);
     char tmpl[] = "/tmp/vorline-pty-XXXXXX";
     ASSERT_NE(::mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
@@ -111,7 +118,12 @@ class PtyTest : public testing::Test {
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    std::error_code ec;
+    if (!dir_.empty()) {
+      fs::remove_all(dir_, ec);
+    }
+  }
 
   fs::path picture_path() const { return dir_ / "bands.pcx"; }
   fs::path text_path() const { return dir_ / "out.txt"; }
