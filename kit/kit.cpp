@@ -8,7 +8,7 @@ namespace vorline::kit {
 namespace {
 // How long an idle poll lets the device sleep: short enough that a key is seen at once,
 // long enough that a polling loop does not spin a core.
-constexpr std::int64_t kIdlePollNs = 1'000'000;
+constexpr std::int64_t kIdlePollNs = 2'000'000;
 }  // namespace
 
 Kit::Kit(Device& device) : device_(device) {}
