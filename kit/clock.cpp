@@ -20,7 +20,8 @@ std::int64_t time_of_tick(std::int64_t tick) {
   const std::int64_t cycles = tick * kTickDenominator;
   const std::int64_t seconds = cycles / kTickNumerator;
   const std::int64_t rest = cycles % kTickNumerator;
-  std::int64_t ns = seconds * kNsPerSecond + (rest * kNsPerSecond + kTickNumerator - 1) / kTickNumerator;
+  std::int64_t ns =
+      seconds * kNsPerSecond + (rest * kNsPerSecond + kTickNumerator - 1) / kTickNumerator;
   while (ticks_at(ns) < tick) ++ns;
   return ns;
 }

@@ -5,8 +5,8 @@
 
 namespace vorline::kit {
 
-inline constexpr std::int64_t kTickNumerator = 1193182;      // PIT input clock, Hz
-inline constexpr std::int64_t kTickDenominator = 65536;      // PIT divisor for the BIOS tick
+inline constexpr std::int64_t kTickNumerator = 1193182;  // PIT input clock, Hz
+inline constexpr std::int64_t kTickDenominator = 65536;  // PIT divisor for the BIOS tick
 
 // Ticks since time zero after `ns` nanoseconds of a monotonic clock.
 std::int64_t ticks_at(std::int64_t ns);

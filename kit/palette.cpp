@@ -37,12 +37,24 @@ Palette make_default_palette() {
       const std::uint8_t down = lv[4 - k];
       Rgb6 c{};
       switch (phase) {
-        case 0: c = {up, lo, hi}; break;    // blue -> magenta: red rises
-        case 1: c = {hi, lo, down}; break;  // magenta -> red: blue falls
-        case 2: c = {hi, up, lo}; break;    // red -> yellow: green rises
-        case 3: c = {down, hi, lo}; break;  // yellow -> green: red falls
-        case 4: c = {lo, hi, up}; break;    // green -> cyan: blue rises
-        default: c = {lo, down, hi}; break; // cyan -> blue: green falls
+        case 0:
+          c = {up, lo, hi};
+          break;  // blue -> magenta: red rises
+        case 1:
+          c = {hi, lo, down};
+          break;  // magenta -> red: blue falls
+        case 2:
+          c = {hi, up, lo};
+          break;  // red -> yellow: green rises
+        case 3:
+          c = {down, hi, lo};
+          break;  // yellow -> green: red falls
+        case 4:
+          c = {lo, hi, up};
+          break;  // green -> cyan: blue rises
+        default:
+          c = {lo, down, hi};
+          break;  // cyan -> blue: green falls
       }
       p[index++] = c;
     }

@@ -26,7 +26,8 @@ namespace vorline::kit {
 // The file side, for the kit's calls: each opens the file, reads only what it needs and
 // closes it before returning. Status codes as above, plus -1 / 1 for a file that cannot be
 // opened for reading.
-std::int16_t check_pcx_file(const std::string& path, std::span<std::uint8_t, kPcxHeaderSize> header);
+std::int16_t check_pcx_file(const std::string& path,
+                            std::span<std::uint8_t, kPcxHeaderSize> header);
 std::int16_t show_pcx_file(const std::string& path, Screen& screen);
 
 }  // namespace vorline::kit

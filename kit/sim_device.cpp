@@ -17,9 +17,9 @@ std::int64_t ms_to_ns(double ms) { return static_cast<std::int64_t>(std::llround
 
 void SimDevice::schedule(std::int64_t at_ns, std::uint8_t byte) {
   const KeyByte kb{at_ns, byte};
-  const auto pos = std::upper_bound(timeline_.begin() + static_cast<std::ptrdiff_t>(next_),
-                                    timeline_.end(), kb,
-                                    [](const KeyByte& a, const KeyByte& b) { return a.at_ns < b.at_ns; });
+  const auto pos =
+      std::upper_bound(timeline_.begin() + static_cast<std::ptrdiff_t>(next_), timeline_.end(), kb,
+                       [](const KeyByte& a, const KeyByte& b) { return a.at_ns < b.at_ns; });
   timeline_.insert(pos, kb);
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 TEST(Clock, TicksRunAt1193182Over65536Hertz) {
   EXPECT_EQ(ticks_at(0), 0);
-  EXPECT_EQ(ticks_at(1'000'000'000), 18);   // 18.2 a second
+  EXPECT_EQ(ticks_at(1'000'000'000), 18);  // 18.2 a second
   EXPECT_EQ(ticks_at(10'000'000'000), 182);
   EXPECT_EQ(ticks_at(3600LL * 1'000'000'000), 65543);  // the BIOS's 65543 ticks an hour
   // Far from zero the arithmetic must not overflow.
@@ -38,8 +38,8 @@ struct WaitCase {
 
 TEST(Clock, WaitTicksReturnsOnceTheCountHasAdvancedByN) {
   const WaitCase cases[] = {
-      {0.0, 0, 0, 0},   {0.0, -5, 0, 0},  {0.0, 1, 1, 1},
-      {54.0, 1, 1, 1},  {1.0, 2, 2, 2},   {100.0, 18, 18, 18},
+      {0.0, 0, 0, 0},  {0.0, -5, 0, 0}, {0.0, 1, 1, 1},
+      {54.0, 1, 1, 1}, {1.0, 2, 2, 2},  {100.0, 18, 18, 18},
   };
   for (const auto& c : cases) {
     SimDevice dev;

@@ -26,11 +26,11 @@ TEST(Palette, DefaultHasAlternatingBlackAndWhiteAtTheTop) {
   }
   EXPECT_EQ(p[0], (Rgb6{0, 0, 0}));
   EXPECT_EQ(p[15], (Rgb6{63, 63, 63}));
-  EXPECT_EQ(p[31], (Rgb6{63, 63, 63}));     // last of the greys
-  EXPECT_EQ(p[32], (Rgb6{0, 0, 63}));       // the hue runs start at pure blue
-  EXPECT_EQ(p[40], (Rgb6{63, 0, 0}));       // ... pass through red
-  EXPECT_EQ(p[104], (Rgb6{0, 0, 28}));      // medium intensity run
-  EXPECT_EQ(p[247], (Rgb6{11, 12, 16}));    // last entry of the last run
+  EXPECT_EQ(p[31], (Rgb6{63, 63, 63}));   // last of the greys
+  EXPECT_EQ(p[32], (Rgb6{0, 0, 63}));     // the hue runs start at pure blue
+  EXPECT_EQ(p[40], (Rgb6{63, 0, 0}));     // ... pass through red
+  EXPECT_EQ(p[104], (Rgb6{0, 0, 28}));    // medium intensity run
+  EXPECT_EQ(p[247], (Rgb6{11, 12, 16}));  // last entry of the last run
 }
 
 TEST(Screen, SettingTheGraphicsModeClearsPixelsAndResetsDrawingState) {
@@ -78,9 +78,9 @@ struct ClipCase {
 
 TEST(Screen, OutlineIsClippedRowByRow) {
   const ClipCase cases[] = {
-      {"off the left edge", -5, 4, 0, 9, 5 + 5 + 8},    // rows 0 and 9: x 0..4; sides: only x=4
-      {"off the bottom", 0, 9, 195, 204, 10 + 4 * 2},   // top row, then sides on 196..199
-      {"off the right", 315, 324, 0, 3, 5 + 5 + 2},     // left side only
+      {"off the left edge", -5, 4, 0, 9, 5 + 5 + 8},   // rows 0 and 9: x 0..4; sides: only x=4
+      {"off the bottom", 0, 9, 195, 204, 10 + 4 * 2},  // top row, then sides on 196..199
+      {"off the right", 315, 324, 0, 3, 5 + 5 + 2},    // left side only
       {"wholly outside", 400, 420, 0, 5, 0},
       {"single pixel", 7, 7, 7, 7, 1},
       {"one row", 0, 9, 5, 5, 10},

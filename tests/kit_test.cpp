@@ -1,6 +1,7 @@
+#include "kit/kit.h"
+
 #include <gtest/gtest.h>
 
-#include "kit/kit.h"
 #include "kit/sim_device.h"
 
 namespace vorline::kit {
@@ -59,7 +60,7 @@ TEST(Kit, DrawingReachesTheDeviceAtTheNextPollOnce) {
 TEST(Kit, KeysReachTheKeyStatesOnlyWhileTheKeyboardIsTaken) {
   SimDevice dev;
   Kit kit(dev);
-  dev.tap(0.0, scan::kN, 5.0);     // typed before the takeover
+  dev.tap(0.0, scan::kN, 5.0);  // typed before the takeover
   dev.press(20.0, scan::kLeft);
   dev.release(40.0, scan::kLeft);
   dev.wait_until(10'000'000);

@@ -26,10 +26,13 @@ int shell(const std::string& command) {
 }
 
 bool have_imagemagick() {
-  return shell("for c in magick convert /usr/bin/convert; do \"$c\" -version 2>/dev/null | "
-               "grep -q ImageMagick && exit 0; done; exit 1") == 0;
+  return shell(
+             "for c in magick convert /usr/bin/convert; do \"$c\" -version 2>/dev/null | "
+             "grep -q ImageMagick && exit 0; done; exit 1") == 0;
 }
-bool have_netpbm() { return shell("command -v ppmtopcx >/dev/null && command -v pgmramp >/dev/null") == 0; }
+bool have_netpbm() {
+  return shell("command -v ppmtopcx >/dev/null && command -v pgmramp >/dev/null") == 0;
+}
 
 std::vector<std::uint8_t> read_all(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
