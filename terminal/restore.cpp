@@ -141,32 +141,40 @@ void set_bytes(std::string_view bytes) {
   g_active.store(next);
 }
 
-bool run() {
-  sigset_t block;
-  sigset_t old;
-  sigemptyset(&block);
-  for (const int s : kAsyncSignals) {
-    sigaddset(&block, s);
+namespace {
+
+// Holds the signals sent from outside back for as long as it lives.
+class AsyncSignalsBlocked {
+ public:
+  AsyncSignalsBlocked() {
+    sigset_t block;
+    sigemptyset(&block);
+    for (const int s : kAsyncSignals) {
+      sigaddset(&block, s);
+    }
+    ::sigprocmask(SIG_BLOCK, &block, &old_);
   }
-  ::sigprocmask(SIG_BLOCK, &block, &old);
-  const bool acted = restore_now();
-  ::sigprocmask(SIG_SETMASK, &old, nullptr);
-  return acted;
+  ~AsyncSignalsBlocked() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  AsyncSignalsBlocked(const AsyncSignalsBlocked&) = delete;
+  AsyncSignalsBlocked& operator=(const AsyncSignalsBlocked&) = delete;
+
+ private:
+  sigset_t old_{};
+};
+
+}  // namespace
+
+bool run() {
+  const AsyncSignalsBlocked blocked;
+  return restore_now();
 }
 
 void disarm() {
-  // Block the signals while the handlers change, so none arrives half way.
-  sigset_t block;
-  sigset_t old;
-  sigemptyset(&block);
-  for (const int s : kAsyncSignals) {
-    sigaddset(&block, s);
-  }
-  ::sigprocmask(SIG_BLOCK, &block, &old);
+  // The handlers change with the signals held back, so none arrives half way.
+  const AsyncSignalsBlocked blocked;
   g_armed.store(false);
   remove_signal_handlers();
   g_fd.store(-1);
-  ::sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 bool armed() { return g_armed.load(); }
