@@ -244,12 +244,16 @@ void KittyPresenter::delete_placement(int id, int placement, std::string& out) {
   out += ",q=2\x1b\\";
 }
 
-void KittyPresenter::delete_images(std::string& out) {
+void KittyPresenter::removal(std::string& out) const {
   for (const int id : live_images_) {
     out += "\x1b_Ga=d,d=I,i=";
     append_number(id, out);
     out += ",q=2\x1b\\";
   }
+}
+
+void KittyPresenter::delete_images(std::string& out) {
+  removal(out);
   live_images_.clear();
   inverse_colours_.clear();
   placed_.clear();

@@ -31,6 +31,9 @@ class Presenter {
   // The program leaves the graphics screen: appends what removes everything this presenter
   // put up (images, placements) and forgets what it drew.
   virtual void leave(std::string& out) = 0;
+  // Appends what takes away everything this presenter has up now, without forgetting it:
+  // the restore that runs on a signal or a crash sends these bytes as they were last set.
+  virtual void removal(std::string& out) const { (void)out; }
 };
 
 }  // namespace vorline::terminal

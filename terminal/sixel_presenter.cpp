@@ -154,6 +154,10 @@ void SixelPresenter::draw(const kit::Screen& screen, std::string& out) {
   drawn_ = true;
 }
 
+void SixelPresenter::removal(std::string& out) const {
+  if (drawn_ || stale_elsewhere_) out += "\x1b[2J";
+}
+
 void SixelPresenter::leave(std::string& out) {
   if (drawn_ || stale_elsewhere_) out += "\x1b[2J";
   drawn_ = false;

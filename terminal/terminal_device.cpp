@@ -7,13 +7,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "kit/keyboard.h"
 #include "kit/screen.h"
 #include "terminal/block_presenter.h"
+#include "terminal/kitty_presenter.h"
 #include "terminal/restore.h"
 #include "terminal/scan_codes.h"
+#include "terminal/sixel_presenter.h"
 #include "terminal/tty.h"
 
 namespace vorline::terminal {
@@ -21,7 +24,6 @@ namespace vorline::terminal {
 namespace {
 
 constexpr const char* kKittyQuery = "\x1b[?u";
-constexpr const char* kPrimaryAttributesQuery = "\x1b[c";
 // Disambiguate (1), report event types (2), report all keys as escape codes (8). Without 8,
 // Enter, Tab and Backspace would come as plain bytes on release too.
 constexpr const char* kKittyPush = "\x1b[>11u";
@@ -30,6 +32,13 @@ constexpr const char* kEnterAlternate = "\x1b[?1049h\x1b[?25l";
 constexpr const char* kLeaveAlternate = "\x1b[0m\x1b[?1049l";
 constexpr const char* kShowCursor = "\x1b[?25h";
 constexpr const char* kClearHome = "\x1b[H\x1b[2J";
+// The window title is pushed on the terminal's title stack while the capture screen is up
+// and popped when it goes, so the user's own title comes back.
+constexpr const char* kPushTitle = "\x1b[22;0t";
+constexpr const char* kPopTitle = "\x1b[23;0t";
+// Kitty graphics images left by a presenter whose list of them did not fit the restore.
+constexpr const char* kDeleteAllImages = "\x1b_Ga=d,d=A,q=2\x1b\\";
+constexpr std::size_t kMaxRemovalBytes = 120;
 
 volatile sig_atomic_t g_resized = 0;
 extern "C" void on_resize(int) { g_resized = 1; }
@@ -49,12 +58,47 @@ void watch_resizes(bool on) {
 
 }  // namespace
 
-std::string takeover_queries() { return std::string(kKittyQuery) + kPrimaryAttributesQuery; }
+std::string takeover_queries() {
+  return std::string(kKittyQuery) + std::string(kGraphicsProbeBurst);
+}
 
-std::unique_ptr<Presenter> choose_presenter(const TerminalFeatures& features,
-                                            const CellGeometry& geometry) {
-  (void)features;
-  return std::make_unique<BlockPresenter>(geometry);
+PresenterKind presenter_kind_for(const TerminalFeatures& features, const CellGeometry& geometry) {
+  return choose_presenter(features.graphics, features.in_multiplexer,
+                          with_cell_pixels(geometry, features.graphics));
+}
+
+std::unique_ptr<Presenter> make_presenter(PresenterKind kind, const TerminalFeatures& features,
+                                          const CellGeometry& geometry) {
+  std::unique_ptr<Presenter> p;
+  switch (kind) {
+    case PresenterKind::kitty:
+      p = std::make_unique<KittyPresenter>();
+      break;
+    case PresenterKind::sixel:
+      p = std::make_unique<SixelPresenter>(features.graphics.sixel_max_w,
+                                           features.graphics.sixel_max_h);
+      break;
+    case PresenterKind::blocks:
+      p = std::make_unique<BlockPresenter>();
+      break;
+  }
+  p->resize(with_cell_pixels(geometry, features.graphics));
+  return p;
+}
+
+std::string capture_title(PresenterKind kind) {
+  const char* what = "text blocks";
+  switch (kind) {
+    case PresenterKind::kitty:
+      what = "kitty graphics";
+      break;
+    case PresenterKind::sixel:
+      what = "sixel";
+      break;
+    case PresenterKind::blocks:
+      break;
+  }
+  return std::string("\x1b]2;vorline - ") + what + "\x1b\\";
 }
 
 TerminalDevice::~TerminalDevice() {
@@ -121,13 +165,22 @@ void TerminalDevice::take_keyboard(bool on) {
   legacy_ = LegacyHold();
   std::fill(std::begin(release_due_), std::end(release_due_), 0);
   probe();
+  restore_bytes_.clear();
   if (features_.kitty_keyboard) {
     kitty_ = true;
-    restore::set_bytes(undo_bytes(false));
+    update_restore();
     send(kKittyPush);
   }
   geometry_ = window_geometry(fd_);
-  presenter_ = choose_presenter(features_, geometry_);
+  if (features_.graphics.cell_px_w <= 0 && features_.graphics.text_px_w > 0 && geometry_.cols > 0 &&
+      geometry_.rows > 0) {
+    features_.graphics.cell_px_w = features_.graphics.text_px_w / geometry_.cols;
+    features_.graphics.cell_px_h = features_.graphics.text_px_h / geometry_.rows;
+  }
+  features_.in_multiplexer =
+      inside_multiplexer(std::getenv("TMUX"), std::getenv("STY"), std::getenv("TERM"));
+  kind_ = presenter_kind_for(features_, geometry_);
+  presenter_ = make_presenter(kind_, features_, geometry_);
 }
 
 void TerminalDevice::probe() {
@@ -137,6 +190,7 @@ void TerminalDevice::probe() {
   const std::int64_t deadline = monotonic_ns() + kProbeTimeoutNs;
   Decoded got;
   std::string bytes;
+  GraphicsProbe graphics;
   while (!features_.answered) {
     const std::int64_t now = monotonic_ns();
     if (now >= deadline) {
@@ -156,15 +210,19 @@ void TerminalDevice::probe() {
         case ReplyKind::kPrimaryAttributes:
           features_.answered = true;
           features_.primary_attributes = r.bytes;
+          graphics.feed(r.bytes);
           break;
         case ReplyKind::kOther:
           features_.replies.push_back(r.bytes);
+          graphics.feed(r.bytes);
           break;
       }
     }
     // Keys typed while the terminal answers are real keys: they wait for the first read.
     early_keys_.insert(early_keys_.end(), got.keys.begin(), got.keys.end());
   }
+  graphics.finish();
+  features_.graphics = graphics.caps();
 }
 
 std::string TerminalDevice::undo_bytes(bool in_alt) const {
@@ -172,6 +230,12 @@ std::string TerminalDevice::undo_bytes(bool in_alt) const {
   // later). ESC ends any sequence, and ESC \ any string; in between frames it does nothing.
   std::string s = "\x1b\\";
   if (in_alt) {
+    if (presenter_) {
+      std::string removal;
+      presenter_->removal(removal);
+      s += removal.size() <= kMaxRemovalBytes ? removal : std::string(kDeleteAllImages);
+    }
+    s += kPopTitle;
     if (kitty_) {
       s += kKittyPop;
     }
@@ -207,22 +271,27 @@ void TerminalDevice::present(const kit::Screen& screen) {
   }
   if (screen.graphics()) {
     if (!in_alt_) {
-      // The restore bytes cover the alternate screen before the terminal is told of it.
-      restore::set_bytes(undo_bytes(true));
       frame_ += kEnterAlternate;
       if (kitty_) {
         frame_ += kKittyPush;  // the alternate screen keeps flags of its own
       }
+      frame_ += kPushTitle;
       in_alt_ = true;
       g_resized = 0;
-      geometry_ = window_geometry(fd_);
-      presenter_->resize(geometry_);
+      take_geometry(frame_);
+      frame_ += capture_title(kind_);
     } else if (g_resized != 0) {
       g_resized = 0;
-      geometry_ = window_geometry(fd_);
-      presenter_->resize(geometry_);
+      const PresenterKind was = kind_;
+      take_geometry(frame_);
+      if (kind_ != was) {
+        frame_ += capture_title(kind_);
+      }
     }
     presenter_->draw(screen, frame_);
+    // The restore bytes cover the alternate screen and every image before the terminal is
+    // told of them.
+    update_restore();
     send(frame_);
     return;
   }
@@ -230,6 +299,7 @@ void TerminalDevice::present(const kit::Screen& screen) {
   const bool leaving = in_alt_;
   if (leaving) {
     presenter_->leave(frame_);
+    frame_ += kPopTitle;
     if (kitty_) {
       frame_ += kKittyPop;
     }
@@ -243,7 +313,29 @@ void TerminalDevice::present(const kit::Screen& screen) {
   send(frame_);
   if (leaving) {
     in_alt_ = false;
-    restore::set_bytes(undo_bytes(false));
+    update_restore();
+  }
+}
+
+void TerminalDevice::take_geometry(std::string& out) {
+  geometry_ = window_geometry(fd_);
+  const PresenterKind kind = presenter_kind_for(features_, geometry_);
+  if (kind != kind_) {
+    // The old presenter takes its images away; the new one starts on a clear screen.
+    presenter_->leave(out);
+    out += "\x1b[0m\x1b[2J";
+    kind_ = kind;
+    presenter_ = make_presenter(kind_, features_, geometry_);
+    return;
+  }
+  presenter_->resize(with_cell_pixels(geometry_, features_.graphics));
+}
+
+void TerminalDevice::update_restore() {
+  std::string bytes = undo_bytes(in_alt_);
+  if (bytes != restore_bytes_) {
+    restore::set_bytes(bytes);
+    restore_bytes_.swap(bytes);
   }
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kit/device.h"
+#include "terminal/graphics_probe.h"
 #include "terminal/key_decoder.h"
 #include "terminal/legacy_hold.h"
 #include "terminal/presenter.h"
@@ -33,21 +34,31 @@ struct TerminalFeatures {
   // Every other reply that came before the DA1 reply, whole, for the probes of further
   // features to read.
   std::vector<std::string> replies;
+  // What those replies say about drawing pixels. A cell size that only came as the text
+  // area in pixels (CSI 14 t) is turned into cell_px_w/h at the window size of the probe,
+  // so that it stays right after a resize.
+  GraphicsCaps graphics;
+  bool in_multiplexer = false;  // tmux or GNU screen: graphics do not pass through
 };
 
 // The queries sent at takeover, in one burst ended by DA1, which every terminal answers and
-// answers last. A terminal that speaks the kitty keyboard protocol answers CSI ? u first.
-// Further probes add their query here and read their replies from TerminalFeatures.
+// answers last: the kitty keyboard query (CSI ? u), then the graphics probe
+// (kGraphicsProbeBurst, whose last query is DA1).
 std::string takeover_queries();
 
-// The presenter for a terminal with these features.
-std::unique_ptr<Presenter> choose_presenter(const TerminalFeatures& features,
-                                            const CellGeometry& geometry);
+// Which presenter a terminal with these features gets in a window of this size.
+PresenterKind presenter_kind_for(const TerminalFeatures& features, const CellGeometry& geometry);
+std::unique_ptr<Presenter> make_presenter(PresenterKind kind, const TerminalFeatures& features,
+                                          const CellGeometry& geometry);
+
+// The window title shown while the capture screen is up, naming the presenter.
+std::string capture_title(PresenterKind kind);
 
 class TerminalDevice final : public kit::Device {
  public:
-  // How long the takeover waits for the terminal's replies.
-  static constexpr std::int64_t kProbeTimeoutNs = 300'000'000;
+  // How long the takeover waits at most for the terminal's replies; it ends as soon as the
+  // DA1 answer arrives, which every terminal gives.
+  static constexpr std::int64_t kProbeTimeoutNs = 1'000'000'000;
   // An exact release that comes soon after its press (in the same read, say, when the
   // program was busy) is held back until the key has been down this long: longer than the
   // clock tick a moving box waits for, so the pass after the wait still sees the key, and
@@ -68,6 +79,7 @@ class TerminalDevice final : public kit::Device {
 
   const TerminalFeatures& features() const { return features_; }
   const Presenter* presenter() const { return presenter_.get(); }
+  PresenterKind presenter_kind() const { return kind_; }
 
  private:
   void probe();
@@ -78,6 +90,11 @@ class TerminalDevice final : public kit::Device {
   // The restore bytes for a state of the screens.
   std::string undo_bytes(bool in_alt) const;
   void redraw_after_resize();
+  // Takes the window size and cell size anew, and changes presenter when the window now
+  // holds more or less than before (a pixel presenter needs room for the 320 x 200 screen).
+  void take_geometry(std::string& out);
+  // Keeps the restore bytes up to date with what the presenter has up.
+  void update_restore();
   void send(const std::string& bytes);
 
   int fd_ = -1;
@@ -90,6 +107,8 @@ class TerminalDevice final : public kit::Device {
   TerminalFeatures features_;
   CellGeometry geometry_;
   std::unique_ptr<Presenter> presenter_;
+  PresenterKind kind_ = PresenterKind::blocks;
+  std::string restore_bytes_;  // as last given to the restore
 
   KeyDecoder decoder_;
   Decoded decoded_;

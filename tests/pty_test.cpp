@@ -22,7 +22,12 @@
 
 #include "kit/kit.h"
 #include "kit/pcx_writer.h"
+#include "kit/screen.h"
+#include "support/kitty_decoder.h"
 #include "support/pty_harness.h"
+#include "support/sixel_decoder.h"
+#include "terminal/kitty_presenter.h"
+#include "terminal/sixel_presenter.h"
 #include "terminal/terminal_device.h"
 
 namespace vorline::test {
@@ -467,6 +472,312 @@ INSTANTIATE_TEST_SUITE_P(All, WaysOut, testing::Combine(testing::ValuesIn(kWays)
                            return std::string(std::get<0>(p.param).name) +
                                   (std::get<1>(p.param) ? "_kitty" : "_legacy");
                          });
+
+// ---- Terminals that draw pixels ----
+
+// What a pixel decoder reads of the program's output, in order: cursor positions
+// (CSI row ; col H), CSI 2 J if asked for, sixel images, and kitty graphics commands other than the
+// probe's query. Everything else (modes, the title, text) is left out.
+std::string pixel_stream(std::string_view out, bool with_erase) {
+  std::string s;
+  std::size_t i = 0;
+  while ((i = out.find('\x1b', i)) != std::string_view::npos && i + 1 < out.size()) {
+    const char kind = out[i + 1];
+    if (kind == '[') {
+      std::size_t j = i + 2;
+      while (j < out.size() && out[j] >= 0x20 && out[j] <= 0x3F) {
+        ++j;
+      }
+      if (j == out.size()) {
+        break;
+      }
+      const std::string_view params = out.substr(i + 2, j - i - 2);
+      const bool position = out[j] == 'H' && params.find(';') != std::string_view::npos;
+      const bool erase = with_erase && out[j] == 'J' && params == "2";
+      if (position || erase) {
+        s += out.substr(i, j + 1 - i);
+      }
+      i = j + 1;
+      continue;
+    }
+    if (kind == 'P' || kind == '_' || kind == ']') {
+      std::size_t end = out.find("\x1b\\", i + 2);
+      std::size_t len = 2;
+      if (kind == ']') {
+        const std::size_t bel = out.find('\a', i + 2);
+        if (bel < end) {
+          end = bel;
+          len = 1;
+        }
+      }
+      if (end == std::string_view::npos) {
+        break;
+      }
+      const std::string_view seq = out.substr(i, end + len - i);
+      if (kind == 'P' || (kind == '_' && seq.find("a=q") == std::string_view::npos)) {
+        s += seq;
+      }
+      i = end + len;
+      continue;
+    }
+    i += 1;
+  }
+  return s;
+}
+
+// The graphics screen as capture mode shows it with the box at (x, 0).
+kit::Screen capture_screen(int box_x) {
+  kit::Screen s;
+  s.set_mode(kit::kGraphicsMode);
+  kit::Palette palette{};
+  const auto grey = kit::grey_palette();
+  for (std::size_t i = 0; i < 256; ++i) {
+    palette[i] = {static_cast<std::uint8_t>(grey[i].r / 4),
+                  static_cast<std::uint8_t>(grey[i].g / 4),
+                  static_cast<std::uint8_t>(grey[i].b / 4)};
+  }
+  s.set_palette(palette);
+  std::vector<std::uint8_t> row(kit::kScreenWidth);
+  for (int y = 0; y < kit::kScreenHeight; ++y) {
+    for (int x = 0; x < kit::kScreenWidth; ++x) {
+      row[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(picture_index(x, y));
+    }
+    s.put_row(0, y, row);
+  }
+  s.set_colour(255);
+  s.draw_box_xor(static_cast<std::int16_t>(box_x), static_cast<std::int16_t>(box_x + 78), 0, 47);
+  return s;
+}
+
+// A decoded window against the screen: each picture pixel's block of sx x sy window pixels
+// at (left, top) shows its colour; `every` 1 checks every window pixel, more only the
+// top-left pixel of each block.
+template <typename Window, typename Colour>
+bool window_shows(const Window& w, int left, int top, terminal::PixelScale scale,
+                  const kit::Screen& s, Colour (*as_shown)(kit::Rgb6), bool every) {
+  for (int py = 0; py < kit::kScreenHeight; ++py) {
+    for (int px = 0; px < kit::kScreenWidth; ++px) {
+      const Colour want = as_shown(s.palette()[static_cast<std::uint8_t>(s.get_pixel(px, py))]);
+      for (int dy = 0; dy < (every ? scale.sy : 1); ++dy) {
+        for (int dx = 0; dx < (every ? scale.sx : 1); ++dx) {
+          const auto got = w.at(left + px * scale.sx + dx, top + py * scale.sy + dy);
+          if (!got || !(*got == want)) {
+            return false;
+          }
+        }
+      }
+    }
+  }
+  return true;
+}
+
+kit::Rgb6 as_sixel(kit::Rgb6 c) { return c; }
+test::KittyWindow::Rgb as_kitty(kit::Rgb6 c) {
+  return {kit::widen6(c.r), kit::widen6(c.g), kit::widen6(c.b)};
+}
+
+struct PixelCase {
+  const char* name;
+  PtyGraphics graphics;
+  bool kitty_keys;
+  bool window_pixels;  // TIOCGWINSZ gives the pixel size; else only CSI 16 t does
+  const char* title;
+  std::size_t max_move_bytes;  // what one one-pixel box move may cost at most
+};
+
+const PixelCase kPixelCases[] = {
+    {"sixel", PtyGraphics::sixel, false, true, "vorline - sixel", 40'000},
+    {"kitty", PtyGraphics::kitty, true, false, "vorline - kitty graphics", 300},
+};
+
+void PrintTo(const PixelCase& c, std::ostream* os) { *os << c.name; }
+
+class PixelTerminal : public PtyTest, public testing::WithParamInterface<PixelCase> {
+ protected:
+  static constexpr int kCols = 100;
+  static constexpr int kRows = 40;
+  static constexpr int kCellW = 10;
+  static constexpr int kCellH = 20;
+
+  PtyOptions pixel_options() const {
+    const PixelCase& c = GetParam();
+    PtyOptions o = options(c.kitty_keys);
+    o.cols = kCols;
+    o.rows = kRows;
+    o.graphics = c.graphics;
+    o.cell_w = kCellW;
+    o.cell_h = kCellH;
+    if (c.window_pixels) {
+      o.xpixel = kCols * kCellW;
+      o.ypixel = kRows * kCellH;
+    }
+    return o;
+  }
+
+  // Waits until the program has sent nothing for `quiet`.
+  static void settle(PtyProcess& p, milliseconds quiet = milliseconds(250)) {
+    std::size_t size = p.output_size();
+    for (int i = 0; i < 40; ++i) {
+      std::this_thread::sleep_for(quiet);
+      const std::size_t now = p.output_size();
+      if (now == size) {
+        return;
+      }
+      size = now;
+    }
+  }
+
+  // Decodes what the capture screen shows from `from` (the alternate screen entered) on and
+  // returns where the box is, searching x = 0 ... max_x on the top edge.
+  std::optional<int> box_shown(const std::string& out, std::size_t from, int max_x) const {
+    const bool sixel = GetParam().graphics == PtyGraphics::sixel;
+    const std::string stream = pixel_stream(std::string_view(out).substr(from), sixel);
+    const terminal::CellGeometry g{kCols, kRows, kCellW, kCellH};
+    if (sixel) {
+      test::SixelWindow w(kCols, kRows, kCellW, kCellH);
+      EXPECT_TRUE(w.feed(stream)) << w.error();
+      EXPECT_FALSE(w.scrolled());
+      const auto l = terminal::SixelPresenter::layout_for(g, kCols * kCellW, kRows * kCellH);
+      for (int x = 0; x <= max_x; ++x) {
+        const kit::Screen s = capture_screen(x);
+        if (window_shows(w, l.col * kCellW, l.row * kCellH, l.scale, s, as_sixel, false) &&
+            window_shows(w, l.col * kCellW, l.row * kCellH, l.scale, s, as_sixel, true)) {
+          return x;
+        }
+      }
+      return std::nullopt;
+    }
+    test::KittyWindow w(kCols, kRows, kCellW, kCellH);
+    EXPECT_TRUE(w.feed(stream)) << w.error();
+    const auto l = terminal::KittyPresenter::layout_for(g);
+    for (int x = 0; x <= max_x; ++x) {
+      const kit::Screen s = capture_screen(x);
+      if (window_shows(w, l.origin_x, l.origin_y, l.scale, s, as_kitty, false) &&
+          window_shows(w, l.origin_x, l.origin_y, l.scale, s, as_kitty, true)) {
+        return x;
+      }
+    }
+    return std::nullopt;
+  }
+
+  void hold_right(PtyProcess& p) const {
+    if (GetParam().kitty_keys) {
+      p.send("\x1b[C");
+      std::this_thread::sleep_for(milliseconds(300));
+      p.send("\x1b[1;1:3C");
+    } else {
+      hold_legacy(p, "\x1b[C", 8);
+    }
+  }
+};
+
+TEST_P(PixelTerminal, ShowsTheScreenExactlyAndABoxMoveCostsLittle) {
+  const PixelCase& c = GetParam();
+  PtyProcess p(pixel_options());
+  const auto entered = p.wait_for(kEnterAlternate);
+  ASSERT_TRUE(entered);
+  settle(p);
+  // The probe went out once, and the answers chose the presenter the title names.
+  EXPECT_EQ(p.modes().attribute_queries, 1);
+  EXPECT_EQ(p.modes().kitty_graphics_queries, 1);
+  EXPECT_EQ(p.modes().title, c.title);
+  EXPECT_EQ(p.modes().title_depth, 1);
+  std::string out = p.output();
+  EXPECT_EQ(out.find("\xe2\x96", *entered), std::string::npos) << "blocks drawn";
+  EXPECT_EQ(box_shown(out, *entered, 0), 0) << "first frame";
+
+  const std::size_t before = out.size();
+  hold_right(p);
+  settle(p);
+  out = p.output();
+  const auto x = box_shown(out, *entered, 40);
+  ASSERT_TRUE(x) << "the window after the moves is not the screen with the box on top";
+  ASSERT_GT(*x, 0);
+  EXPECT_LE((out.size() - before) / static_cast<std::size_t>(*x), c.max_move_bytes)
+      << (out.size() - before) << " bytes for " << *x << " moves";
+
+  p.send(c.kitty_keys ? "\x1b[27u\x1b[27;1:3u" : "\x1b");
+  const auto status = p.wait_exit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  expect_restored(p);
+  EXPECT_EQ(p.modes().images_left_on_leaving, 0);
+  EXPECT_EQ(p.modes().title_depth, 0);
+}
+
+// Every way out of capture mode takes the images away before the alternate screen goes.
+TEST_P(PixelTerminal, NoImageStaysBehindOnAnyWayOut) {
+  const PixelCase& c = GetParam();
+  struct Way {
+    const char* name;
+    int signal;
+    bool grab;
+  };
+  const Way ways[] = {{"grab", 0, true}, {"sigterm", SIGTERM, false}, {"sighup", SIGHUP, false}};
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    PtyProcess p(pixel_options());
+    ASSERT_TRUE(p.wait_for(kEnterAlternate));
+    settle(p, milliseconds(100));
+    if (c.graphics == PtyGraphics::kitty) {
+      EXPECT_FALSE(p.modes().kitty_images.empty());
+    }
+    if (way.grab) {
+      const std::size_t mark = p.output_size();
+      p.send(c.kitty_keys ? kKittyEnter : "\r");
+      ASSERT_TRUE(p.wait_for(kLeaveAlternate, mark));
+      EXPECT_EQ(p.modes().images_left_on_leaving, 0);
+      EXPECT_EQ(p.modes().title_depth, 0);
+      let_go();
+      p.send(c.kitty_keys ? "\x1b[27u\x1b[27;1:3u" : "\x1b");
+    } else {
+      p.signal(way.signal);
+    }
+    const auto status = p.wait_exit();
+    ASSERT_TRUE(status);
+    expect_restored(p);
+    EXPECT_EQ(p.modes().images_left_on_leaving, 0);
+    EXPECT_TRUE(p.modes().kitty_images.empty());
+    EXPECT_EQ(p.modes().title_depth, 0);
+  }
+}
+
+// A window too small for the picture at one terminal pixel per pixel gets the blocks, and
+// the pixels come back when it grows again.
+TEST_P(PixelTerminal, ResizeChangesPresenterWhenThePictureNoLongerFits) {
+  const PixelCase& c = GetParam();
+  PtyProcess p(pixel_options());
+  ASSERT_TRUE(p.wait_for(kEnterAlternate));
+  settle(p, milliseconds(100));
+  std::size_t mark = p.output_size();
+  p.resize(30, 10, c.window_pixels ? 30 * kCellW : 0, c.window_pixels ? 10 * kCellH : 0);
+  ASSERT_TRUE(p.wait_for("\xe2\x96", mark)) << "no blocks in the small window";
+  settle(p, milliseconds(100));
+  EXPECT_EQ(p.modes().title, "vorline - text blocks");
+  EXPECT_TRUE(p.modes().kitty_images.empty());
+
+  mark = p.output_size();
+  p.resize(kCols, kRows, c.window_pixels ? kCols * kCellW : 0,
+           c.window_pixels ? kRows * kCellH : 0);
+  ASSERT_TRUE(p.wait_for(c.graphics == PtyGraphics::sixel ? "\x1bP" : "\x1b_Ga=t", mark));
+  settle(p, milliseconds(100));
+  EXPECT_EQ(p.modes().title, c.title);
+  const std::string out = p.output();
+  EXPECT_EQ(
+      box_shown(out,
+                out.rfind("\x1b[2J",
+                          out.find(c.graphics == PtyGraphics::sixel ? "\x1bP" : "\x1b_Ga=t", mark)),
+                0),
+      0);
+
+  p.signal(SIGTERM);
+  ASSERT_TRUE(p.wait_exit());
+  expect_restored(p);
+  EXPECT_EQ(p.modes().images_left_on_leaving, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, PixelTerminal, testing::ValuesIn(kPixelCases),
+                         [](const testing::TestParamInfo<PixelCase>& p) { return p.param.name; });
 
 TEST_F(PtyTest, WithoutATerminalAPictureThatPassesEndsWithAMessage) {
   // A session of its own and no terminal at all: stdin, stdout and stderr are files.

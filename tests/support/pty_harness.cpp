@@ -29,6 +29,8 @@ int TerminalModes::kitty_flags() const {
 }
 
 PtyProcess::PtyProcess(PtyOptions options) : options_(std::move(options)) {
+  cols_ = options_.cols;
+  rows_ = options_.rows;
   master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master_ < 0) {
     fail("posix_openpt");
@@ -159,11 +161,122 @@ void PtyProcess::send(std::string_view bytes) {
 
 void PtyProcess::signal(int sig) { ::kill(pid_, sig); }
 
-void PtyProcess::resize(int cols, int rows) {
+void PtyProcess::resize(int cols, int rows, int xpixel, int ypixel) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    cols_ = cols;
+    rows_ = rows;
+  }
   winsize ws{};
   ws.ws_col = static_cast<unsigned short>(cols);
   ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_xpixel = static_cast<unsigned short>(xpixel);
+  ws.ws_ypixel = static_cast<unsigned short>(ypixel);
   ::ioctl(master_, TIOCSWINSZ, &ws);
+}
+
+void PtyProcess::graphics_command_locked(std::string_view body, std::string& replies) {
+  // Keys up to ';', comma-separated k=v.
+  const std::string_view keys = body.substr(0, body.find(';'));
+  char action = 't';
+  char what = 'a';
+  int id = 0;
+  bool more = false;
+  std::size_t at = 0;
+  while (at < keys.size()) {
+    std::size_t end = keys.find(',', at);
+    if (end == std::string_view::npos) {
+      end = keys.size();
+    }
+    const std::string_view kv = keys.substr(at, end - at);
+    if (kv.size() >= 3 && kv[1] == '=') {
+      const std::string value(kv.substr(2));
+      switch (kv[0]) {
+        case 'a':
+          action = value[0];
+          break;
+        case 'd':
+          what = value[0];
+          break;
+        case 'i':
+          id = std::atoi(value.c_str());
+          break;
+        case 'm':
+          more = value == "1";
+          break;
+        default:
+          break;
+      }
+    }
+    at = end + 1;
+  }
+  if (loading_image_) {
+    // A continuation chunk: only m (and q) are given.
+    loading_image_ = more;
+    return;
+  }
+  switch (action) {
+    case 'q':
+      ++modes_.kitty_graphics_queries;
+      if (options_.graphics == PtyGraphics::kitty) {
+        replies += "\x1b_Gi=" + std::to_string(id) + ";OK\x1b\\";
+      }
+      break;
+    case 't':
+    case 'T':
+      if (options_.graphics == PtyGraphics::kitty) {
+        modes_.kitty_images.insert(id);
+        ++modes_.kitty_transmissions;
+      }
+      loading_image_ = more;
+      break;
+    case 'd':
+      if (what == 'A') {
+        modes_.kitty_images.clear();
+      } else if (what == 'I') {
+        modes_.kitty_images.erase(id);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+std::string PtyProcess::csi_reply_locked(const std::string& params, char final_byte) {
+  const PtyGraphics g = options_.graphics;
+  const std::string w = std::to_string(cols_ * options_.cell_w);
+  const std::string h = std::to_string(rows_ * options_.cell_h);
+  if (final_byte == 'c' && (params.empty() || params == "0")) {
+    ++modes_.attribute_queries;
+    if (g == PtyGraphics::sixel) {
+      return "\x1b[?63;1;2;4;6;9;15;16;22;28c";
+    }
+    return options_.kitty || g == PtyGraphics::kitty ? "\x1b[?62;c"
+                                                     : "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+  }
+  if (final_byte == 'S' && g == PtyGraphics::sixel) {
+    if (params == "?1;1;0") {
+      return "\x1b[?1;0;1024S";
+    }
+    if (params == "?2;1;0") {
+      return "\x1b[?2;0;" + w + ";" + h + "S";
+    }
+  }
+  if (final_byte == 't' && g != PtyGraphics::none) {
+    if (params == "16") {
+      return "\x1b[6;" + std::to_string(options_.cell_h) + ";" + std::to_string(options_.cell_w) +
+             "t";
+    }
+    if (params == "14") {
+      return "\x1b[4;" + h + ";" + w + "t";
+    }
+  }
+  if (final_byte == 't' && params == "22;0") {
+    ++modes_.title_depth;
+  } else if (final_byte == 't' && params == "23;0") {
+    --modes_.title_depth;
+  }
+  return {};
 }
 
 void PtyProcess::read_loop() {
@@ -208,6 +321,34 @@ void PtyProcess::scan_locked() {
       scanned_ = esc;
       break;
     }
+    if (out_[esc + 1] == '_' || out_[esc + 1] == ']' || out_[esc + 1] == 'P') {
+      // A string: APC (kitty graphics), OSC (the title), DCS (a sixel image), up to ST; an
+      // OSC may end with BEL.
+      std::size_t end = out_.find("\x1b\\", esc + 2);
+      std::size_t len = 2;
+      if (out_[esc + 1] == ']') {
+        const std::size_t bel = out_.find('\a', esc + 2);
+        if (bel != std::string::npos && bel < end) {
+          end = bel;
+          len = 1;
+        }
+      }
+      if (end == std::string::npos) {
+        scanned_ = esc;  // wait for the rest of the string
+        break;
+      }
+      const std::string_view body = std::string_view(out_).substr(esc + 2, end - esc - 2);
+      if (out_[esc + 1] == '_' && !body.empty() && body[0] == 'G') {
+        graphics_command_locked(body.substr(1), replies);
+      } else if (out_[esc + 1] == 'P' && options_.graphics == PtyGraphics::sixel &&
+                 body.find('q') != std::string_view::npos) {
+        modes_.sixels_up = true;
+      } else if (out_[esc + 1] == ']' && (body.starts_with("2;") || body.starts_with("0;"))) {
+        modes_.title = std::string(body.substr(2));
+      }
+      scanned_ = end + len;
+      continue;
+    }
     if (out_[esc + 1] != '[') {
       scanned_ = esc + 1;
       continue;
@@ -241,15 +382,21 @@ void PtyProcess::scan_locked() {
       for (int k = 0; k < n && !stack.empty(); ++k) {
         stack.pop_back();
       }
-    } else if (final_byte == 'c' && (params.empty() || params == "0")) {
-      ++modes_.attribute_queries;
-      replies += options_.kitty ? "\x1b[?62;c" : "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+    } else if (final_byte == 'c' || final_byte == 'S' || final_byte == 't') {
+      replies += csi_reply_locked(params, final_byte);
     } else if ((final_byte == 'h' || final_byte == 'l') && params == "?1049") {
       const bool on = final_byte == 'h';
       if (on && !modes_.alternate) {
         ++modes_.entered_alternate;
       }
+      if (!on && modes_.alternate) {
+        modes_.images_left_on_leaving =
+            static_cast<int>(modes_.kitty_images.size()) + (modes_.sixels_up ? 1 : 0);
+        modes_.sixels_up = false;  // the alternate screen goes with them
+      }
       modes_.alternate = on;
+    } else if (final_byte == 'J' && params == "2") {
+      modes_.sixels_up = false;
     } else if ((final_byte == 'h' || final_byte == 'l') && params == "?25") {
       modes_.cursor_visible = final_byte == 'h';
     }

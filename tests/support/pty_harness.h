@@ -2,9 +2,9 @@
 // Runs a program in a pseudo-terminal the way a user's terminal would: a fixed window size,
 // the program's output read as it comes, keys sent as the terminal would send them, and the
 // queries the program asks answered, either as a terminal with the kitty keyboard protocol
-// or as one without. While reading, it follows what the output does to the terminal's modes
-// (alternate screen, cursor, keyboard protocol flags) so a test can check what state the
-// program left the terminal in.
+// or as one without, and as a terminal that draws sixels or kitty graphics, or neither. While
+// reading, it follows what the output does to the terminal's modes (alternate screen, cursor,
+// keyboard protocol flags) so a test can check what state the program left the terminal in.
 
 #include <sys/types.h>
 #include <termios.h>
@@ -15,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -23,6 +24,13 @@
 namespace vorline::test {
 
 using std::chrono::milliseconds;
+
+// What pixels the emulated terminal draws, as its answers to the graphics queries say.
+enum class PtyGraphics {
+  none,   // a plain xterm: DA1 without 4, no kitty graphics answer
+  sixel,  // xterm -ti vt340: DA1 with 4, XTSMGRAPHICS, CSI 16 t and 14 t answered
+  kitty,  // kitty: the a=q query answered OK, CSI 16 t and 14 t answered
+};
 
 struct PtyOptions {
   std::string program;
@@ -33,6 +41,10 @@ struct PtyOptions {
   int ypixel = 0;
   // Answer CSI ? u with the current flags, as a terminal with the kitty keyboard protocol.
   bool kitty = false;
+  PtyGraphics graphics = PtyGraphics::none;
+  // The cell size in pixels the terminal answers to CSI 16 t (with graphics only).
+  int cell_w = 10;
+  int cell_h = 20;
   // Where the program's standard output goes instead of the terminal (empty: the terminal).
   std::string stdout_path;
   std::string cwd;
@@ -52,6 +64,17 @@ struct TerminalModes {
   int entered_alternate = 0;  // how often the alternate screen was entered
   int kitty_queries = 0;
   int attribute_queries = 0;
+  int kitty_graphics_queries = 0;
+  // Kitty graphics images sent and not deleted since, by id.
+  std::set<int> kitty_images;
+  int kitty_transmissions = 0;
+  // The window title and the depth of the title stack (CSI 22 t pushes, CSI 23 t pops).
+  std::string title;
+  int title_depth = 0;
+  // Pixel images still up when the alternate screen was last left: kitty images not
+  // deleted, or 1 for sixels drawn and not erased (CSI 2 J) since.
+  int images_left_on_leaving = 0;
+  bool sixels_up = false;
   // Flags in force on the screen now shown.
   int kitty_flags() const;
   std::vector<int> main_stack;
@@ -68,8 +91,9 @@ class PtyProcess {
   pid_t pid() const { return pid_; }
   void send(std::string_view bytes);
   void signal(int sig);
-  // The user resizes the window: the program gets SIGWINCH.
-  void resize(int cols, int rows);
+  // The user resizes the window: the program gets SIGWINCH. The pixel size is what
+  // TIOCGWINSZ reports from then on (0: unknown).
+  void resize(int cols, int rows, int xpixel = 0, int ypixel = 0);
 
   // Waits until the output from offset `from` on contains `needle`; returns the offset just
   // past it, or nullopt after the timeout.
@@ -91,6 +115,10 @@ class PtyProcess {
  private:
   void read_loop();
   void scan_locked();  // follows modes and answers queries in newly read output
+  // A kitty graphics command (the body of ESC _ G ... ESC \, after the G); appends any
+  // answer to `replies`.
+  void graphics_command_locked(std::string_view body, std::string& replies);
+  std::string csi_reply_locked(const std::string& params, char final_byte);
 
   PtyOptions options_;
   int master_ = -1;
@@ -104,6 +132,9 @@ class PtyProcess {
   std::string out_;
   std::size_t scanned_ = 0;
   TerminalModes modes_;
+  int cols_ = 0;  // the window as it is now
+  int rows_ = 0;
+  bool loading_image_ = false;  // a chunked kitty transmission is under way
   bool stop_ = false;
   bool eof_ = false;
   termios final_{};  // the settings when the program ended
