@@ -115,6 +115,9 @@ void SixelEncoder::encode(std::span<const std::uint8_t> pixels, const kit::Palet
         append_number(sixel_percent(rgb.g), out);
         out += ';';
         append_number(sixel_percent(rgb.b), out);
+        // A definition does not select the register in xterm: select it on its own.
+        out += '#';
+        append_number(c, out);
       }
       int cursor = 0;
       std::vector<Span>& list = spans_[c];

@@ -3,7 +3,8 @@
 //
 // The image keeps what is under its unset bits (P2 = 1), declares its size with raster
 // attributes at a 1:1 pixel aspect, and uses colour register i for palette index i, each
-// register defined on first use in percent: 6-bit channels survive exactly, because 64
+// register defined on first use in percent (and then selected with a # of its own, since
+// xterm does not select a register by defining it): 6-bit channels survive exactly, because 64
 // values spread over 0 ... 100 never share a percent.
 //
 // Speed comes from working on picture pixels, not terminal pixels: a six-row band touches at

@@ -126,10 +126,13 @@ bool SixelWindow::run_sixel(std::string_view data) {
             kit::Rgb6{static_cast<std::uint8_t>(terminal::sixel_channel(r[2])),
                       static_cast<std::uint8_t>(terminal::sixel_channel(r[3])),
                       static_cast<std::uint8_t>(terminal::sixel_channel(r[4]))};
+        // As in xterm: defining a register does not select it; only # with the register
+        // number alone does.
       } else if (r.size() != 1) {
         return fail("bad colour introducer");
+      } else {
+        colour = r[0];
       }
-      colour = r[0];
     } else if (c == '$') {
       x = 0;
       ++at;
