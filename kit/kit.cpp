@@ -73,20 +73,26 @@ void Kit::present_if_changed() {
   device_.present(screen_);
 }
 
-void Kit::idle_poll() {
+void Kit::poll(int slot) {
   present_if_changed();
-  if (pump_keys()) return;
+  const auto bit = static_cast<std::size_t>(slot);
+  if (pump_keys() || !asked_since_sleep_.test(bit)) {
+    asked_since_sleep_.set(bit);
+    return;
+  }
   device_.wait_until(device_.now_ns() + kIdlePollNs);
   pump_keys();
+  asked_since_sleep_.reset();
+  asked_since_sleep_.set(bit);
 }
 
 int Kit::key_down(int scan_code) {
-  idle_poll();
+  poll(scan_code & 0xFF);
   return keyboard_.key_down(scan_code);
 }
 
 int Kit::last_key() {
-  idle_poll();
+  poll(kLastKeySlot);
   return keyboard_.last_key();
 }
 
@@ -100,6 +106,7 @@ void Kit::wait_ticks(std::int16_t n) {
     const std::int64_t tick = ticks_at(now);
     if (ticks_between(start, static_cast<std::uint16_t>(tick & 0xFFFF)) >= n) return;
     device_.wait_until(time_of_tick(tick + 1));
+    asked_since_sleep_.reset();
   }
 }
 

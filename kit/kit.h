@@ -4,6 +4,7 @@
 // device underneath is whatever shows the screen and delivers keys today.
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -58,14 +59,19 @@ class Kit {
   bool pump_keys();
   // Shows the screen if anything changed since it was last shown.
   void present_if_changed();
-  // A poll with nothing new: let the device sleep briefly instead of spinning a core.
-  void idle_poll();
+  // A poll of key `slot` (a scan code, or kLastKeySlot). A polling loop asks the same
+  // questions pass after pass: when a question comes round again with nothing new, the
+  // device may sleep briefly instead of spinning a core. The rest of the pass then runs
+  // without sleeping, so what a key starts is not held up by the polls after it.
+  void poll(int slot);
+  static constexpr int kLastKeySlot = 256;
 
   Device& device_;
   Screen screen_;
   Keyboard keyboard_;
   std::vector<std::uint8_t> key_bytes_;
   bool changed_ = true;
+  std::bitset<kLastKeySlot + 1> asked_since_sleep_;
   std::string console_buffer_;
 };
 

@@ -95,5 +95,32 @@ TEST(Kit, IdlePollingAdvancesTimeSoARunawayLoopEnds) {
       SimulationRunaway);
 }
 
+TEST(Kit, APassOfPollsSleepsOnceWhenItComesRoundAgain) {
+  SimDevice dev;
+  Kit kit(dev);
+  kit.install_key_handler(true);
+  auto pass = [&] {
+    kit.key_down(scan::kUp);
+    kit.key_down(scan::kDown);
+    kit.key_down(scan::kEnter);
+    return kit.last_key();
+  };
+  pass();
+  EXPECT_LT(dev.now_ms(), 0.1) << "the first round of questions does not sleep";
+  pass();
+  const double after_two = dev.now_ms();
+  EXPECT_GE(after_two, 1.0);
+  EXPECT_LT(after_two, 3.0) << "one short sleep per pass, not one per poll";
+
+  // A key that arrives during the sleep is acted on by the same pass, with no more sleeps.
+  dev.press(after_two + 0.5, scan::kEnter);
+  kit.key_down(scan::kUp);  // comes round again: sleeps, and wakes for the press
+  const double woke = dev.now_ms();
+  EXPECT_NEAR(woke, after_two + 0.5, 0.01);
+  kit.key_down(scan::kDown);
+  EXPECT_EQ(kit.key_down(scan::kEnter), 1);
+  EXPECT_LT(dev.now_ms() - woke, 0.01);
+}
+
 }  // namespace
 }  // namespace vorline::kit
