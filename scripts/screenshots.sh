@@ -1,0 +1,137 @@
+#!/bin/sh
+# Runs vorline for real in terminals that draw pixels, under a private X server, and checks
+# what capture mode shows against the picture itself.
+#
+#   scripts/screenshots.sh [build/vorline] [samples/test_card.pcx]
+#
+# For each terminal (xterm -ti vt340 and mlterm: sixel; kitty: kitty graphics):
+#  1. start vorline in it; move the box with real key presses (XTEST: xdotool keydown/keyup
+#     with the pointer in the window, as xterm ignores synthetic events);
+#  2. take a screenshot, find the picture in the window (everything that is not the white
+#     background), sample it back to 320 x 200 and count the pixels that differ from the PCX
+#     as ImageMagick renders it. Capture mode shows the picture exactly with the 79 x 48 box
+#     outline on top, so exactly the outline's 250 pixels must differ;
+#  3. end the program with ESC, and in a second run with SIGTERM, and check that the
+#     terminal then shows no picture.
+# Prints one line per check and saves the screenshots in docs/ (capture-mode-*.png) and in a
+# work folder. Needs Xvfb, xterm, mlterm, kitty, xdotool and ImageMagick (import, convert,
+# compare). Exit status 1 if a check failed.
+set -u
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+bin=$(realpath "${1:-$root/build/vorline}")
+picture=$(realpath "${2:-$root/samples/test_card.pcx}")
+work=$(mktemp -d /tmp/vorline-shots-XXXXXX)
+display=:42
+failed=0
+
+for tool in Xvfb xterm mlterm kitty xdotool import convert compare; do
+  command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 2; }
+done
+
+# A display of our own; another may already run on :99.
+while [ -e "/tmp/.X11-unix/X${display#:}" ]; do display=":$(( ${display#:} + 1 ))"; done
+Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+export DISPLAY="$display"
+trap 'kill "$xvfb" 2>/dev/null' EXIT
+sleep 1
+
+convert "$picture" -colorspace gray "$work/expected.png"
+
+check() {  # name, ok (0/1), detail
+  if [ "$2" = 0 ]; then echo "ok    $1: $3"; else echo "FAIL  $1: $3"; failed=1; fi
+}
+
+# The bounding box (WxH+X+Y) of everything in the window rectangle $2 that is not white.
+picture_box() {
+  convert "$1" -crop "$2" +repage -fill black -fuzz 1% +opaque white -negate -trim \
+    -format "%wx%h+%[fx:page.x+$3]+%[fx:page.y+$4]" info:
+}
+
+# Starts terminal $1 with the command line after it; the terminal's pid in $term_pid, the
+# program's in $work/prog.pid (the shell execs vorline, so its pid is the program's).
+start() {
+  name=$1
+  shift
+  rm -f "$work/prog.pid"
+  inner="echo \$\$ > $work/prog.pid; exec $bin $picture $work/out.txt"
+  "$@" sh -c "sh -c '$inner'; echo ended \$?; sleep 60" >"$work/$name.log" 2>&1 &
+  term_pid=$!
+  sleep 4
+}
+
+stop() {
+  kill "$term_pid" 2>/dev/null
+  wait "$term_pid" 2>/dev/null
+}
+
+# Whether the window rectangle $2 of screenshot $1 shows (almost) no dark pixels: no
+# picture, only the terminal's text.
+no_picture() {
+  dark=$(convert "$1" -crop "$2" +repage -colorspace gray -threshold 50% -negate \
+    -format "%[fx:mean*100]" info:)
+  echo "$dark"
+}
+
+run_terminal() {
+  name=$1      # short name, also in the file names
+  geometry=$2  # window rectangle on the root window, WxH+X+Y
+  left=${geometry#*+}
+  left=${left%%+*}
+  top=${geometry##*+}
+  shift 2
+  start "$name" "$@"
+  xdotool mousemove 300 300
+  xdotool keydown Right; sleep 1; xdotool keyup Right
+  xdotool keydown Down; sleep 0.5; xdotool keyup Down
+  sleep 0.7
+  # The window title names the presenter while capture mode is up.
+  win=$(xdotool search --pid "$term_pid" 2>/dev/null | tail -1)
+  [ -n "$win" ] && echo "      $name title in capture mode: $(xdotool getwindowname "$win")"
+  shot="$work/$name-capture.png"
+  import -window root "$shot"
+  box=$(picture_box "$shot" "$geometry" "$left" "$top")
+  convert "$shot" -crop "$box" +repage -sample '320x200!' "$work/$name-320.png"
+  differ=$(compare -metric AE -fuzz 3% "$work/$name-320.png" "$work/expected.png" \
+    "$work/$name-diff.png" 2>&1)
+  [ "$differ" = 250 ]
+  check "$name capture mode" $? "picture at $box, $differ pixels differ from the PCX (the outline has 250)"
+  convert "$shot" -crop "$box" +repage -resize 50% "$work/$name-small.png"
+
+  xdotool key Escape
+  sleep 1
+  [ -n "$win" ] && echo "      $name title after ESC: $(xdotool getwindowname "$win")"
+  import -window root "$work/$name-after-esc.png"
+  dark=$(no_picture "$work/$name-after-esc.png" "$geometry")
+  awk "BEGIN { exit !($dark < 5) }"
+  check "$name after ESC" $? "$dark % of the window dark"
+  stop
+
+  start "$name" "$@"
+  kill -TERM "$(cat "$work/prog.pid")"
+  sleep 1
+  import -window root "$work/$name-after-sigterm.png"
+  dark=$(no_picture "$work/$name-after-sigterm.png" "$geometry")
+  awk "BEGIN { exit !($dark < 5) }"
+  check "$name after SIGTERM" $? "$dark % of the window dark"
+  stop
+}
+
+# xterm: inside its border.
+run_terminal xterm 1018x674+2+2 \
+  xterm -ti vt340 -xrm 'XTerm*decTerminalID: vt340' -xrm 'XTerm*numColorRegisters: 256' \
+  -geometry 170x52+0+0 -e
+# mlterm: its scroll bar on the left is left out.
+run_terminal mlterm 1202x884+16+0 mlterm --geometry 120x40+0+0 -e
+# kitty draws with OpenGL: Mesa's software renderer under Xvfb.
+export LIBGL_ALWAYS_SOFTWARE=1
+run_terminal kitty 1200x900+0+0 \
+  kitty --config NONE -o remember_window_size=no -o initial_window_width=1200 \
+  -o initial_window_height=900 -o background=#ffffff -o foreground=#000000 \
+  -o window_padding_width=0 -o allow_remote_control=no
+
+cp "$work/xterm-small.png" "$root/docs/capture-mode-sixel.png"
+cp "$work/kitty-small.png" "$root/docs/capture-mode-kitty.png"
+echo "screenshots in $work; docs/capture-mode-sixel.png (xterm) and docs/capture-mode-kitty.png"
+exit "$failed"
