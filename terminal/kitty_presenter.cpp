@@ -111,6 +111,8 @@ KittyPresenter::Layout KittyPresenter::layout_for(const CellGeometry& g) {
 }
 
 void KittyPresenter::resize(const CellGeometry& geometry) {
+  cursor_row_ = -1;  // the terminal may have moved it
+  cursor_col_ = -1;
   if (geometry == geometry_) return;
   geometry_ = geometry;
   layout_ = layout_for(geometry);
@@ -199,11 +201,25 @@ void KittyPresenter::place(int id, int placement, int rx, int ry, int rw, int rh
   const int row = ay / geometry_.cell_px_h;
   const int col = ax / geometry_.cell_px_w;
   if (row != cursor_row_ || col != cursor_col_) {
-    out += "\x1b[";
-    append_number(row + 1, out);
-    out += ';';
-    append_number(col + 1, out);
-    out += 'H';
+    // A box move mostly stays in its cell or goes to the next one: one step costs three
+    // bytes where a full position costs eight or nine.
+    const bool same_row = row == cursor_row_ && cursor_row_ >= 0;
+    const bool same_col = col == cursor_col_ && cursor_col_ >= 0;
+    if (same_row && col == cursor_col_ + 1) {
+      out += "\x1b[C";
+    } else if (same_row && col == cursor_col_ - 1) {
+      out += "\x1b[D";
+    } else if (same_col && row == cursor_row_ + 1) {
+      out += "\x1b[B";
+    } else if (same_col && row == cursor_row_ - 1) {
+      out += "\x1b[A";
+    } else {
+      out += "\x1b[";
+      append_number(row + 1, out);
+      out += ';';
+      append_number(col + 1, out);
+      out += 'H';
+    }
     cursor_row_ = row;
     cursor_col_ = col;
   }
@@ -273,9 +289,6 @@ int KittyPresenter::inverse_image(std::uint8_t colour, const kit::Palette& palet
 
 void KittyPresenter::draw(const kit::Screen& screen, std::string& out) {
   if (!layout_.scale.fits() || !screen.graphics()) return;
-  // Others may move the cursor between draws.
-  cursor_row_ = -1;
-  cursor_col_ = -1;
   static const std::vector<kit::Outline> kNone;
   const bool layered = split_outlines(screen, base_.data(), shown_.data());
   if (!layered) std::copy(screen.pixels().begin(), screen.pixels().end(), base_.begin());
@@ -325,6 +338,10 @@ void KittyPresenter::draw(const kit::Screen& screen, std::string& out) {
   placed_.resize(outlines.size());
 }
 
-void KittyPresenter::leave(std::string& out) { delete_images(out); }
+void KittyPresenter::leave(std::string& out) {
+  delete_images(out);
+  cursor_row_ = -1;
+  cursor_col_ = -1;
+}
 
 }  // namespace vorline::terminal

@@ -8,7 +8,9 @@
 //  - image 2 (and up, one per outline colour) is the same picture with every index p
 //    replaced by p xor colour, i.e. what each pixel looks like under the outline.
 // An outline is then two placements over the base: the box's rectangle cut from image 2
-// (z = 1), covered by the box's inside cut from image 1 (z = 2). What shows is the outline
+// (z = 1), covered by the box's inside cut from image 1 (z = 2). (A base at z = -1 would
+// spare the ring its z key, but kitty 0.26 then shows the default background over the
+// base.) What shows is the outline
 // exactly as the screen has it, palette[p xor colour] on each outline pixel, and a box move
 // re-sends those two placements: about a hundred bytes, whatever the picture.
 //
@@ -85,7 +87,8 @@ class KittyPresenter final : public Presenter {
   std::vector<int> live_images_;
   Pixels sent_base_{};
   kit::Palette sent_palette_{};
-  // The cell the cursor is on within this draw (placements keep it still); -1: not known.
+  // The cell the cursor is on (placements keep it still, and nothing else writes to the
+  // alternate screen between draws); -1: not known, after a resize or leaving.
   int cursor_col_ = -1;
   int cursor_row_ = -1;
   std::vector<std::uint8_t> inverse_colours_;  // image 2 + i shows xor colour i

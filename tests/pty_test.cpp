@@ -476,8 +476,9 @@ INSTANTIATE_TEST_SUITE_P(All, WaysOut, testing::Combine(testing::ValuesIn(kWays)
 // ---- Terminals that draw pixels ----
 
 // What a pixel decoder reads of the program's output, in order: cursor positions
-// (CSI row ; col H), CSI 2 J if asked for, sixel images, and kitty graphics commands other than the
-// probe's query. Everything else (modes, the title, text) is left out.
+// (CSI row ; col H, one-step moves CSI A ... D), CSI 2 J if asked for, sixel images, and kitty
+// graphics commands other than the probe's query. Everything else (modes, the title, text) is left
+// out.
 std::string pixel_stream(std::string_view out, bool with_erase) {
   std::string s;
   std::size_t i = 0;
@@ -492,7 +493,8 @@ std::string pixel_stream(std::string_view out, bool with_erase) {
         break;
       }
       const std::string_view params = out.substr(i + 2, j - i - 2);
-      const bool position = out[j] == 'H' && params.find(';') != std::string_view::npos;
+      const bool position = (out[j] == 'H' && params.find(';') != std::string_view::npos) ||
+                            (out[j] >= 'A' && out[j] <= 'D' && params.empty());
       const bool erase = with_erase && out[j] == 'J' && params == "2";
       if (position || erase) {
         s += out.substr(i, j + 1 - i);

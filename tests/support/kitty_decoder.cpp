@@ -52,6 +52,25 @@ bool KittyWindow::feed(std::string_view bytes) {
   std::size_t i = 0;
   while (i < bytes.size()) {
     if (bytes[i] != '\x1b' || i + 1 >= bytes.size()) return fail("stray byte outside sequences");
+    if (bytes[i + 1] == '[' && i + 2 < bytes.size() && bytes[i + 2] >= 'A' && bytes[i + 2] <= 'D') {
+      // One step up, down, right or left, stopping at the edges.
+      switch (bytes[i + 2]) {
+        case 'A':
+          cursor_row_ = std::max(0, cursor_row_ - 1);
+          break;
+        case 'B':
+          cursor_row_ = std::min(rows_ - 1, cursor_row_ + 1);
+          break;
+        case 'C':
+          cursor_col_ = std::min(cols_ - 1, cursor_col_ + 1);
+          break;
+        default:
+          cursor_col_ = std::max(0, cursor_col_ - 1);
+          break;
+      }
+      i += 3;
+      continue;
+    }
     if (bytes[i + 1] == '[') {
       std::size_t at = i + 2;
       int row = 0;
