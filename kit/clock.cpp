@@ -22,7 +22,9 @@ std::int64_t time_of_tick(std::int64_t tick) {
   const std::int64_t rest = cycles % kTickNumerator;
   std::int64_t ns =
       seconds * kNsPerSecond + (rest * kNsPerSecond + kTickNumerator - 1) / kTickNumerator;
-  while (ticks_at(ns) < tick) ++ns;
+  while (ticks_at(ns) < tick) {
+    ++ns;
+  }
   return ns;
 }
 

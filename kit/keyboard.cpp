@@ -3,7 +3,9 @@
 namespace vorline::kit {
 
 void Keyboard::install(bool on) {
-  if (on == installed_) return;
+  if (on == installed_) {
+    return;
+  }
   installed_ = on;
   if (on) {
     down_.fill(0);
@@ -12,7 +14,9 @@ void Keyboard::install(bool on) {
 }
 
 void Keyboard::feed(std::uint8_t byte) {
-  if (!installed_) return;
+  if (!installed_) {
+    return;
+  }
   const std::uint8_t code = byte & 0x7F;
   if ((byte & scan::kReleaseBit) != 0) {
     down_[code] = 0;

@@ -26,7 +26,9 @@ std::int16_t Kit::check_pcx_header(const std::string& path, PcxHeader& header) {
 
 std::int16_t Kit::show_pcx(const std::string& path, int flags) {
   (void)flags;  // only flags 0 (draw at the header's position) exist
-  if (!screen_.graphics()) return 0;
+  if (!screen_.graphics()) {
+    return 0;
+  }
   changed_ = true;
   return show_pcx_file(path, screen_);
 }
@@ -35,7 +37,9 @@ void Kit::set_color(int colour) { screen_.set_colour(colour); }
 
 void Kit::draw_box_xor(std::int16_t min_x, std::int16_t max_x, std::int16_t min_y,
                        std::int16_t max_y) {
-  if (!screen_.graphics()) return;
+  if (!screen_.graphics()) {
+    return;
+  }
   screen_.draw_box_xor(min_x, max_x, min_y, max_y);
   changed_ = true;
 }
@@ -50,7 +54,9 @@ std::int16_t Kit::get_pixel(std::int16_t x, std::int16_t y) const {
 }
 
 void Kit::install_key_handler(bool on) {
-  if (on == keyboard_.installed()) return;
+  if (on == keyboard_.installed()) {
+    return;
+  }
   if (on) {
     device_.take_keyboard(true);  // may refuse before anything is touched
     keyboard_.install(true);
@@ -63,12 +69,16 @@ void Kit::install_key_handler(bool on) {
 bool Kit::pump_keys() {
   key_bytes_.clear();
   device_.read_keys(key_bytes_);
-  for (const std::uint8_t b : key_bytes_) keyboard_.feed(b);
+  for (const std::uint8_t b : key_bytes_) {
+    keyboard_.feed(b);
+  }
   return !key_bytes_.empty();
 }
 
 void Kit::present_if_changed() {
-  if (!changed_) return;
+  if (!changed_) {
+    return;
+  }
   changed_ = false;
   device_.present(screen_);
 }
@@ -97,14 +107,18 @@ int Kit::last_key() {
 }
 
 void Kit::wait_ticks(std::int16_t n) {
-  if (n <= 0) return;
+  if (n <= 0) {
+    return;
+  }
   present_if_changed();
   const std::uint16_t start = tick_count();
   for (;;) {
     pump_keys();
     const std::int64_t now = device_.now_ns();
     const std::int64_t tick = ticks_at(now);
-    if (ticks_between(start, static_cast<std::uint16_t>(tick & 0xFFFF)) >= n) return;
+    if (ticks_between(start, static_cast<std::uint16_t>(tick & 0xFFFF)) >= n) {
+      return;
+    }
     device_.wait_until(time_of_tick(tick + 1));
     asked_since_sleep_.reset();
   }
@@ -115,7 +129,9 @@ std::uint16_t Kit::tick_count() {
 }
 
 void Kit::reset_screen() {
-  if (screen_.graphics()) return;
+  if (screen_.graphics()) {
+    return;
+  }
   print("\x1b[2J");
   // Where a console driver acts on the sequence the page is blank and the cursor home;
   // the device makes sure of both.
@@ -128,7 +144,9 @@ void Kit::print(std::string_view text) {
   console_buffer_.clear();
   console_buffer_.reserve(text.size() + text.size() / 32 + 2);
   for (const char c : text) {
-    if (c == '\n') console_buffer_.push_back('\r');
+    if (c == '\n') {
+      console_buffer_.push_back('\r');
+    }
     console_buffer_.push_back(c);
   }
   device_.write_console(console_buffer_);

@@ -17,8 +17,8 @@ Palette make_default_palette() {
   }
   static constexpr std::uint8_t kGreys[16] = {0,  5,  8,  11, 14, 17, 20, 24,
                                               28, 32, 36, 40, 45, 50, 56, 63};
-  for (int i = 0; i < 16; ++i) {
-    p[static_cast<std::size_t>(16 + i)] = {kGreys[i], kGreys[i], kGreys[i]};
+  for (std::size_t i = 0; i < 16; ++i) {
+    p[16 + i] = {kGreys[i], kGreys[i], kGreys[i]};
   }
   // Each run walks the colour wheel blue -> magenta -> red -> yellow -> green -> cyan -> blue
   // in 24 steps over five channel levels, from the run's lowest level to its highest.

@@ -27,7 +27,7 @@ void Screen::set_mode(std::int16_t mode) {
 }
 
 void Screen::xor_pixel(int x, int y) {
-  auto& p = pixels_[static_cast<std::size_t>(y * kScreenWidth + x)];
+  auto& p = pixels_[offset(x, y)];
   p = static_cast<std::uint8_t>(p ^ colour_);
 }
 
@@ -38,24 +38,36 @@ void Screen::draw_box_xor(std::int16_t min_x, std::int16_t max_x, std::int16_t m
   const int x0 = std::max<int>(min_x, 0);
   const int x1 = std::min<int>(max_x, kScreenWidth - 1);
   auto row_span = [&](int y) {
-    if (y < 0 || y >= kScreenHeight) return;
-    for (int x = x0; x <= x1; ++x) xor_pixel(x, y);
+    if (y < 0 || y >= kScreenHeight) {
+      return;
+    }
+    for (int x = x0; x <= x1; ++x) {
+      xor_pixel(x, y);
+    }
   };
   auto side = [&](int x, int y) {
-    if (x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight) xor_pixel(x, y);
+    if (x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight) {
+      xor_pixel(x, y);
+    }
   };
   row_span(min_y);
-  if (max_y != min_y) row_span(max_y);
+  if (max_y != min_y) {
+    row_span(max_y);
+  }
   for (int y = min_y + 1; y <= max_y - 1; ++y) {
     side(min_x, y);
-    if (max_x != min_x) side(max_x, y);
+    if (max_x != min_x) {
+      side(max_x, y);
+    }
   }
   damage_.add(std::max(x0, 0), std::max<int>(min_y, 0), std::min(x1, kScreenWidth - 1),
               std::min<int>(max_y, kScreenHeight - 1));
 
   // An outline drawn twice with the same colour is gone; keep the list of those still up.
   const Outline o{min_x, max_x, min_y, max_y, colour_};
-  if (colour_ == 0) return;
+  if (colour_ == 0) {
+    return;
+  }
   const auto it = std::find(outlines_.begin(), outlines_.end(), o);
   if (it != outlines_.end()) {
     outlines_.erase(it);
@@ -75,23 +87,33 @@ void Screen::clear_page() {
 }
 
 std::int16_t Screen::get_pixel(int x, int y) const {
-  if (x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight) return 0;
-  return pixels_[static_cast<std::size_t>(y * kScreenWidth + x)];
+  if (x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight) {
+    return 0;
+  }
+  return pixels_[offset(x, y)];
 }
 
 void Screen::put_row(int x, int y, std::span<const std::uint8_t> indices) {
-  if (y < 0 || y >= kScreenHeight || indices.empty()) return;
+  if (y < 0 || y >= kScreenHeight || indices.empty()) {
+    return;
+  }
   int first = 0;
-  if (x < 0) first = -x;
+  if (x < 0) {
+    first = -x;
+  }
   const int count = std::min<int>(static_cast<int>(indices.size()), kScreenWidth - x);
-  if (first >= count) return;
+  if (first >= count) {
+    return;
+  }
   std::copy(indices.begin() + first, indices.begin() + count,
-            pixels_.begin() + (y * kScreenWidth + x + first));
+            pixels_.begin() + static_cast<std::ptrdiff_t>(offset(x + first, y)));
   damage_.add(x + first, y, x + count - 1, y);
 }
 
 void Screen::set_palette(const Palette& palette) {
-  if (palette == palette_) return;
+  if (palette == palette_) {
+    return;
+  }
   palette_ = palette;
   ++palette_epoch_;
   damage_.add(0, 0, kScreenWidth - 1, kScreenHeight - 1);

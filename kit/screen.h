@@ -79,12 +79,16 @@ class Screen {
 
  private:
   void xor_pixel(int x, int y);
+  // Index of an on-screen pixel in pixels_.
+  static std::size_t offset(int x, int y) {
+    return static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x);
+  }
 
   std::int16_t mode_ = kColourTextMode;
   std::uint32_t mode_epoch_ = 0;
   std::uint32_t palette_epoch_ = 0;
   std::uint8_t colour_ = 0;
-  std::array<std::uint8_t, kScreenWidth * kScreenHeight> pixels_{};
+  std::array<std::uint8_t, std::size_t{kScreenWidth} * kScreenHeight> pixels_{};
   Palette palette_{};
   std::vector<Outline> outlines_;
   Damage damage_;

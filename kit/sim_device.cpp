@@ -49,7 +49,9 @@ void SimDevice::take_keyboard(bool on) {
   if (on) {
     ++takeovers_;
     // Keys "typed" before the takeover never reach the program.
-    while (next_ < timeline_.size() && timeline_[next_].at_ns <= now_) ++next_;
+    while (next_ < timeline_.size() && timeline_[next_].at_ns <= now_) {
+      ++next_;
+    }
   } else {
     ++handbacks_;
   }
@@ -58,7 +60,9 @@ void SimDevice::take_keyboard(bool on) {
 
 void SimDevice::present(const Screen& screen) {
   ++presents_;
-  if (on_present) on_present(screen, now_);
+  if (on_present) {
+    on_present(screen, now_);
+  }
 }
 
 void SimDevice::write_console(std::string_view bytes) { console_.append(bytes); }
@@ -66,7 +70,9 @@ void SimDevice::write_console(std::string_view bytes) { console_.append(bytes); 
 void SimDevice::read_keys(std::vector<std::uint8_t>& out) {
   now_ += kPollCostNs;
   check_limit();
-  if (!taken_) return;
+  if (!taken_) {
+    return;
+  }
   while (next_ < timeline_.size() && timeline_[next_].at_ns <= now_) {
     out.push_back(timeline_[next_].byte);
     ++next_;
@@ -78,7 +84,9 @@ std::int64_t SimDevice::now_ns() { return now_; }
 void SimDevice::wait_until(std::int64_t deadline_ns) {
   // Sleep to the deadline, or wake early for a key that arrives first.
   std::int64_t wake = deadline_ns;
-  if (taken_ && next_ < timeline_.size()) wake = std::min(wake, timeline_[next_].at_ns);
+  if (taken_ && next_ < timeline_.size()) {
+    wake = std::min(wake, timeline_[next_].at_ns);
+  }
   now_ = std::max(now_ + kPollCostNs, wake);
   check_limit();
 }
