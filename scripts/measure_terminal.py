@@ -2,6 +2,7 @@
 """Measures vorline in a pseudo-terminal: the figures of the terminal device.
 
   scripts/measure_terminal.py [--binary build/vorline] [--picture samples/shaded_scene.pcx]
+                              [--answer-as plain|sixel|kitty]
 
 - startup: from starting the program to the first byte of the picture (the first block
   glyph), the terminal answering at once, with and without the kitty keyboard protocol;
@@ -16,7 +17,12 @@
 
 The terminal is emulated here as a terminal would behave: a fixed window size, the kitty
 keyboard query and the device attributes answered at once, keys sent as a terminal sends
-them. Nothing is asserted: the figures are printed, one per line.
+them. --answer-as picks what it says it can draw, and so the presenter the program uses:
+plain (the default; Unicode blocks), sixel (as xterm -ti vt340: DA1 with 4, XTSMGRAPHICS,
+legacy keys) or kitty (kitty graphics and the kitty keyboard protocol); with sixel and
+kitty the window reports its size in pixels (10 x 20 per cell). For the arrow it also gives
+the time to the last byte of the redraw. Nothing is asserted: the figures are printed, one
+per line.
 """
 
 import argparse
@@ -42,15 +48,22 @@ def next_tick_after(ns):
 class Run:
     """One run of the program in a pseudo-terminal, with a reader that answers queries."""
 
-    def __init__(self, binary, picture, out_path, kitty, cols, rows):
+    CELL_W, CELL_H = 10, 20
+
+    def __init__(self, binary, picture, out_path, kitty, cols, rows, answer_as="plain"):
         self.kitty = kitty
+        self.answer_as = answer_as
+        self.cols, self.rows = cols, rows
         self.out = bytearray()
         self.chunks = []  # (time_ns, bytes) as read
         self.started = time.monotonic_ns()
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             os.execv(binary, [binary, picture, out_path])
-        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
+        pixels = answer_as != "plain"
+        xpix = cols * self.CELL_W if pixels else 0
+        ypix = rows * self.CELL_H if pixels else 0
+        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, xpix, ypix))
         self.flags = [0]
         self.alive = True
 
@@ -79,8 +92,20 @@ class Run:
                 reply += b"\x1b[?0u"
             if b"\x1b[>11u" in data:
                 self.flags.append(11)
+            if self.answer_as == "kitty" and b"a=q" in data:
+                reply += b"\x1b_Gi=31;OK\x1b\\"
+            if self.answer_as == "sixel":
+                if b"\x1b[?1;1;0S" in data:
+                    reply += b"\x1b[?1;0;1024S"
+                if b"\x1b[?2;1;0S" in data:
+                    reply += b"\x1b[?2;0;%d;%dS" % (self.cols * self.CELL_W, self.rows * self.CELL_H)
             if b"\x1b[c" in data:
-                reply += b"\x1b[?62;c" if self.kitty else b"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"
+                if self.answer_as == "sixel":
+                    reply += b"\x1b[?63;1;2;4;6;9;15;16;22;28c"
+                elif self.kitty:
+                    reply += b"\x1b[?62;c"
+                else:
+                    reply += b"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"
             if reply:
                 os.write(self.fd, reply)
 
@@ -127,7 +152,7 @@ class Run:
 
 
 def drawn(run):
-    return b"\x1b[?1049h" in run.out and b"\xe2\x96" in run.out[run.out.find(b"\x1b[?1049h"):]
+    return drawn_bytes(run.out, run.answer_as)
 
 
 def text_shown(run):
@@ -145,17 +170,24 @@ def main():
     ap.add_argument("--cols", type=int, default=160)
     ap.add_argument("--rows", type=int, default=50)
     ap.add_argument("--repeats", type=int, default=5)
+    ap.add_argument("--answer-as", choices=sorted(FIRST_FRAME), default="plain",
+                    help="what the emulated terminal says it can draw")
     a = ap.parse_args()
     tmp = tempfile.mkdtemp(prefix="vorline-measure-")
     out_path = os.path.join(tmp, "out.txt")
 
     def start(kitty):
-        return Run(a.binary, a.picture, out_path, kitty, a.cols, a.rows)
+        if a.answer_as == "kitty":
+            kitty = True  # kitty draws kitty graphics and speaks the keyboard protocol
+        elif a.answer_as == "sixel":
+            kitty = False
+        return Run(a.binary, a.picture, out_path, kitty, a.cols, a.rows, a.answer_as)
 
-    print(f"window {a.cols} x {a.rows} cells, picture {os.path.basename(a.picture)}")
+    print(f"window {a.cols} x {a.rows} cells, picture {os.path.basename(a.picture)},"
+          f" terminal answers as {a.answer_as}")
 
     # Startup to the first frame.
-    for kitty in (False, True):
+    for kitty in ((False, True) if a.answer_as == "plain" else (a.answer_as == "kitty",)):
         times = []
         for _ in range(a.repeats):
             r = start(kitty)
@@ -165,12 +197,12 @@ def main():
                 seen = bytearray()
                 for when, data in r.chunks:
                     seen += data
-                    if drawn_bytes(seen):
+                    if drawn_bytes(seen, a.answer_as):
                         first = when
                         break
                 times.append((first - r.started) / 1e6)
             r.finish()
-        label = "kitty" if kitty else "legacy"
+        label = a.answer_as if a.answer_as != "plain" else ("kitty" if kitty else "legacy")
         print(f"startup to first frame ({label}): median {statistics.median(times):.1f} ms"
               f" (min {min(times):.1f}, max {max(times):.1f}, {len(times)} runs)")
 
@@ -192,37 +224,44 @@ def main():
     print(f"peak memory (VmHWM): {r.peak_kib()} KiB")
     r.finish()
 
-    # Latency: Enter in capture mode to the first byte of the text screen.
+    # Latency: Enter in capture mode to the first byte of the text screen; an arrow to the
+    # first and the last byte of its redraw; bytes per one-pixel move.
+    exact = a.answer_as != "sixel"  # keys with press and release (kitty protocol)
     grabs = []
     moves = []
+    move_ends = []
     move_bytes = []
     for _ in range(a.repeats):
         r = start(True)
         r.pump(5, drawn)
         r.pump(0.3)
         # An arrow: first byte of the redraw, counted from the tick the program waits for.
+        mark = len(r.chunks)
         t = r.send(b"\x1b[C")
         r.pump(0.1)
-        r.send(b"\x1b[1;1:3C")
-        first = r.first_byte_after(t)
-        if first is not None:
-            moves.append((first - next_tick_after(t)) / 1e6)
+        if exact:
+            r.send(b"\x1b[1;1:3C")
         r.pump(0.3)
+        burst = bursts_of(r.chunks[mark:])
+        if burst:
+            start_ns, end_ns, _ = burst[0]
+            moves.append((start_ns - next_tick_after(t)) / 1e6)
+            move_ends.append((end_ns - next_tick_after(t)) / 1e6)
         # Bytes per one-pixel move: hold Right; each move is one burst of output.
         mark = len(r.chunks)
-        r.send(b"\x1b[C")
-        r.pump(1.5)
-        r.send(b"\x1b[1;1:3C")
+        if exact:
+            r.send(b"\x1b[C")
+            r.pump(1.5)
+            r.send(b"\x1b[1;1:3C")
+        else:
+            for _ in range(38):  # autorepeat every 40 ms
+                r.send(b"\x1b[C")
+                r.pump(0.04)
         r.pump(0.2)
-        bursts = []
-        last = None
-        for when, data in r.chunks[mark:]:
-            if last is None or when - last > 15_000_000:
-                bursts.append(0)
-            bursts[-1] += len(data)
-            last = when
-        move_bytes.extend(bursts[1:-1] if len(bursts) > 2 else bursts)
-        t = r.send(b"\x1b[13u\x1b[13;1:3u")
+        sizes = [size for _, _, size in bursts_of(r.chunks[mark:])]
+        move_bytes.extend(sizes[1:-1] if len(sizes) > 2 else sizes)
+        r.pump(0.3)
+        t = r.send(b"\x1b[13u\x1b[13;1:3u" if exact else b"\r")
         r.pump(2, text_shown)
         first = r.first_byte_after(t)
         if first is not None:
@@ -232,13 +271,32 @@ def main():
           f" (max {max(grabs):.2f})")
     print(f"latency, arrow to first byte of the redraw, after the tick the move waits for: median"
           f" {statistics.median(moves):.2f} ms (max {max(moves):.2f})")
+    print(f"latency, arrow to last byte of the redraw, after the tick the move waits for: median"
+          f" {statistics.median(move_ends):.2f} ms (max {max(move_ends):.2f})")
     print(f"bytes per one-pixel box move: median {statistics.median(move_bytes):.0f}"
           f" (min {min(move_bytes)}, max {max(move_bytes)}, {len(move_bytes)} moves)")
 
 
-def drawn_bytes(seen):
+def bursts_of(chunks):
+    """Groups chunks read less than 15 ms apart: (first time, last time, bytes) each."""
+    out = []
+    last = None
+    for when, data in chunks:
+        if last is None or when - last > 15_000_000:
+            out.append([when, when, 0])
+        out[-1][1] = when
+        out[-1][2] += len(data)
+        last = when
+    return [tuple(b) for b in out]
+
+
+# What the first frame of each presenter begins with.
+FIRST_FRAME = {"plain": b"\xe2\x96", "sixel": b"\x1bP", "kitty": b"\x1b_Ga=t"}
+
+
+def drawn_bytes(seen, answer_as="plain"):
     i = seen.find(b"\x1b[?1049h")
-    return i >= 0 and b"\xe2\x96" in seen[i:]
+    return i >= 0 and FIRST_FRAME[answer_as] in seen[i:]
 
 
 if __name__ == "__main__":
