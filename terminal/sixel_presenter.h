@@ -10,6 +10,8 @@
 // The first draw sends the whole screen. Later draws compare with what was sent and re-send
 // only the cells whose pixels changed, as few cell-aligned rectangles, each a sixel image of
 // its own put at its top-left cell; a one-pixel box move touches two thin strips of cells.
+// The images end on cell edges too: mlterm paints the rest of a cell that an image covers
+// only in part with the background colour.
 
 #include <array>
 #include <cstdint>
