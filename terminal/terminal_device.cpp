@@ -58,7 +58,10 @@ void watch_resizes(bool on) {
 
 }  // namespace
 
-std::string takeover_queries() {
+std::string takeover_queries(bool graphics) {
+  if (!graphics) {
+    return std::string(kKittyQuery) + "\x1b[c";
+  }
   return std::string(kKittyQuery) + std::string(kGraphicsProbeBurst);
 }
 
@@ -186,7 +189,9 @@ void TerminalDevice::take_keyboard(bool on) {
 void TerminalDevice::probe() {
   features_ = TerminalFeatures{};
   early_keys_.clear();
-  send(takeover_queries());
+  const char* term = std::getenv("TERM");
+  features_.linux_console = term != nullptr && std::string_view(term).starts_with("linux");
+  send(takeover_queries(!features_.linux_console));
   const std::int64_t deadline = monotonic_ns() + kProbeTimeoutNs;
   Decoded got;
   std::string bytes;
@@ -235,7 +240,9 @@ std::string TerminalDevice::undo_bytes(bool in_alt) const {
       presenter_->removal(removal);
       s += removal.size() <= kMaxRemovalBytes ? removal : std::string(kDeleteAllImages);
     }
-    s += kPopTitle;
+    if (!features_.linux_console) {
+      s += kPopTitle;
+    }
     if (kitty_) {
       s += kKittyPop;
     }
@@ -275,16 +282,18 @@ void TerminalDevice::present(const kit::Screen& screen) {
       if (kitty_) {
         frame_ += kKittyPush;  // the alternate screen keeps flags of its own
       }
-      frame_ += kPushTitle;
       in_alt_ = true;
       g_resized = 0;
       take_geometry(frame_);
-      frame_ += capture_title(kind_);
+      if (!features_.linux_console) {
+        frame_ += kPushTitle;
+        frame_ += capture_title(kind_);
+      }
     } else if (g_resized != 0) {
       g_resized = 0;
       const PresenterKind was = kind_;
       take_geometry(frame_);
-      if (kind_ != was) {
+      if (kind_ != was && !features_.linux_console) {
         frame_ += capture_title(kind_);
       }
     }
@@ -299,7 +308,9 @@ void TerminalDevice::present(const kit::Screen& screen) {
   const bool leaving = in_alt_;
   if (leaving) {
     presenter_->leave(frame_);
-    frame_ += kPopTitle;
+    if (!features_.linux_console) {
+      frame_ += kPopTitle;
+    }
     if (kitty_) {
       frame_ += kKittyPop;
     }

@@ -39,12 +39,15 @@ struct TerminalFeatures {
   // so that it stays right after a resize.
   GraphicsCaps graphics;
   bool in_multiplexer = false;  // tmux or GNU screen: graphics do not pass through
+  // The Linux console (TERM=linux): it draws no pixels and would print the text of strings
+  // it does not know (the kitty graphics query, the window title), so it is sent none.
+  bool linux_console = false;
 };
 
 // The queries sent at takeover, in one burst ended by DA1, which every terminal answers and
 // answers last: the kitty keyboard query (CSI ? u), then the graphics probe
-// (kGraphicsProbeBurst, whose last query is DA1).
-std::string takeover_queries();
+// (kGraphicsProbeBurst, whose last query is DA1), or DA1 alone without `graphics`.
+std::string takeover_queries(bool graphics = true);
 
 // Which presenter a terminal with these features gets in a window of this size.
 PresenterKind presenter_kind_for(const TerminalFeatures& features, const CellGeometry& geometry);

@@ -778,6 +778,33 @@ TEST_P(PixelTerminal, ResizeChangesPresenterWhenThePictureNoLongerFits) {
   EXPECT_EQ(p.modes().images_left_on_leaving, 0);
 }
 
+// Where images cannot get through, or the terminal would print the queries, a terminal that
+// answers as kitty still gets the blocks.
+TEST_F(PtyTest, InsideAMultiplexerOrOnTheLinuxConsoleTheBlocksAreUsed) {
+  struct Case {
+    const char* term;
+    bool strings_sent;  // the kitty graphics query and the window title
+  };
+  const Case cases[] = {{"tmux-256color", true}, {"screen", true}, {"linux", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    PtyOptions o = options(true);
+    o.graphics = PtyGraphics::kitty;
+    o.term = c.term;
+    PtyProcess p(o);
+    wait_capture_screen(p);
+    const TerminalModes m = p.modes();
+    EXPECT_EQ(m.kitty_graphics_queries, c.strings_sent ? 1 : 0);
+    EXPECT_EQ(m.kitty_transmissions, 0);
+    EXPECT_EQ(m.title, c.strings_sent ? "vorline - text blocks" : "");
+    p.send("\x1b[27u\x1b[27;1:3u");
+    ASSERT_TRUE(p.wait_exit());
+    expect_restored(p);
+    const std::string out = p.output();
+    EXPECT_EQ(out.find("\x1b]") != std::string::npos, c.strings_sent);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Terminals, PixelTerminal, testing::ValuesIn(kPixelCases),
                          [](const testing::TestParamInfo<PixelCase>& p) { return p.param.name; });
 

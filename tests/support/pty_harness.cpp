@@ -119,7 +119,9 @@ PtyProcess::PtyProcess(PtyOptions options) : options_(std::move(options)) {
     // Signals that dump core must not leave core files behind.
     const rlimit no_core{0, 0};
     ::setrlimit(RLIMIT_CORE, &no_core);
-    ::setenv("TERM", "xterm-256color", 1);
+    ::setenv("TERM", options_.term.c_str(), 1);
+    ::unsetenv("TMUX");
+    ::unsetenv("STY");
     if (options_.run_in_child) {
       options_.run_in_child();
       ::_exit(0);

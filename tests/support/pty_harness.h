@@ -45,6 +45,7 @@ struct PtyOptions {
   // The cell size in pixels the terminal answers to CSI 16 t (with graphics only).
   int cell_w = 10;
   int cell_h = 20;
+  std::string term = "xterm-256color";  // TERM in the program's environment
   // Where the program's standard output goes instead of the terminal (empty: the terminal).
   std::string stdout_path;
   std::string cwd;
