@@ -396,6 +396,9 @@ TEST_F(PtyTest, AnUncaughtExceptionOrAnExitRestoresTheTerminal) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (kitty ? ", kitty" : ", legacy"));
       PtyOptions o = options(kitty);
+      if (kitty) {
+        o.graphics = PtyGraphics::kitty;  // kitty itself: images to take away too
+      }
       const std::string picture = picture_path().string();
       o.run_in_child = [picture, end = c.end]() noexcept {
         terminal::TerminalDevice device;
@@ -407,9 +410,15 @@ TEST_F(PtyTest, AnUncaughtExceptionOrAnExitRestoresTheTerminal) {
         end();                          // throwing out of noexcept: std::terminate
       };
       PtyProcess p(o);
-      wait_capture_screen(p);
+      if (kitty) {
+        ASSERT_TRUE(p.wait_for("\x1b_Ga=t"));
+      } else {
+        wait_capture_screen(p);
+      }
       const auto status = p.wait_exit();
       ASSERT_TRUE(status);
+      EXPECT_EQ(p.modes().images_left_on_leaving, 0);
+      EXPECT_TRUE(p.modes().kitty_images.empty());
       if (c.aborts) {
         EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGABRT) << *status;
       } else {
