@@ -11,7 +11,9 @@
 #     background), sample it back to 320 x 200 and count the pixels that differ from the PCX
 #     as ImageMagick renders it. Capture mode shows the picture exactly with the 79 x 48 box
 #     outline on top, so exactly the outline's 250 pixels must differ;
-#  3. end the program with ESC, and in a second run with SIGTERM, and check that the
+#  3. make the window too small for the picture (the text blocks take over) and large again
+#     (the pixels come back, exactly as before);
+#  4. end the program with ESC, and in a second run with SIGTERM, and check that the
 #     terminal then shows no picture.
 # Prints one line per check and saves the screenshots in docs/ (capture-mode-*.png) and in a
 # work folder. Needs Xvfb, xterm, mlterm, kitty, xdotool and ImageMagick (import, convert,
@@ -98,6 +100,23 @@ run_terminal() {
   [ "$differ" = 250 ]
   check "$name capture mode" $? "picture at $box, $differ pixels differ from the PCX (the outline has 250)"
   convert "$shot" -crop "$box" +repage -resize 50% "$work/$name-small.png"
+
+  if [ -n "$win" ]; then
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+    xdotool windowsize "$win" 300 200
+    sleep 1.5
+    small_title=$(xdotool getwindowname "$win")
+    xdotool windowsize "$win" "$WIDTH" "$HEIGHT"
+    sleep 2
+    big_title=$(xdotool getwindowname "$win")
+    import -window root "$work/$name-resized.png"
+    convert "$work/$name-resized.png" -crop "$box" +repage -sample '320x200!' \
+      "$work/$name-resized-320.png"
+    differ=$(compare -metric AE -fuzz 3% "$work/$name-resized-320.png" "$work/expected.png" \
+      "$work/$name-resized-diff.png" 2>&1)
+    [ "$small_title" = "vorline - text blocks" ] && [ "$differ" = 250 ]
+    check "$name resized" $? "small window: \"$small_title\"; large again: \"$big_title\", $differ pixels differ"
+  fi
 
   xdotool key Escape
   sleep 1
