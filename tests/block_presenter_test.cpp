@@ -17,6 +17,7 @@
 #include "kit/palette.h"
 #include "kit/screen.h"
 #include "support/ansi_grid.h"
+#include "support/test_screens.h"
 
 namespace vorline::terminal {
 namespace {
@@ -57,11 +58,7 @@ kit::Screen noisy_screen(unsigned seed) {
   return s;
 }
 
-void box(kit::Screen& s, int x, int y) {
-  s.set_colour(255);
-  s.draw_box_xor(static_cast<std::int16_t>(x), static_cast<std::int16_t>(x + 78),
-                 static_cast<std::int16_t>(y), static_cast<std::int16_t>(y + 47));
-}
+using test::box;
 
 // The colours the parsed output shows, in the layout of BlockPresenter::shown().
 std::vector<Colour> seen(const test::AnsiGrid& grid) {

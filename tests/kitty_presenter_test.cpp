@@ -8,69 +8,31 @@
 
 #include "kit/screen.h"
 #include "support/kitty_decoder.h"
+#include "support/pixel_rig.h"
+#include "support/test_screens.h"
 
 namespace vorline::terminal {
 namespace {
 
-kit::Palette test_palette(int seed) {
-  kit::Palette p{};
-  for (int i = 0; i < 256; ++i) {
-    p[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>((i + seed) % 64),
-                                      static_cast<std::uint8_t>((i * 7 + seed) % 64),
-                                      static_cast<std::uint8_t>((i / 4 * 5 + seed) % 64)};
-  }
-  return p;
-}
+using test::box;
+using test::fill_noise;
+using test::test_palette;
+using Rig = test::PixelRig<KittyPresenter, test::KittyWindow>;
 
-void fill_noise(kit::Screen& s, std::uint32_t seed) {
-  std::vector<std::uint8_t> row(kit::kScreenWidth);
-  for (int y = 0; y < kit::kScreenHeight; ++y) {
-    for (auto& v : row) {
-      seed = seed * 1664525u + 1013904223u;
-      v = static_cast<std::uint8_t>(seed >> 24);
-    }
-    s.put_row(0, y, row);
-  }
-}
-
-kit::Screen noisy_screen() {
-  kit::Screen s;
-  s.set_mode(kit::kGraphicsMode);
-  s.set_palette(test_palette(5));
-  fill_noise(s, 11);
-  s.set_colour(255);
-  return s;
-}
-
-void box(kit::Screen& s, int x, int y) {
-  s.draw_box_xor(static_cast<std::int16_t>(x), static_cast<std::int16_t>(x + 78),
-                 static_cast<std::int16_t>(y), static_cast<std::int16_t>(y + 47));
-}
+kit::Screen noisy_screen() { return test::noisy_screen(5, 11); }
 
 // Every window pixel shows the screen pixel under it, exactly, and nothing is shown beside
 // the picture.
 ::testing::AssertionResult shows_screen(const test::KittyWindow& w, const CellGeometry& g,
                                         const KittyPresenter::Layout& l, const kit::Screen& s) {
-  for (int y = 0; y < g.rows * g.cell_px_h; ++y) {
-    for (int x = 0; x < g.cols * g.cell_px_w; ++x) {
-      const auto got = w.at(x, y);
-      const int dx = x - l.origin_x;
-      const int dy = y - l.origin_y;
-      if (dx < 0 || dy < 0 || dx >= l.width || dy >= l.height) {
-        if (got) return ::testing::AssertionFailure() << "shown outside at " << x << "," << y;
-        continue;
-      }
-      const int px = dx / l.scale.sx;
-      const int py = dy / l.scale.sy;
-      const kit::Rgb6 c = s.palette()[static_cast<std::size_t>(s.get_pixel(px, py))];
-      const test::KittyWindow::Rgb want{kit::widen6(c.r), kit::widen6(c.g), kit::widen6(c.b)};
-      if (!got || *got != want) {
-        return ::testing::AssertionFailure()
-               << "window pixel " << x << "," << y << " (screen " << px << "," << py << ") wrong";
-      }
-    }
-  }
-  return ::testing::AssertionSuccess();
+  return test::window_shows_screen(
+      w, g, {l.origin_x, l.origin_y, l.width, l.height, l.scale}, s, [](kit::Rgb6 c) {
+        return test::KittyWindow::Rgb{kit::widen6(c.r), kit::widen6(c.g), kit::widen6(c.b)};
+      });
+}
+
+::testing::AssertionResult shows_screen(const Rig& rig, const kit::Screen& s) {
+  return shows_screen(rig.window, rig.geometry, rig.presenter.layout(), s);
 }
 
 const CellGeometry kGeometries[] = {
@@ -85,14 +47,10 @@ TEST(KittyPresenter, FirstDrawShowsThePictureAndOutlineExactly) {
                  << g.cols << "x" << g.rows << " cells of " << g.cell_px_w << "x" << g.cell_px_h);
     kit::Screen s = noisy_screen();
     box(s, 100, 60);
-    KittyPresenter p;
-    p.resize(g);
-    std::string out;
-    p.draw(s, out);
-    test::KittyWindow w(g.cols, g.rows, g.cell_px_w, g.cell_px_h);
-    ASSERT_TRUE(w.feed(out)) << w.error();
-    EXPECT_EQ(w.image_count(), 2u);  // the picture and its xor twin
-    EXPECT_TRUE(shows_screen(w, g, p.layout(), s));
+    Rig rig(g);
+    ASSERT_TRUE(rig.draw(s));
+    EXPECT_EQ(rig.window.image_count(), 2u);  // the picture and its xor twin
+    EXPECT_TRUE(shows_screen(rig, s));
   }
 }
 
@@ -106,13 +64,9 @@ TEST(KittyPresenter, BoxMoveSendsPlacementsOnly) {
     int x = 100;
     int y = 60;
     box(s, x, y);
-    KittyPresenter p;
-    p.resize(g);
-    std::string out;
-    p.draw(s, out);
-    test::KittyWindow w(g.cols, g.rows, g.cell_px_w, g.cell_px_h);
-    ASSERT_TRUE(w.feed(out)) << w.error();
-    const int sent = w.transmissions();
+    Rig rig(g);
+    ASSERT_TRUE(rig.draw(s));
+    const int sent = rig.window.transmissions();
     for (const Move& m : moves) {
       SCOPED_TRACE(testing::Message()
                    << g.cols << "x" << g.rows << " move " << m.dx << "," << m.dy);
@@ -120,15 +74,13 @@ TEST(KittyPresenter, BoxMoveSendsPlacementsOnly) {
       x += m.dx;
       y += m.dy;
       box(s, x, y);
-      out.clear();
-      p.draw(s, out);
-      ASSERT_TRUE(w.feed(out)) << w.error();
-      EXPECT_EQ(w.transmissions(), sent);
-      EXPECT_LT(out.size(), 200u);
-      EXPECT_TRUE(shows_screen(w, g, p.layout(), s));
+      ASSERT_TRUE(rig.draw(s));
+      EXPECT_EQ(rig.window.transmissions(), sent);
+      EXPECT_LT(rig.out.size(), 200u);
+      EXPECT_TRUE(shows_screen(rig, s));
     }
-    out.clear();
-    p.draw(s, out);
+    std::string out;
+    rig.presenter.draw(s, out);
     EXPECT_EQ(out, "") << "nothing changed, nothing sent";
   }
 }
@@ -157,25 +109,19 @@ TEST(KittyPresenter, OutlinesOfEveryShapeShowExactly) {
       s.set_colour(o.colour);
       s.draw_box_xor(o.min_x, o.max_x, o.min_y, o.max_y);
     }
-    KittyPresenter p;
-    p.resize(g);
-    std::string out;
-    p.draw(s, out);
-    test::KittyWindow w(g.cols, g.rows, g.cell_px_w, g.cell_px_h);
-    ASSERT_TRUE(w.feed(out)) << w.error();
-    EXPECT_EQ(w.image_count(), static_cast<std::size_t>(c.expect_images));
-    EXPECT_TRUE(shows_screen(w, g, p.layout(), s));
+    Rig rig(g);
+    ASSERT_TRUE(rig.draw(s));
+    EXPECT_EQ(rig.window.image_count(), static_cast<std::size_t>(c.expect_images));
+    EXPECT_TRUE(shows_screen(rig, s));
 
     // Taking the outlines away again leaves the bare picture and its one placement.
     for (auto it = c.outlines.rbegin(); it != c.outlines.rend(); ++it) {
       s.set_colour(it->colour);
       s.draw_box_xor(it->min_x, it->max_x, it->min_y, it->max_y);
     }
-    out.clear();
-    p.draw(s, out);
-    ASSERT_TRUE(w.feed(out)) << w.error();
-    EXPECT_EQ(w.placement_count(), 1u);
-    EXPECT_TRUE(shows_screen(w, g, p.layout(), s));
+    ASSERT_TRUE(rig.draw(s));
+    EXPECT_EQ(rig.window.placement_count(), 1u);
+    EXPECT_TRUE(shows_screen(rig, s));
   }
 }
 
@@ -198,20 +144,14 @@ TEST(KittyPresenter, NewPictureOrPaletteSendsTheImagesAgain) {
     SCOPED_TRACE(c.what);
     kit::Screen s = noisy_screen();
     box(s, 20, 30);
-    KittyPresenter p;
-    p.resize(g);
-    std::string out;
-    p.draw(s, out);
-    test::KittyWindow w(g.cols, g.rows, g.cell_px_w, g.cell_px_h);
-    ASSERT_TRUE(w.feed(out)) << w.error();
-    const int sent = w.transmissions();
+    Rig rig(g);
+    ASSERT_TRUE(rig.draw(s));
+    const int sent = rig.window.transmissions();
     c.change(s);
-    out.clear();
-    p.draw(s, out);
-    ASSERT_TRUE(w.feed(out)) << w.error();
-    EXPECT_EQ(w.transmissions(), sent + 2);
-    EXPECT_EQ(w.image_count(), 2u) << "old images deleted";
-    EXPECT_TRUE(shows_screen(w, g, p.layout(), s));
+    ASSERT_TRUE(rig.draw(s));
+    EXPECT_EQ(rig.window.transmissions(), sent + 2);
+    EXPECT_EQ(rig.window.image_count(), 2u) << "old images deleted";
+    EXPECT_TRUE(shows_screen(rig, s));
   }
 }
 
@@ -237,24 +177,16 @@ TEST(KittyPresenter, LeaveDeletesEveryImage) {
   box(s, 20, 30);
   s.set_colour(7);
   s.draw_box_xor(200, 278, 100, 147);
-  KittyPresenter p;
-  p.resize(g);
-  std::string out;
-  p.draw(s, out);
-  test::KittyWindow w(g.cols, g.rows, g.cell_px_w, g.cell_px_h);
-  ASSERT_TRUE(w.feed(out)) << w.error();
-  ASSERT_EQ(w.image_count(), 3u);
-  out.clear();
-  p.leave(out);
-  ASSERT_TRUE(w.feed(out)) << w.error();
-  EXPECT_EQ(w.image_count(), 0u);
-  EXPECT_EQ(w.placement_count(), 0u);
+  Rig rig(g);
+  ASSERT_TRUE(rig.draw(s));
+  ASSERT_EQ(rig.window.image_count(), 3u);
+  ASSERT_TRUE(rig.leave());
+  EXPECT_EQ(rig.window.image_count(), 0u);
+  EXPECT_EQ(rig.window.placement_count(), 0u);
 
   // Back in the graphics mode the next draw starts over.
-  out.clear();
-  p.draw(s, out);
-  ASSERT_TRUE(w.feed(out)) << w.error();
-  EXPECT_TRUE(shows_screen(w, g, p.layout(), s));
+  ASSERT_TRUE(rig.draw(s));
+  EXPECT_TRUE(shows_screen(rig, s));
 }
 
 TEST(KittyPresenter, BigImagesGoInChunks) {

@@ -26,6 +26,7 @@
 #include "support/kitty_decoder.h"
 #include "support/pty_harness.h"
 #include "support/sixel_decoder.h"
+#include "support/test_screens.h"
 #include "terminal/kitty_presenter.h"
 #include "terminal/sixel_presenter.h"
 #include "terminal/terminal_device.h"
@@ -555,8 +556,7 @@ kit::Screen capture_screen(int box_x) {
     }
     s.put_row(0, y, row);
   }
-  s.set_colour(255);
-  s.draw_box_xor(static_cast<std::int16_t>(box_x), static_cast<std::int16_t>(box_x + 78), 0, 47);
+  box(s, box_x, 0);
   return s;
 }
 

@@ -7,68 +7,31 @@
 #include <vector>
 
 #include "kit/screen.h"
+#include "support/pixel_rig.h"
 #include "support/sixel_decoder.h"
+#include "support/test_screens.h"
 #include "terminal/pixel_scale.h"
 #include "terminal/sixel_encoder.h"
 
 namespace vorline::terminal {
 namespace {
 
-// A palette of distinct 6-bit colours, none of them the default one.
-kit::Palette test_palette(int seed) {
-  kit::Palette p{};
-  for (int i = 0; i < 256; ++i) {
-    p[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>((i + seed) % 64),
-                                      static_cast<std::uint8_t>((i * 7 + seed) % 64),
-                                      static_cast<std::uint8_t>((i / 4 * 5 + seed) % 64)};
-  }
-  return p;
-}
+using test::box;
+using test::test_palette;
+using Rig = test::PixelRig<SixelPresenter, test::SixelWindow>;
 
-// A graphics screen of noise: every pixel a different-looking index.
-void fill_noise(kit::Screen& s, std::uint32_t seed) {
-  std::vector<std::uint8_t> row(kit::kScreenWidth);
-  for (int y = 0; y < kit::kScreenHeight; ++y) {
-    for (auto& v : row) {
-      seed = seed * 1664525u + 1013904223u;
-      v = static_cast<std::uint8_t>(seed >> 24);
-    }
-    s.put_row(0, y, row);
-  }
-}
-
-kit::Screen noisy_screen() {
-  kit::Screen s;
-  s.set_mode(kit::kGraphicsMode);
-  s.set_palette(test_palette(3));
-  fill_noise(s, 7);
-  s.set_colour(255);
-  return s;
-}
+kit::Screen noisy_screen() { return test::noisy_screen(3, 7); }
 
 // Every window pixel shows the screen pixel under it, and nothing is painted elsewhere.
 ::testing::AssertionResult shows_screen(const test::SixelWindow& w, const CellGeometry& g,
                                         const SixelPresenter::Layout& l, const kit::Screen& s) {
-  const int x0 = l.col * g.cell_px_w;
-  const int y0 = l.row * g.cell_px_h;
-  for (int y = 0; y < g.rows * g.cell_px_h; ++y) {
-    for (int x = 0; x < g.cols * g.cell_px_w; ++x) {
-      const auto got = w.at(x, y);
-      const bool inside = x >= x0 && y >= y0 && x < x0 + l.width && y < y0 + l.height;
-      if (!inside) {
-        if (got) return ::testing::AssertionFailure() << "painted outside at " << x << "," << y;
-        continue;
-      }
-      const int px = (x - x0) / l.scale.sx;
-      const int py = (y - y0) / l.scale.sy;
-      const kit::Rgb6 want = s.palette()[static_cast<std::size_t>(s.get_pixel(px, py))];
-      if (!got || !(*got == want)) {
-        return ::testing::AssertionFailure()
-               << "window pixel " << x << "," << y << " (screen " << px << "," << py << ") wrong";
-      }
-    }
-  }
-  return ::testing::AssertionSuccess();
+  return test::window_shows_screen(
+      w, g, {l.col * g.cell_px_w, l.row * g.cell_px_h, l.width, l.height, l.scale}, s,
+      [](kit::Rgb6 c) { return c; });
+}
+
+::testing::AssertionResult shows_screen(const Rig& rig, const kit::Screen& s) {
+  return shows_screen(rig.window, rig.geometry, rig.presenter.layout(), s);
 }
 
 TEST(PixelScale, LargestWholeScaleNearFourByThree) {
@@ -162,19 +125,16 @@ TEST(SixelPresenter, FirstDrawShowsTheWholeScreenCentredAboveTheLastRow) {
     const CellGeometry& g = c.geometry;
     SCOPED_TRACE(testing::Message()
                  << g.cols << "x" << g.rows << " cells of " << g.cell_px_w << "x" << g.cell_px_h);
-    SixelPresenter p;
-    p.resize(g);
-    EXPECT_EQ(p.layout().scale, c.scale);
-    std::string out;
-    p.draw(s, out);
-    test::SixelWindow w(g.cols, g.rows, g.cell_px_w, g.cell_px_h);
-    ASSERT_TRUE(w.feed(out)) << w.error();
-    EXPECT_EQ(w.images().size(), 1u);
-    EXPECT_FALSE(w.scrolled());
-    EXPECT_TRUE(shows_screen(w, g, p.layout(), s));
+    Rig rig(g);
+    const SixelPresenter::Layout& l = rig.presenter.layout();
+    EXPECT_EQ(l.scale, c.scale);
+    ASSERT_TRUE(rig.draw(s));
+    EXPECT_EQ(rig.window.images().size(), 1u);
+    EXPECT_FALSE(rig.window.scrolled());
+    EXPECT_TRUE(shows_screen(rig, s));
     // Centred to the cell: the margins differ by less than a cell.
-    const int left = p.layout().col * g.cell_px_w;
-    const int right = g.cols * g.cell_px_w - left - p.layout().width;
+    const int left = l.col * g.cell_px_w;
+    const int right = g.cols * g.cell_px_w - left - l.width;
     EXPECT_LT(std::abs(right - left), 2 * g.cell_px_w);
   }
 }
@@ -190,32 +150,25 @@ TEST(SixelPresenter, BoxMoveResendsOnlyTheChangedCells) {
       SCOPED_TRACE(testing::Message()
                    << g.cols << "x" << g.rows << " move " << m.dx << "," << m.dy);
       kit::Screen s = noisy_screen();
-      const std::int16_t bx = 100;
-      const std::int16_t by = 60;
-      s.draw_box_xor(bx, bx + 78, by, by + 47);
-      SixelPresenter p;
-      p.resize(g);
-      std::string first;
-      p.draw(s, first);
-      test::SixelWindow w(g.cols, g.rows, g.cell_px_w, g.cell_px_h);
-      ASSERT_TRUE(w.feed(first)) << w.error();
+      const int bx = 100;
+      const int by = 60;
+      box(s, bx, by);
+      Rig rig(g);
+      ASSERT_TRUE(rig.draw(s));
+      const std::size_t first = rig.out.size();
 
       const auto before = std::vector<std::uint8_t>(s.pixels().begin(), s.pixels().end());
-      s.draw_box_xor(bx, bx + 78, by, by + 47);
-      const auto nx = static_cast<std::int16_t>(bx + m.dx);
-      const auto ny = static_cast<std::int16_t>(by + m.dy);
-      s.draw_box_xor(nx, nx + 78, ny, ny + 47);
-      std::string second;
-      p.draw(s, second);
-      ASSERT_TRUE(w.feed(second)) << w.error();
-      EXPECT_TRUE(shows_screen(w, g, p.layout(), s));
-      EXPECT_FALSE(w.scrolled());
-      EXPECT_LT(second.size() * 5, first.size());
+      box(s, bx, by);
+      box(s, bx + m.dx, by + m.dy);
+      ASSERT_TRUE(rig.draw(s));
+      EXPECT_TRUE(shows_screen(rig, s));
+      EXPECT_FALSE(rig.window.scrolled());
+      EXPECT_LT(rig.out.size() * 5, first);
 
       // Every cell of every image sent holds a picture pixel that changed.
-      const auto& l = p.layout();
-      ASSERT_FALSE(w.images().empty());
-      for (const auto& r : w.images()) {
+      const auto& l = rig.presenter.layout();
+      ASSERT_FALSE(rig.window.images().empty());
+      for (const auto& r : rig.window.images()) {
         for (int cy = r.y; cy < r.y + r.h; cy += g.cell_px_h) {
           for (int cx = r.x; cx < r.x + r.w; cx += g.cell_px_w) {
             bool changed = false;
@@ -236,7 +189,7 @@ TEST(SixelPresenter, BoxMoveResendsOnlyTheChangedCells) {
       }
 
       std::string third;
-      p.draw(s, third);
+      rig.presenter.draw(s, third);
       EXPECT_EQ(third, "") << "nothing changed, nothing sent";
     }
   }
@@ -245,20 +198,14 @@ TEST(SixelPresenter, BoxMoveResendsOnlyTheChangedCells) {
 TEST(SixelPresenter, PaletteChangeRedrawsTheWholeScreen) {
   const CellGeometry g{120, 50, 10, 20};
   kit::Screen s = noisy_screen();
-  SixelPresenter p;
-  p.resize(g);
-  std::string out;
-  p.draw(s, out);
-  test::SixelWindow w(g.cols, g.rows, g.cell_px_w, g.cell_px_h);
-  ASSERT_TRUE(w.feed(out)) << w.error();
+  Rig rig(g);
+  ASSERT_TRUE(rig.draw(s));
   s.set_palette(test_palette(11));
-  out.clear();
-  p.draw(s, out);
-  ASSERT_TRUE(w.feed(out)) << w.error();
-  ASSERT_EQ(w.images().size(), 1u);
-  EXPECT_EQ(w.images()[0].w, p.layout().width);
-  EXPECT_EQ(w.images()[0].h, p.layout().height);
-  EXPECT_TRUE(shows_screen(w, g, p.layout(), s));
+  ASSERT_TRUE(rig.draw(s));
+  ASSERT_EQ(rig.window.images().size(), 1u);
+  EXPECT_EQ(rig.window.images()[0].w, rig.presenter.layout().width);
+  EXPECT_EQ(rig.window.images()[0].h, rig.presenter.layout().height);
+  EXPECT_TRUE(shows_screen(rig, s));
 }
 
 TEST(SixelPresenter, ResizeErasesTheOldImageAndDrawsAtTheNewPlace) {

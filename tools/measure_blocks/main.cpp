@@ -18,44 +18,22 @@
 #include "kit/pcx.h"
 #include "kit/screen.h"
 #include "terminal/block_presenter.h"
+#include "tools/common/measure_pictures.h"
 
 namespace {
 
 using vorline::kit::Screen;
+using vorline::measure::blank;
+using vorline::measure::box;
+using vorline::measure::flat;
+using vorline::measure::move_box;
+using vorline::measure::noisy;
+using vorline::measure::Picture;
 using vorline::terminal::BlockPresenter;
 using vorline::terminal::CellGeometry;
 
 constexpr int kW = vorline::kit::kScreenWidth;
 constexpr int kH = vorline::kit::kScreenHeight;
-
-struct Picture {
-  std::string name;
-  Screen screen;
-};
-
-Screen blank() {
-  Screen s;
-  s.set_mode(vorline::kit::kGraphicsMode);
-  return s;
-}
-
-Picture noisy() {
-  Screen s = blank();
-  std::mt19937 rng(1);
-  std::vector<std::uint8_t> row(kW);
-  for (int y = 0; y < kH; ++y) {
-    for (auto& p : row) p = static_cast<std::uint8_t>(rng());
-    s.put_row(0, y, row);
-  }
-  return {"noisy", s};
-}
-
-Picture flat() {
-  Screen s = blank();
-  const std::vector<std::uint8_t> row(kW, 0x17);
-  for (int y = 0; y < kH; ++y) s.put_row(0, y, row);
-  return {"flat", s};
-}
 
 // A grey ramp palette and a soft diagonal gradient with some grain, like a scanned photo.
 Picture smooth() {
@@ -77,12 +55,6 @@ Picture smooth() {
     s.put_row(0, y, row);
   }
   return {"smooth", s};
-}
-
-void box(Screen& s, int x, int y) {
-  s.set_colour(255);
-  s.draw_box_xor(static_cast<std::int16_t>(x), static_cast<std::int16_t>(x + 78),
-                 static_cast<std::int16_t>(y), static_cast<std::int16_t>(y + 47));
 }
 
 double cpu_us(const auto& what, int times) {
@@ -114,16 +86,12 @@ void measure(const Picture& picture, const CellGeometry& g) {
       return count ? static_cast<double>(sum) / static_cast<double>(count) : 0;
     }
   } across, upright;
-  const int dirs[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
-  for (const auto& d : dirs) {
-    for (int i = 0; i < 40; ++i) {
-      box(s, x, y);
-      x += d[0];
-      y += d[1];
-      box(s, x, y);
+  for (const auto& d : vorline::measure::kWalk) {
+    for (int i = 0; i < vorline::measure::kWalkSteps; ++i) {
+      move_box(s, x, y, d.dx, d.dy);
       out.clear();
       presenter.draw(s, out);
-      (d[0] != 0 ? across : upright).add(out.size());
+      (d.dx != 0 ? across : upright).add(out.size());
     }
   }
 
@@ -138,10 +106,8 @@ void measure(const Picture& picture, const CellGeometry& g) {
   bool there = false;
   const double move_us = cpu_us(
       [&] {
-        box(s, x, y);
-        x += there ? -1 : 1;
+        move_box(s, x, y, there ? -1 : 1, 0);
         there = !there;
-        box(s, x, y);
         out.clear();
         presenter.draw(s, out);
       },

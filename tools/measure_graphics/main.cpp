@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -23,56 +22,25 @@
 #include "terminal/presenter.h"
 #include "terminal/sixel_encoder.h"
 #include "terminal/sixel_presenter.h"
+#include "tools/common/measure_pictures.h"
 
 namespace {
 
 using vorline::kit::Screen;
+using vorline::measure::blank;
+using vorline::measure::box;
+using vorline::measure::flat;
+using vorline::measure::move_box;
+using vorline::measure::noisy;
+using vorline::measure::Picture;
 using vorline::terminal::CellGeometry;
 using vorline::terminal::KittyPresenter;
 using vorline::terminal::Presenter;
 using vorline::terminal::SixelPresenter;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kW = vorline::kit::kScreenWidth;
-constexpr int kH = vorline::kit::kScreenHeight;
-
-struct Picture {
-  std::string name;
-  Screen screen;
-};
-
-Screen blank() {
-  Screen s;
-  s.set_mode(vorline::kit::kGraphicsMode);
-  s.set_colour(255);
-  return s;
-}
-
-Picture noisy() {
-  Screen s = blank();
-  std::mt19937 rng(1);
-  std::vector<std::uint8_t> row(kW);
-  for (int y = 0; y < kH; ++y) {
-    for (auto& p : row) p = static_cast<std::uint8_t>(rng());
-    s.put_row(0, y, row);
-  }
-  return {"noisy", s};
-}
-
-Picture flat() {
-  Screen s = blank();
-  const std::vector<std::uint8_t> row(kW, 0x17);
-  for (int y = 0; y < kH; ++y) s.put_row(0, y, row);
-  return {"flat", s};
-}
-
 double ms_since(Clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-void box(Screen& s, int x, int y) {
-  s.draw_box_xor(static_cast<std::int16_t>(x), static_cast<std::int16_t>(x + 78),
-                 static_cast<std::int16_t>(y), static_cast<std::int16_t>(y + 47));
 }
 
 struct Window {
@@ -106,22 +74,15 @@ void measure_presenter(const char* kind, const Window& win, const Picture& pic) 
   const double full_ms = ms_since(t0);
   const std::size_t full = out.size();
 
-  struct Step {
-    int dx, dy;
-  };
-  const Step steps[] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
   std::size_t total = 0;
   std::size_t largest = 0;
   double total_ms = 0;
   double largest_ms = 0;
   int moves = 0;
-  for (const Step& st : steps) {
-    for (int i = 0; i < 40; ++i) {
+  for (const auto& st : vorline::measure::kWalk) {
+    for (int i = 0; i < vorline::measure::kWalkSteps; ++i) {
       t0 = Clock::now();
-      box(s, x, y);
-      x += st.dx;
-      y += st.dy;
-      box(s, x, y);
+      move_box(s, x, y, st.dx, st.dy);
       out.clear();
       p->draw(s, out);
       const double ms = ms_since(t0);
@@ -166,7 +127,6 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "measure_graphics: cannot show %s\n", argv[i]);
       return 1;
     }
-    s.set_colour(255);
     std::string name = argv[i];
     name = name.substr(name.find_last_of('/') + 1);
     pictures.push_back({name, s});

@@ -1,0 +1,84 @@
+#pragma once
+// A pixel presenter (sixel or kitty) and the decoded window it draws to, side by side, and a
+// check that the window shows the screen exactly.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kit/palette.h"
+#include "kit/screen.h"
+#include "terminal/pixel_scale.h"
+#include "terminal/presenter.h"
+
+namespace vorline::test {
+
+// Where the picture stands in the window, in window pixels.
+struct PicturePlace {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  terminal::PixelScale scale;
+};
+
+// Every pixel of the window (geometry g) shows the screen pixel under it, in the colour
+// as_shown makes of its palette entry, and nothing is shown beside the picture.
+template <typename Window, typename AsShown>
+::testing::AssertionResult window_shows_screen(const Window& w, const terminal::CellGeometry& g,
+                                               const PicturePlace& at, const kit::Screen& s,
+                                               AsShown as_shown) {
+  for (int y = 0; y < g.rows * g.cell_px_h; ++y) {
+    for (int x = 0; x < g.cols * g.cell_px_w; ++x) {
+      const auto got = w.at(x, y);
+      const int dx = x - at.left;
+      const int dy = y - at.top;
+      if (dx < 0 || dy < 0 || dx >= at.width || dy >= at.height) {
+        if (got) return ::testing::AssertionFailure() << "shown outside at " << x << "," << y;
+        continue;
+      }
+      const int px = dx / at.scale.sx;
+      const int py = dy / at.scale.sy;
+      const auto want = as_shown(s.palette()[static_cast<std::size_t>(s.get_pixel(px, py))]);
+      if (!got || !(*got == want)) {
+        return ::testing::AssertionFailure()
+               << "window pixel " << x << "," << y << " (screen " << px << "," << py << ") wrong";
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+template <typename Presenter, typename Window>
+struct PixelRig {
+  explicit PixelRig(const terminal::CellGeometry& g)
+      : geometry(g), window(g.cols, g.rows, g.cell_px_w, g.cell_px_h) {
+    presenter.resize(g);
+  }
+
+  // One draw of s: its bytes are left in `out` and run in the window.
+  ::testing::AssertionResult draw(const kit::Screen& s) {
+    out.clear();
+    presenter.draw(s, out);
+    return feed();
+  }
+  // Leaving the graphics mode, the same way.
+  ::testing::AssertionResult leave() {
+    out.clear();
+    presenter.leave(out);
+    return feed();
+  }
+
+  terminal::CellGeometry geometry;
+  Presenter presenter;
+  Window window;
+  std::string out;
+
+ private:
+  ::testing::AssertionResult feed() {
+    if (window.feed(out)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << window.error();
+  }
+};
+
+}  // namespace vorline::test
