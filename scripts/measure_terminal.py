@@ -207,20 +207,18 @@ def main():
               f" (min {min(times):.1f}, max {max(times):.1f}, {len(times)} runs)")
 
     # Idle CPU, capture mode then text mode, and peak memory.
+    def idle_cpu(r, mode, shown):
+        r.pump(5, shown)
+        r.pump(0.5)
+        c0, t0 = r.cpu_seconds(), time.monotonic()
+        r.pump(a.seconds)
+        c1, t1 = r.cpu_seconds(), time.monotonic()
+        print(f"idle CPU, {mode} mode: {100 * (c1 - c0) / (t1 - t0):.2f} % of one core over {t1 - t0:.1f} s")
+
     r = start(False)
-    r.pump(5, drawn)
-    r.pump(0.5)
-    c0, t0 = r.cpu_seconds(), time.monotonic()
-    r.pump(a.seconds)
-    c1, t1 = r.cpu_seconds(), time.monotonic()
-    print(f"idle CPU, capture mode: {100 * (c1 - c0) / (t1 - t0):.2f} % of one core over {t1 - t0:.1f} s")
+    idle_cpu(r, "capture", drawn)
     r.send(b"\r")
-    r.pump(5, text_shown)
-    r.pump(0.5)
-    c0, t0 = r.cpu_seconds(), time.monotonic()
-    r.pump(a.seconds)
-    c1, t1 = r.cpu_seconds(), time.monotonic()
-    print(f"idle CPU, text mode: {100 * (c1 - c0) / (t1 - t0):.2f} % of one core over {t1 - t0:.1f} s")
+    idle_cpu(r, "text", text_shown)
     print(f"peak memory (VmHWM): {r.peak_kib()} KiB")
     r.finish()
 
