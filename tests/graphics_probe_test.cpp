@@ -19,34 +19,25 @@ struct Reply {
 };
 
 std::vector<Reply> replies() {
-  GraphicsCaps vt340;
-  vt340.answered = true;
-  vt340.sixel = true;
-  vt340.colour_registers = 1024;
-  vt340.sixel_max_w = 1000;
-  vt340.sixel_max_h = 1000;
-
-  GraphicsCaps plain;
-  plain.answered = true;
-
-  GraphicsCaps mlterm;
-  mlterm.answered = true;
-  mlterm.sixel = true;
-  mlterm.cell_px_w = 10;
-  mlterm.cell_px_h = 22;
-  mlterm.text_px_w = 1000;
-  mlterm.text_px_h = 880;
-
-  GraphicsCaps kitty;
-  kitty.answered = true;
-  kitty.kitty_graphics = true;
-  kitty.cell_px_w = 8;
-  kitty.cell_px_h = 19;
-  kitty.text_px_w = 800;
-  kitty.text_px_h = 760;
-
-  GraphicsCaps tmux;
-  tmux.answered = true;
+  const GraphicsCaps vt340{.answered = true,
+                           .sixel = true,
+                           .colour_registers = 1024,
+                           .sixel_max_w = 1000,
+                           .sixel_max_h = 1000};
+  const GraphicsCaps plain{.answered = true};
+  const GraphicsCaps mlterm{.answered = true,
+                            .sixel = true,
+                            .cell_px_w = 10,
+                            .cell_px_h = 22,
+                            .text_px_w = 1000,
+                            .text_px_h = 880};
+  const GraphicsCaps kitty{.answered = true,
+                           .kitty_graphics = true,
+                           .cell_px_w = 8,
+                           .cell_px_h = 19,
+                           .text_px_w = 800,
+                           .text_px_h = 760};
+  const GraphicsCaps tmux{.answered = true};
 
   return {
       {"xterm -ti vt340",
@@ -193,14 +184,8 @@ TEST(ChoosePresenter, FallsBackWhenPixelsCannotBeShown) {
 }
 
 TEST(CellPixels, KernelFirstThenTheAnswers) {
-  GraphicsCaps with16;
-  with16.cell_px_w = 10;
-  with16.cell_px_h = 22;
-  with16.text_px_w = 999;
-  with16.text_px_h = 999;
-  GraphicsCaps with14;
-  with14.text_px_w = 900;
-  with14.text_px_h = 840;
+  const GraphicsCaps with16{.cell_px_w = 10, .cell_px_h = 22, .text_px_w = 999, .text_px_h = 999};
+  const GraphicsCaps with14{.text_px_w = 900, .text_px_h = 840};
 
   struct Case {
     CellGeometry kernel;
