@@ -12,11 +12,11 @@
 
 #include "kit/keyboard.h"
 #include "kit/screen.h"
-#include "terminal/block_presenter.h"
-#include "terminal/kitty_presenter.h"
-#include "terminal/restore.h"
-#include "terminal/scan_codes.h"
-#include "terminal/sixel_presenter.h"
+#include "terminal/presenters/block_presenter.h"
+#include "terminal/presenters/kitty_presenter.h"
+#include "terminal/session/restore.h"
+#include "terminal/input/scan_codes.h"
+#include "terminal/presenters/sixel_presenter.h"
 #include "terminal/tty.h"
 
 namespace vorline::terminal {

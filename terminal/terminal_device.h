@@ -8,8 +8,8 @@
 //   stay on the terminal.
 // - Keyboard: raw mode with signals off. Keys become PC scan codes. Where the terminal speaks
 //   the kitty keyboard protocol, presses and releases are exact; elsewhere a key is held
-//   while its bytes keep coming (terminal/legacy_hold.h).
-// - Every way out puts the terminal back (terminal/restore.h).
+//   while its bytes keep coming (terminal/input/legacy_hold.h).
+// - Every way out puts the terminal back (terminal/session/restore.h).
 
 #include <cstdint>
 #include <memory>
@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "kit/device.h"
-#include "terminal/graphics_probe.h"
-#include "terminal/key_decoder.h"
-#include "terminal/legacy_hold.h"
-#include "terminal/presenter.h"
+#include "terminal/presenters/graphics_probe.h"
+#include "terminal/input/key_decoder.h"
+#include "terminal/input/legacy_hold.h"
+#include "terminal/presenters/presenter.h"
 
 namespace vorline::terminal {
 

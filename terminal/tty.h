@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/presenter.h"
+#include "terminal/presenters/presenter.h"
 
 namespace vorline::terminal {
 

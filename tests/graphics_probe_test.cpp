@@ -1,4 +1,4 @@
-#include "terminal/graphics_probe.h"
+#include "terminal/presenters/graphics_probe.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "terminal/key_decoder.h"
+#include "terminal/input/key_decoder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "terminal/scan_codes.h"
+#include "terminal/input/scan_codes.h"
 
 namespace vorline::terminal {
 namespace {

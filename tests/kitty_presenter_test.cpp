@@ -1,4 +1,4 @@
-#include "terminal/kitty_presenter.h"
+#include "terminal/presenters/kitty_presenter.h"
 
 #include <gtest/gtest.h>
 

@@ -27,8 +27,8 @@
 #include "support/pty_harness.h"
 #include "support/sixel_decoder.h"
 #include "support/test_screens.h"
-#include "terminal/kitty_presenter.h"
-#include "terminal/sixel_presenter.h"
+#include "terminal/presenters/kitty_presenter.h"
+#include "terminal/presenters/sixel_presenter.h"
 #include "terminal/terminal_device.h"
 
 namespace vorline::test {

@@ -1,4 +1,4 @@
-#include "terminal/sixel_presenter.h"
+#include "terminal/presenters/sixel_presenter.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include "support/pixel_rig.h"
 #include "support/sixel_decoder.h"
 #include "support/test_screens.h"
-#include "terminal/pixel_scale.h"
-#include "terminal/sixel_encoder.h"
+#include "terminal/presenters/pixel_scale.h"
+#include "terminal/presenters/sixel_encoder.h"
 
 namespace vorline::terminal {
 namespace {

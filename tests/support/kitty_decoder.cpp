@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "terminal/base64.h"
+#include "terminal/presenters/base64.h"
 
 namespace vorline::test {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "kit/palette.h"
 #include "kit/screen.h"
-#include "terminal/pixel_scale.h"
-#include "terminal/presenter.h"
+#include "terminal/presenters/pixel_scale.h"
+#include "terminal/presenters/presenter.h"
 
 namespace vorline::test {
 

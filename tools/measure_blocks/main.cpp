@@ -17,7 +17,7 @@
 #include "kit/palette.h"
 #include "kit/pcx.h"
 #include "kit/screen.h"
-#include "terminal/block_presenter.h"
+#include "terminal/presenters/block_presenter.h"
 #include "tools/common/measure_pictures.h"
 
 namespace {

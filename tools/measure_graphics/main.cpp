@@ -18,10 +18,10 @@
 
 #include "kit/pcx.h"
 #include "kit/screen.h"
-#include "terminal/kitty_presenter.h"
-#include "terminal/presenter.h"
-#include "terminal/sixel_encoder.h"
-#include "terminal/sixel_presenter.h"
+#include "terminal/presenters/kitty_presenter.h"
+#include "terminal/presenters/presenter.h"
+#include "terminal/presenters/sixel_encoder.h"
+#include "terminal/presenters/sixel_presenter.h"
 #include "tools/common/measure_pictures.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "kit/palette.h"
-#include "terminal/pixel_scale.h"
+#include "terminal/presenters/pixel_scale.h"
 
 namespace vorline::terminal {
 

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "kit/screen.h"
-#include "terminal/pixel_scale.h"
-#include "terminal/presenter.h"
-#include "terminal/sixel_encoder.h"
+#include "terminal/presenters/pixel_scale.h"
+#include "terminal/presenters/presenter.h"
+#include "terminal/presenters/sixel_encoder.h"
 
 namespace vorline::terminal {
 

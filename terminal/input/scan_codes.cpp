@@ -1,4 +1,4 @@
-#include "terminal/scan_codes.h"
+#include "terminal/input/scan_codes.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "terminal/sixel_presenter.h"
+#include "terminal/presenters/sixel_presenter.h"
 
 #include <algorithm>
 #include <cstring>

@@ -11,8 +11,8 @@
 
 #include "kit/palette.h"
 #include "kit/screen.h"
-#include "terminal/fit.h"
-#include "terminal/presenter.h"
+#include "terminal/presenters/fit.h"
+#include "terminal/presenters/presenter.h"
 
 namespace vorline::terminal {
 

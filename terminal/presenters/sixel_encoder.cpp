@@ -1,4 +1,4 @@
-#include "terminal/sixel_encoder.h"
+#include "terminal/presenters/sixel_encoder.h"
 
 #include <algorithm>
 #include <charconv>

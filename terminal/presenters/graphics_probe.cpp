@@ -1,10 +1,10 @@
-#include "terminal/graphics_probe.h"
+#include "terminal/presenters/graphics_probe.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "terminal/kitty_presenter.h"
-#include "terminal/sixel_presenter.h"
+#include "terminal/presenters/kitty_presenter.h"
+#include "terminal/presenters/sixel_presenter.h"
 
 namespace vorline::terminal {
 namespace {

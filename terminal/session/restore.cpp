@@ -1,4 +1,4 @@
-#include "terminal/restore.h"
+#include "terminal/session/restore.h"
 
 #include <errno.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "terminal/base64.h"
+#include "terminal/presenters/base64.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "terminal/fit.h"
+#include "terminal/presenters/fit.h"
 
 #include <algorithm>
 #include <cmath>

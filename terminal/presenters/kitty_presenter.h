@@ -30,8 +30,8 @@
 #include <vector>
 
 #include "kit/screen.h"
-#include "terminal/pixel_scale.h"
-#include "terminal/presenter.h"
+#include "terminal/presenters/pixel_scale.h"
+#include "terminal/presenters/presenter.h"
 
 namespace vorline::terminal {
 

@@ -23,7 +23,7 @@ namespace vorline::terminal {
 enum class KeyAction : std::uint8_t { kPress, kRepeat, kRelease };
 
 struct KeyEvent {
-  std::uint32_t key = 0;  // code point or functional key (terminal/scan_codes.h)
+  std::uint32_t key = 0;  // code point or functional key (terminal/input/scan_codes.h)
   KeyAction action = KeyAction::kPress;
   // Sent as a CSI sequence. Under the kitty protocol such a key also reports its release.
   bool csi = false;

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/presenter.h"
+#include "terminal/presenters/presenter.h"
 
 namespace vorline::terminal {
 

@@ -1,8 +1,8 @@
-#include "terminal/key_decoder.h"
+#include "terminal/input/key_decoder.h"
 
 #include <charconv>
 
-#include "terminal/scan_codes.h"
+#include "terminal/input/scan_codes.h"
 
 namespace vorline::terminal {
 

@@ -1,4 +1,4 @@
-#include "terminal/block_presenter.h"
+#include "terminal/presenters/block_presenter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "terminal/pixel_scale.h"
+#include "terminal/presenters/pixel_scale.h"
 
 #include <cstdlib>
 

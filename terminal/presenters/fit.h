@@ -4,7 +4,7 @@
 // units. Here it is fitted, as large as it goes and centred, onto a grid of units that need
 // not be square (terminal cells, or half cells for block graphics).
 
-#include "terminal/presenter.h"
+#include "terminal/presenters/presenter.h"
 
 namespace vorline::terminal {
 

@@ -1,4 +1,4 @@
-#include "terminal/kitty_presenter.h"
+#include "terminal/presenters/kitty_presenter.h"
 
 #include <zlib.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "terminal/base64.h"
+#include "terminal/presenters/base64.h"
 
 namespace vorline::terminal {
 namespace {

@@ -1,4 +1,4 @@
-#include "terminal/legacy_hold.h"
+#include "terminal/input/legacy_hold.h"
 
 #include <algorithm>
 #include <cstdint>
