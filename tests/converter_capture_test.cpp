@@ -20,14 +20,14 @@ namespace scan = kit::scan;
 class CaptureTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    picture_ = testing::band_picture();
-    testing::write_pcx(dir_.file("p.pcx"), picture_);
+    picture_ = test::band_picture();
+    test::write_pcx(dir_.file("p.pcx"), picture_);
     state_.image_path = dir_.file("p.pcx");
     state_.saved_mode = kit::kColourTextMode;
     kit_.install_key_handler(true);
   }
 
-  testing::TempDir dir_;
+  test::TempDir dir_;
   kit::PcxPicture picture_;
   ProgramState state_;
   kit::SimDevice device_;
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         // act and Right can; after that they cancel.
         LimitCase{
             "left_and_right_from_0", {{scan::kRight, 100, 3000}, {scan::kLeft, 100, 3000}}, 1, 0}),
-    testing::CaseName());
+    test::CaseName());
 
 TEST_F(CaptureTest, HeldArrowMovesAboutOnePixelPerTick) {
   // 1 s is 18.2 ticks.

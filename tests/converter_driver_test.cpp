@@ -16,8 +16,8 @@ namespace vorline::converter {
 namespace {
 
 namespace scan = kit::scan;
-using testing::SimMachine;
-using testing::TempDir;
+using test::SimMachine;
+using test::TempDir;
 
 const char kHelpText[] =
     "usage: vorline image.pcx filename.txt\r\n"
@@ -55,7 +55,7 @@ TEST_P(HelpPathTest, PrintsHelpAndEndsWithStatusOneTouchingNothing) {
   EXPECT_EQ(m.device.takeovers(), 0);
   EXPECT_EQ(m.kit.get_video_mode(), kit::kColourTextMode);
   EXPECT_EQ(m.kit.screen().mode_epoch(), 0u);
-  EXPECT_FALSE(testing::exists(dir.file("out.txt")));
+  EXPECT_FALSE(test::exists(dir.file("out.txt")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -65,47 +65,47 @@ INSTANTIATE_TEST_SUITE_P(
                                [](const TempDir& d) { return d.file("absent.pcx"); }},
                       HelpCase{"empty_file",
                                [](const TempDir& d) {
-                                 testing::write_bytes(d.file("empty.pcx"), {});
+                                 test::write_bytes(d.file("empty.pcx"), {});
                                  return d.file("empty.pcx");
                                }},
                       HelpCase{"first_byte_not_10",
                                [](const TempDir& d) {
-                                 auto bytes = kit::encode_pcx(testing::band_picture());
+                                 auto bytes = kit::encode_pcx(test::band_picture());
                                  bytes[0] = 11;
-                                 testing::write_bytes(d.file("bad.pcx"), bytes);
+                                 test::write_bytes(d.file("bad.pcx"), bytes);
                                  return d.file("bad.pcx");
                                }},
                       HelpCase{"a_folder", [](const TempDir& d) { return d.path(); }}),
-    testing::CaseName());
+    test::CaseName());
 
 TEST(ProgramStart, FileThatIsJustTheByte10Passes) {
   TempDir dir;
-  testing::write_bytes(dir.file("ten.pcx"), {10});
+  test::write_bytes(dir.file("ten.pcx"), {10});
   SimMachine m;
   m.device.tap(100, scan::kEsc);
   EXPECT_EQ(m.run({dir.file("ten.pcx"), dir.file("out.txt")}), 0);
   EXPECT_EQ(m.device.takeovers(), 1);
-  EXPECT_EQ(m.device.console(), testing::exit_sequence_bytes());
+  EXPECT_EQ(m.device.console(), test::exit_sequence_bytes());
 }
 
 TEST(ProgramEnd, EscInCaptureModeRunsTheExitSequence) {
   TempDir dir;
-  testing::write_pcx(dir.file("p.pcx"), testing::band_picture());
+  test::write_pcx(dir.file("p.pcx"), test::band_picture());
   SimMachine m;
   m.device.tap(300, scan::kEsc);
   EXPECT_EQ(m.run({dir.file("p.pcx"), dir.file("out.txt")}), 0);
   // Nothing but the exit sequence reaches the console: erase display, line end, title, empty line.
-  EXPECT_EQ(m.device.console(), testing::exit_sequence_bytes());
+  EXPECT_EQ(m.device.console(), test::exit_sequence_bytes());
   EXPECT_EQ(m.device.takeovers(), 1);
   EXPECT_EQ(m.device.releases_of_keyboard(), 1);
   EXPECT_FALSE(m.device.keyboard_taken());
   EXPECT_EQ(m.kit.get_video_mode(), kit::kColourTextMode);
-  EXPECT_FALSE(testing::exists(dir.file("out.txt")));
+  EXPECT_FALSE(test::exists(dir.file("out.txt")));
 }
 
 TEST(ProgramEnd, KeyboardIsGivenBackWhenTheRunIsStopped) {
   TempDir dir;
-  testing::write_pcx(dir.file("p.pcx"), testing::band_picture());
+  test::write_pcx(dir.file("p.pcx"), test::band_picture());
   SimMachine m;
   m.device.set_time_limit_ms(500);
   EXPECT_THROW(m.run({dir.file("p.pcx"), dir.file("out.txt")}), kit::SimulationRunaway);
@@ -116,17 +116,17 @@ TEST(ProgramEnd, KeyboardIsGivenBackWhenTheRunIsStopped) {
 // mode, then Enter at `write_at` ms writes the file.
 class TextModeRun : public ::testing::Test {
  protected:
-  void SetUp() override { testing::write_pcx(dir_.file("p.pcx"), testing::band_picture()); }
+  void SetUp() override { test::write_pcx(dir_.file("p.pcx"), test::band_picture()); }
   int run() { return m_.run({dir_.file("p.pcx"), dir_.file("out.txt")}); }
   void grab_at_start() {
     m_.device.press(100, scan::kEnter);
     m_.device.release(200, scan::kEnter);
   }
-  std::string written() { return testing::read_file(dir_.file("out.txt")); }
+  std::string written() { return test::read_file(dir_.file("out.txt")); }
   // Text pictures printed after the first grab: reprints and regrabs.
   long later_pictures() {
     const auto size = static_cast<long>(m_.device.console().size()) -
-                      static_cast<long>(testing::exit_sequence_bytes().size());
+                      static_cast<long>(test::exit_sequence_bytes().size());
     return size / 1944 - 1;
   }
 
@@ -139,8 +139,8 @@ TEST_F(TextModeRun, EscEndsTextModeEvenWhenLetGoAtOnce) {
   m_.device.tap(1000, scan::kEsc, 0);
   EXPECT_EQ(run(), 0);
   const std::string& console = m_.device.console();
-  EXPECT_EQ(console, testing::band_text(" ig$", "\r\n") + testing::exit_sequence_bytes());
-  EXPECT_FALSE(testing::exists(dir_.file("out.txt")));
+  EXPECT_EQ(console, test::band_text(" ig$", "\r\n") + test::exit_sequence_bytes());
+  EXPECT_FALSE(test::exists(dir_.file("out.txt")));
 }
 
 struct TapCase {
@@ -160,7 +160,7 @@ TEST_P(OneTapActsOnce, FileShowsExactlyOneActionPerTap) {
   }
   m_.device.tap(at, scan::kEnter);
   ASSERT_EQ(run(), 0);
-  EXPECT_EQ(written(), testing::band_text(GetParam().chars, "\r\n"));
+  EXPECT_EQ(written(), test::band_text(GetParam().chars, "\r\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TapCase{"detail_and_rotation_survive",
                               {scan::kN, scan::kDown, scan::kRight, scan::kSpace, scan::kEnter},
                               " :IQ"}),
-    testing::CaseName());
+    test::CaseName());
 
 struct HoldCase {
   const char* name;
@@ -211,14 +211,14 @@ INSTANTIATE_TEST_SUITE_P(
                       HoldCase{"right_1500ms", scan::kRight, 1500, 19, 22},
                       // Up at detail 8 cannot act; Down steps 8 -> 1 and stops there.
                       HoldCase{"down_to_1", scan::kDown, 5000, 7, 7}),
-    testing::CaseName());
+    test::CaseName());
 
 TEST_F(TextModeRun, EnterHeldOverFromTheGrabDoesNotWrite) {
   m_.device.press(100, scan::kEnter);
   m_.device.release(1500, scan::kEnter);  // long after the text picture is up
   m_.device.tap(2500, scan::kEsc);
   EXPECT_EQ(run(), 0);
-  EXPECT_FALSE(testing::exists(dir_.file("out.txt")));
+  EXPECT_FALSE(test::exists(dir_.file("out.txt")));
   EXPECT_EQ(later_pictures(), 0);
 }
 
@@ -227,24 +227,24 @@ TEST_F(TextModeRun, EnterWritesOnceReleasedAndPressedAgain) {
   m_.device.release(1500, scan::kEnter);
   m_.device.tap(2500, scan::kEnter);
   EXPECT_EQ(run(), 0);
-  EXPECT_EQ(written(), testing::band_text(" ig$", "\r\n"));
+  EXPECT_EQ(written(), test::band_text(" ig$", "\r\n"));
   EXPECT_GE(m_.device.now_ms(), 2500);
   EXPECT_EQ(m_.device.console(),
-            testing::band_text(" ig$", "\r\n") + testing::exit_sequence_bytes());
+            test::band_text(" ig$", "\r\n") + test::exit_sequence_bytes());
 }
 
 TEST_F(TextModeRun, ArrowStillHeldFromCaptureModeActsInTextMode) {
   // A uniform picture, so the box position does not matter: all level 8, 'i'; one right
   // rotation makes it '+'.
-  testing::write_pcx(dir_.file("p.pcx"),
-                     testing::make_picture(320, 200, [](int, int) { return std::uint8_t{100}; }));
+  test::write_pcx(dir_.file("p.pcx"),
+                     test::make_picture(320, 200, [](int, int) { return std::uint8_t{100}; }));
   m_.device.press(100, scan::kRight);
   m_.device.press(400, scan::kEnter);
   m_.device.release(500, scan::kRight);
   m_.device.release(600, scan::kEnter);
   m_.device.tap(1500, scan::kEnter);
   ASSERT_EQ(run(), 0);
-  EXPECT_EQ(written(), testing::band_text("++++", "\r\n"));
+  EXPECT_EQ(written(), test::band_text("++++", "\r\n"));
 }
 
 }  // namespace

@@ -21,11 +21,11 @@ namespace vorline::converter {
 namespace {
 
 namespace scan = kit::scan;
-using testing::TempDir;
+using test::TempDir;
 
 // Grab at 100 ms (Enter let go at 200 ms), optionally N at 1000 ms, write at 2000 ms. No
 // output means no second argument.
-int run_and_write(testing::SimMachine& m, const std::string& picture,
+int run_and_write(test::SimMachine& m, const std::string& picture,
                   const std::optional<std::string>& output, bool reverse = false) {
   m.device.press(100, scan::kEnter);
   m.device.release(200, scan::kEnter);
@@ -37,7 +37,7 @@ int run_and_write(testing::SimMachine& m, const std::string& picture,
 class TextFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::write_pcx(picture_, testing::make_picture(320, 200, [](int x, int y) {
+    test::write_pcx(picture_, test::make_picture(320, 200, [](int x, int y) {
                          return static_cast<std::uint8_t>((x + y) % 64);  // all dark
                        }));
   }
@@ -47,25 +47,25 @@ class TextFileTest : public ::testing::Test {
 
 TEST_F(TextFileTest, DarkAreaWrites24LinesOfSpacesOrOfNAfterReversal) {
   for (const bool reverse : {false, true}) {
-    testing::SimMachine m;
+    test::SimMachine m;
     const std::string out = dir_.file(reverse ? "n.txt" : "spaces.txt");
     ASSERT_EQ(run_and_write(m, picture_, {out}, reverse), 0);
     std::string expected;
     for (int r = 0; r < 24; ++r) expected += std::string(79, reverse ? 'N' : ' ') + "\r\n";
-    const std::string got = testing::read_file(out);
+    const std::string got = test::read_file(out);
     EXPECT_EQ(got.size(), kTextFileBytes);
     EXPECT_EQ(got, expected) << "reverse " << reverse;
-    EXPECT_TRUE(m.device.console().ends_with(testing::exit_sequence_bytes()));
+    EXPECT_TRUE(m.device.console().ends_with(test::exit_sequence_bytes()));
   }
 }
 
 TEST_F(TextFileTest, ReplacesAnExistingFileKeepingItsPermissions) {
   const std::string out = dir_.file("old.txt");
-  testing::write_bytes(out, std::vector<std::uint8_t>(5000, 'x'));
+  test::write_bytes(out, std::vector<std::uint8_t>(5000, 'x'));
   ASSERT_EQ(::chmod(out.c_str(), 0640), 0);
-  testing::SimMachine m;
+  test::SimMachine m;
   ASSERT_EQ(run_and_write(m, picture_, {out}), 0);
-  EXPECT_EQ(testing::read_file(out), testing::band_text("    ", "\r\n"));
+  EXPECT_EQ(test::read_file(out), test::band_text("    ", "\r\n"));
   struct stat st {};
   ASSERT_EQ(::stat(out.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -76,9 +76,9 @@ TEST_F(TextFileTest, ReplacesAnExistingFileKeepingItsPermissions) {
 TEST_F(TextFileTest, ReplacingKeepsTheOwnerWhereThatIsAllowed) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another owner";
   const std::string out = dir_.file("theirs.txt");
-  testing::write_bytes(out, {'x'});
+  test::write_bytes(out, {'x'});
   ASSERT_EQ(::chown(out.c_str(), 1234, 5678), 0);
-  testing::SimMachine m;
+  test::SimMachine m;
   ASSERT_EQ(run_and_write(m, picture_, {out}), 0);
   struct stat st {};
   ASSERT_EQ(::stat(out.c_str(), &st), 0);
@@ -89,7 +89,7 @@ TEST_F(TextFileTest, ReplacingKeepsTheOwnerWhereThatIsAllowed) {
 
 TEST_F(TextFileTest, NewFileGetsTheUsualPermissions) {
   const mode_t old_mask = ::umask(027);
-  testing::SimMachine m;
+  test::SimMachine m;
   const int status = run_and_write(m, picture_, {dir_.file("new.txt")});
   ::umask(old_mask);
   ASSERT_EQ(status, 0);
@@ -99,18 +99,18 @@ TEST_F(TextFileTest, NewFileGetsTheUsualPermissions) {
 }
 
 TEST_F(TextFileTest, WritingThroughASymlinkReplacesTheFileItNames) {
-  testing::write_bytes(dir_.file("real.txt"), {'o', 'l', 'd'});
+  test::write_bytes(dir_.file("real.txt"), {'o', 'l', 'd'});
   ASSERT_EQ(::symlink("real.txt", dir_.file("link.txt").c_str()), 0);
-  testing::SimMachine m;
+  test::SimMachine m;
   ASSERT_EQ(run_and_write(m, picture_, {dir_.file("link.txt")}), 0);
   struct stat st {};
   ASSERT_EQ(::lstat(dir_.file("link.txt").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
-  EXPECT_EQ(testing::read_file(dir_.file("real.txt")).size(), kTextFileBytes);
+  EXPECT_EQ(test::read_file(dir_.file("real.txt")).size(), kTextFileBytes);
 }
 
 TEST_F(TextFileTest, DeviceIsWrittenDirectlyNotReplaced) {
-  testing::SimMachine m;
+  test::SimMachine m;
   ASSERT_EQ(run_and_write(m, picture_, {"/dev/null"}), 0);
   struct stat st {};
   ASSERT_EQ(::stat("/dev/null", &st), 0);
@@ -131,7 +131,7 @@ TEST_P(WriteFailure, ReportedOnStandardErrorAfterTheExitSequenceWithStatus2) {
   const FailCase& c = GetParam();
   const std::optional<std::string> out = c.output(dir_);
   const std::vector<std::string> before = dir_.entries();
-  testing::SimMachine m;
+  test::SimMachine m;
   ::testing::internal::CaptureStderr();
   const int status = run_and_write(m, picture_, out);
   const std::string err = ::testing::internal::GetCapturedStderr();
@@ -139,7 +139,7 @@ TEST_P(WriteFailure, ReportedOnStandardErrorAfterTheExitSequenceWithStatus2) {
   EXPECT_EQ(status, 2);
   const std::string file = c.file.empty() ? out.value_or("") : c.file;
   EXPECT_EQ(err, "vorline: cannot write " + file + ": " + c.reason + "\n");
-  EXPECT_TRUE(m.device.console().ends_with(testing::exit_sequence_bytes()));
+  EXPECT_TRUE(m.device.console().ends_with(test::exit_sequence_bytes()));
   EXPECT_FALSE(m.device.keyboard_taken());
   EXPECT_EQ(dir_.entries(), before) << "something was left behind";
 }
@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
             "", std::strerror(ENOENT)},
         FailCase{"under_a_plain_file",
                  [](const TempDir& d) {
-                   testing::write_bytes(d.file("plain"), {'x'});
+                   test::write_bytes(d.file("plain"), {'x'});
                    return std::optional<std::string>(d.file("plain/out.txt"));
                  },
                  "", std::strerror(ENOTDIR)},
@@ -168,13 +168,13 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"full_disk",
                  [](const TempDir&) { return std::optional<std::string>("/dev/full"); }, "",
                  std::strerror(ENOSPC)}),
-    testing::CaseName());
+    test::CaseName());
 
 TEST_F(TextFileTest, ReadOnlyFolderIsReported) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   const std::string ro = dir_.file("ro");
   ASSERT_EQ(::mkdir(ro.c_str(), 0555), 0);
-  testing::SimMachine m;
+  test::SimMachine m;
   ::testing::internal::CaptureStderr();
   const int status = run_and_write(m, picture_, {ro + "/out.txt"});
   const std::string err = ::testing::internal::GetCapturedStderr();

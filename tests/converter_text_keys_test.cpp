@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"other_last_key_is_not_esc", {}, kit::scan::kN, 8, C::kNone},
         OrderCase{"n_before_enter", {K::kN, K::kEnter}, 0, 8, C::kReverse},
         OrderCase{"enter", {K::kEnter}, 0, 8, C::kWrite}),
-    testing::CaseName());
+    test::CaseName());
 
 // Feeds a sequence of passes, one snapshot each, and collects the commands.
 std::vector<TextCommand> run_passes(const std::vector<KeySnapshot>& passes, std::int16_t detail,

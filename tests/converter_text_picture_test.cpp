@@ -13,13 +13,13 @@
 namespace vorline::converter {
 namespace {
 
-using vorline::testing::TempDir;
+using vorline::test::TempDir;
 
 class GrabTest : public ::testing::Test {
  protected:
   ProgramState state_for(const kit::PcxPicture& picture) {
     const std::string path = dir_.file("picture.pcx");
-    testing::write_pcx(path, picture);
+    test::write_pcx(path, picture);
     ProgramState state;
     state.image_path = path;
     state.ramp = initial_ramp();
@@ -40,7 +40,7 @@ class GrabDetailTest : public GrabTest, public ::testing::WithParamInterface<int
 TEST_P(GrabDetailTest, LevelIsQuotientBy64TimesDetail) {
   // Every colour index appears somewhere in the box; the box is off the corner.
   const auto colour = [](int x, int y) { return static_cast<std::uint8_t>((x * 3 + y * 5) & 255); };
-  ProgramState s = state_for(testing::make_picture(320, 200, colour));
+  ProgramState s = state_for(test::make_picture(320, 200, colour));
   s.box.x = 37;
   s.box.y = 21;
   s.detail = static_cast<std::int16_t>(GetParam());
@@ -66,11 +66,11 @@ class BandTest : public GrabTest, public ::testing::WithParamInterface<BandCase>
 
 TEST_P(BandTest, FourColourBandsPrintThroughTheRamp) {
   const BandCase& c = GetParam();
-  ProgramState s = state_for(testing::band_picture());
+  ProgramState s = state_for(test::band_picture());
   s.detail = c.detail;
   grab_levels(s, kit_);
   if (c.reversed) reverse_levels(s);
-  EXPECT_EQ(render_text_image(s, "\n"), testing::band_text(c.chars, "\n"));
+  EXPECT_EQ(render_text_image(s, "\n"), test::band_text(c.chars, "\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BandTest,
@@ -79,19 +79,19 @@ INSTANTIATE_TEST_SUITE_P(Table, BandTest,
                                            BandCase{"detail1", 1, false, " ',!"},
                                            BandCase{"detail7", 7, false, " +OS"},
                                            BandCase{"detail1_reversed", 1, true, "N@E8"}),
-                         testing::CaseName());
+                         test::CaseName());
 
 TEST_F(GrabTest, GrabPrintsThePictureOnTheTextScreen) {
-  ProgramState s = state_for(testing::band_picture());
+  ProgramState s = state_for(test::band_picture());
   grab_levels(s, kit_);
-  EXPECT_EQ(device_.console(), testing::band_text(" ig$", "\r\n"));
+  EXPECT_EQ(device_.console(), test::band_text(" ig$", "\r\n"));
   EXPECT_EQ(kit_.get_video_mode(), kit::kColourTextMode);
 }
 
 TEST_F(GrabTest, ReadsEverySecondRowOfTheBox) {
   // Odd rows white, even rows black: a box on an even row sees only black, one on an odd
   // row only white; so neither odd rows nor the box's last row (y + 47) are read.
-  const auto picture = testing::make_picture(
+  const auto picture = test::make_picture(
       320, 200, [](int, int y) { return static_cast<std::uint8_t>(y % 2 ? 255 : 0); });
   for (const std::int16_t y : std::initializer_list<std::int16_t>{0, 1, 100, 151, 152}) {
     ProgramState s = state_for(picture);
@@ -106,7 +106,7 @@ TEST_F(GrabTest, ReadsEverySecondRowOfTheBox) {
 
 TEST_F(GrabTest, AreaOutsideASmallPictureReadsAsColourZero) {
   ProgramState s =
-      state_for(testing::make_picture(40, 30, [](int, int) { return std::uint8_t{255}; }));
+      state_for(test::make_picture(40, 30, [](int, int) { return std::uint8_t{255}; }));
   grab_levels(s, kit_);
   for (int r = 0; r < kGridRows; ++r) {
     for (int c = 0; c < kGridColumns; ++c) {
@@ -122,7 +122,7 @@ TEST_F(GrabTest, AreaOutsideASmallPictureReadsAsColourZero) {
 TEST_F(GrabTest, OutlineOnTheScreenIsNotRead) {
   // The grab draws the picture afresh; an outline left on the screen must not show.
   ProgramState s =
-      state_for(testing::make_picture(320, 200, [](int, int) { return std::uint8_t{0}; }));
+      state_for(test::make_picture(320, 200, [](int, int) { return std::uint8_t{0}; }));
   kit_.set_video_mode(kit::kGraphicsMode);
   kit_.set_color(255);
   kit_.draw_box_xor(0, 78, 0, 47);
@@ -140,7 +140,7 @@ TEST_F(GrabTest, SetsTheGraphicsModeOnlyWhenItIsNotOn) {
   for (const Case c : {Case{true, 1}, Case{false, 2}}) {
     kit::SimDevice device;
     kit::Kit kit(device);
-    ProgramState s = state_for(testing::band_picture());
+    ProgramState s = state_for(test::band_picture());
     if (c.start_in_graphics) kit.set_video_mode(kit::kGraphicsMode);
     const std::uint32_t before = kit.screen().mode_epoch();
     grab_levels(s, kit);
@@ -150,11 +150,11 @@ TEST_F(GrabTest, SetsTheGraphicsModeOnlyWhenItIsNotOn) {
 }
 
 TEST_F(GrabTest, GrabAfterReversalStartsFromAFreshGrid) {
-  ProgramState s = state_for(testing::band_picture());
+  ProgramState s = state_for(test::band_picture());
   grab_levels(s, kit_);
   reverse_levels(s);
   grab_levels(s, kit_);
-  EXPECT_EQ(render_text_image(s, "\n"), testing::band_text(" ig$", "\n"));
+  EXPECT_EQ(render_text_image(s, "\n"), test::band_text(" ig$", "\n"));
 }
 
 TEST(Reversal, MapsEachLevelTo31MinusItAndUndoesItself) {

@@ -10,7 +10,7 @@
 
 #include "converter/driver.h"
 
-namespace vorline::testing {
+namespace vorline::test {
 
 TempDir::TempDir() {
   std::string templ = (std::filesystem::temp_directory_path() / "vorline-test-XXXXXX").string();
@@ -104,4 +104,4 @@ int SimMachine::run(std::initializer_list<std::string> args) {
   return converter::run_program(static_cast<int>(storage.size()), argv.data(), kit);
 }
 
-}  // namespace vorline::testing
+}  // namespace vorline::test

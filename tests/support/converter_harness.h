@@ -15,7 +15,7 @@
 #include "kit/pcx_writer.h"
 #include "kit/sim_device.h"
 
-namespace vorline::testing {
+namespace vorline::test {
 
 // A fresh directory under the system's temporary directory, removed with everything in it.
 class TempDir {
@@ -73,4 +73,4 @@ struct SimMachine {
   int run(std::initializer_list<std::string> args);
 };
 
-}  // namespace vorline::testing
+}  // namespace vorline::test
