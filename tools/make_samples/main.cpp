@@ -5,6 +5,10 @@
 // drawn to read well in those four steps as well as in the full 256 greys: broad areas in
 // each of the bands 0-63, 64-127, 128-191 and 192-255, and shapes about the size of the
 // 79 x 48 capture box.
+//
+// The pictures are shown on the old 4:3 screen, where a pixel is 1.2 times as tall as it is
+// wide, so a shape that is round on the screen is an ellipse in pixels, 1.2 times wider than
+// tall: distances are measured with the vertical one stretched by kPixelAspect.
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +23,10 @@ namespace {
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 200;
+constexpr double kPixelAspect = 1.2;  // a pixel's height on the screen over its width
+
+// Distance on the screen, in pixel widths, of (dx, dy) pixels.
+double screen_distance(double dx, double dy) { return std::hypot(dx, dy * kPixelAspect); }
 
 struct Canvas {
   std::vector<double> v = std::vector<double>(std::size_t{kWidth} * std::size_t{kHeight}, 0.0);
@@ -49,7 +57,7 @@ double smoothstep(double edge0, double edge1, double x) {
 }
 
 struct Sphere {
-  double cx, cy, r;
+  double cx, cy, r;  // r in pixel widths: r pixels across, r / kPixelAspect down
 };
 
 // Light from the upper left, a little in front.
@@ -58,7 +66,7 @@ constexpr double kLightX = -0.55, kLightY = -0.62, kLightZ = 0.56;
 // Shade of a lit sphere at (x, y), or a negative number outside it.
 double sphere_shade(const Sphere& s, double x, double y) {
   const double nx = (x - s.cx) / s.r;
-  const double ny = (y - s.cy) / s.r;
+  const double ny = (y - s.cy) * kPixelAspect / s.r;
   const double d2 = nx * nx + ny * ny;
   if (d2 > 1.0) {
     return -1.0;
@@ -77,9 +85,12 @@ Canvas shaded_scene() {
   constexpr double kHorizon = 104.0;
   const Sphere ball{160.0, 94.0, 21.0};
   const Sphere pebble{62.0, 150.0, 13.0};
-  const Sphere sun{268.0, 30.0, 11.0};
-  const double ball_floor = ball.cy + ball.r;  // where the ball touches the floor
-  const double pebble_floor = pebble.cy + pebble.r;
+  // The sun stands in the top-left corner, where the capture box starts, so that the first
+  // grab has a shape and all four bands in it; the light on the balls comes from there too.
+  const Sphere sun{38.0, 22.0, 12.0};
+  // Where each ball touches the floor.
+  const double ball_floor = ball.cy + ball.r / kPixelAspect;
+  const double pebble_floor = pebble.cy + pebble.r / kPixelAspect;
 
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
@@ -90,8 +101,8 @@ Canvas shaded_scene() {
         // sun.
         const double t = fy / kHorizon;
         v = 18.0 + 170.0 * t * t;
-        const double ds = std::hypot(fx - sun.cx, fy - sun.cy);
-        v += 90.0 * std::exp(-ds / 18.0);
+        const double ds = screen_distance(fx - sun.cx, fy - sun.cy);
+        v += 150.0 * std::exp(-(ds - sun.r) / 14.0);
         if (ds < sun.r) {
           v = 250.0;
         }
@@ -136,8 +147,9 @@ Canvas test_card() {
     for (int x = 0; x < kWidth; ++x) {
       const double fx = x + 0.5, fy = y + 0.5;
       double v = 40.0;  // background: the darkest band, blank in the text picture
-      // Grid every 40 pixels, two pixels wide so that every second row still meets it.
-      if (x % 40 < 2 || y % 40 < 2) {
+      // A grid of squares: a line every 40 pixels across and every 33 1/3 rows down (40 /
+      // kPixelAspect), two pixels wide so that every second row still meets it.
+      if (x % 40 < 2 || (y * 3) % 100 < 6) {
         v = 150.0;
       }
 
@@ -152,7 +164,7 @@ Canvas test_card() {
       }
 
       // Centre: four bars, one a band, inside a white ring.
-      const double r = std::hypot(fx - 160.0, fy - 100.0);
+      const double r = screen_distance(fx - 160.0, fy - 100.0);
       if (r < 58.0) {
         v = kBand[std::clamp((x - 102) / 29, 0, 3)];
       }
@@ -167,16 +179,18 @@ Canvas test_card() {
       };
       const Disc discs[4] = {{44, 100}, {276, 100}, {44, 150}, {276, 150}};
       for (int i = 0; i < 4; ++i) {
-        const double d = std::hypot(fx - discs[i].cx, fy - discs[i].cy);
+        const double d = screen_distance(fx - discs[i].cx, fy - discs[i].cy);
         if (d >= 19.0) {
           continue;
         }
         switch (i) {
           case 0:
-            v = 30.0 +
-                225.0 *
-                    std::clamp(1.0 - std::hypot(fx - discs[i].cx + 7, fy - discs[i].cy + 7) / 30.0,
-                               0.0, 1.0);
+            // Lit from the upper left: brightest 7 screen units up and left of the middle.
+            v = 30.0 + 225.0 * std::clamp(1.0 - screen_distance(fx - discs[i].cx + 7.0,
+                                                                fy - discs[i].cy +
+                                                                    7.0 / kPixelAspect) /
+                                                    30.0,
+                                          0.0, 1.0);
             break;
           case 1:
             v = kBand[3 - std::min(3, static_cast<int>(d / 5.0))];
@@ -185,7 +199,8 @@ Canvas test_card() {
             v = d < 9.0 ? kBand[0] : kBand[3];
             break;
           default:
-            v = ((x / 6 + y / 6) % 2 == 0) ? kBand[3] : kBand[0];
+            // 6 x 5 pixels a square: square on the screen.
+            v = ((x / 6 + y / 5) % 2 == 0) ? kBand[3] : kBand[0];
             break;
         }
       }
