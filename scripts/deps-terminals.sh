@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the terminals and the X/Wayland tools that scripts/terminals.sh runs vorline in
+# (Debian 12). Not part of scripts/deps.sh: building and testing need none of this.
+# Run as root or with sudo.
+set -euo pipefail
+packages=(
+  # a private X server and a headless Wayland compositor, keys and screenshots for both
+  xvfb xauth x11-utils xdotool imagemagick
+  sway wtype grim
+  dbus dbus-x11 libgl1-mesa-dri
+  fonts-dejavu-core
+  # the terminals
+  xterm mlterm kitty foot konsole gnome-terminal xfce4-terminal alacritty
+  rxvt-unicode stterm zutty tmux screen
+)
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
