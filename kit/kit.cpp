@@ -133,8 +133,12 @@ void Kit::reset_screen() {
     return;
   }
   print("\x1b[2J");
-  // Where a console driver acts on the sequence the page is blank and the cursor home;
-  // the device makes sure of both.
+  // The text screen's console driver acts on the sequence; were the cursor not home
+  // afterwards, the page would be filled with spaces instead, the cursor left where it is.
+  const TextScreen& text = screen_.text();
+  if (text.cursor_col() != 0 || text.cursor_row() != 0) {
+    screen_.text().fill();
+  }
   screen_.note_text_cleared();
   changed_ = true;
 }
@@ -149,7 +153,12 @@ void Kit::print(std::string_view text) {
     }
     console_buffer_.push_back(c);
   }
+  // The bytes go to standard output as they are, and into the text screen, which is on
+  // the display once the call returns.
+  screen_.text().write(console_buffer_);
   device_.write_console(console_buffer_);
+  changed_ = true;
+  present_if_changed();
 }
 
 }  // namespace vorline::kit

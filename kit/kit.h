@@ -44,12 +44,12 @@ class Kit {
   // The low 16 bits of the tick count, as the BIOS keeps it.
   std::uint16_t tick_count();
 
-  // In a text mode: the ANSI erase-display sequence on standard output, page blank and
-  // cursor home. Nothing in a graphics mode.
+  // In a text mode: the ANSI erase-display sequence on standard output, which leaves the
+  // text screen blank with the cursor home. Nothing in a graphics mode.
   void reset_screen();
 
-  // Standard output as a text stream: every line feed becomes CR LF, and the text is out
-  // when the call returns.
+  // Standard output as a text stream: every line feed becomes CR LF. The bytes are written
+  // into the text screen as well, and both are out when the call returns.
   void print(std::string_view text);
 
   const Screen& screen() const { return screen_; }

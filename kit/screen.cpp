@@ -23,6 +23,8 @@ void Screen::set_mode(std::int16_t mode) {
     palette_ = default_palette();
     ++palette_epoch_;
     damage_.add(0, 0, kScreenWidth - 1, kScreenHeight - 1);
+  } else {
+    text_.clear();
   }
 }
 
@@ -82,6 +84,7 @@ void Screen::clear_page() {
     outlines_.clear();
     damage_.add(0, 0, kScreenWidth - 1, kScreenHeight - 1);
   } else {
+    text_.fill();
     note_text_cleared();
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The graphics screen: 320 x 200 colour indices, the palette, the current colour and the
-// video mode. Pure state; a device shows it, nothing here touches the OS.
+// The display: the graphics screen (320 x 200 colour indices, the palette, the current
+// colour), the 80 x 25 text screen and the video mode that says which of them is shown.
+// Pure state; a device shows it, nothing here touches the OS.
 
 #include <array>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "kit/palette.h"
+#include "kit/text_screen.h"
 
 namespace vorline::kit {
 
@@ -44,7 +46,8 @@ class Screen {
   std::int16_t mode() const { return mode_; }
   bool graphics() const { return mode_ == kGraphicsMode; }
   // Switches mode and resets the drawing state. Mode 20 clears every pixel to index 0 and
-  // loads the default palette; any other number is a text screen, brought back blank.
+  // loads the default palette; any other number is the text screen, brought back blank with
+  // the cursor in the top-left corner.
   void set_mode(std::int16_t mode);
   // Counts set_mode calls and text-page clears, so a device can tell that a screen was
   // brought back blank even when the mode number did not change.
@@ -57,7 +60,8 @@ class Screen {
 
   // One-pixel outline by exclusive-or with the current colour, clipped row by row.
   void draw_box_xor(std::int16_t min_x, std::int16_t max_x, std::int16_t min_y, std::int16_t max_y);
-  // Every pixel to index 0; palette untouched. Outlines are gone with the pixels.
+  // Every pixel to index 0; palette untouched. Outlines are gone with the pixels. In a text
+  // mode: every cell a space, the cursor where it is.
   void clear_page();
 
   // Colour index at (x, y); 0 outside the screen.
@@ -72,6 +76,10 @@ class Screen {
 
   // Outlines now on the screen: drawn an odd number of times since the last clear.
   const std::vector<Outline>& outlines() const { return outlines_; }
+
+  // The text screen, which console output writes into.
+  const TextScreen& text() const { return text_; }
+  TextScreen& text() { return text_; }
 
   // Pixels changed since the last take_damage().
   Damage take_damage();
@@ -92,6 +100,7 @@ class Screen {
   Palette palette_{};
   std::vector<Outline> outlines_;
   Damage damage_;
+  TextScreen text_;
 };
 
 }  // namespace vorline::kit
