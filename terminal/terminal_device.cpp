@@ -12,11 +12,9 @@
 
 #include "kit/keyboard.h"
 #include "kit/screen.h"
-#include "terminal/presenters/block_presenter.h"
-#include "terminal/presenters/kitty_presenter.h"
-#include "terminal/session/restore.h"
 #include "terminal/input/scan_codes.h"
-#include "terminal/presenters/sixel_presenter.h"
+#include "terminal/presenters/graphics_probe.h"
+#include "terminal/session/restore.h"
 #include "terminal/tty.h"
 
 namespace vorline::terminal {
@@ -66,42 +64,12 @@ std::string takeover_queries(bool graphics) {
 }
 
 PresenterKind presenter_kind_for(const TerminalFeatures& features, const CellGeometry& geometry) {
-  return choose_presenter(features.graphics, features.in_multiplexer,
+  return choose_presenter(features.graphics, !features.in_multiplexer,
                           with_cell_pixels(geometry, features.graphics));
 }
 
-std::unique_ptr<Presenter> make_presenter(PresenterKind kind, const TerminalFeatures& features,
-                                          const CellGeometry& geometry) {
-  std::unique_ptr<Presenter> p;
-  switch (kind) {
-    case PresenterKind::kitty:
-      p = std::make_unique<KittyPresenter>();
-      break;
-    case PresenterKind::sixel:
-      p = std::make_unique<SixelPresenter>(features.graphics.sixel_max_w,
-                                           features.graphics.sixel_max_h);
-      break;
-    case PresenterKind::blocks:
-      p = std::make_unique<BlockPresenter>();
-      break;
-  }
-  p->resize(with_cell_pixels(geometry, features.graphics));
-  return p;
-}
-
 std::string capture_title(PresenterKind kind) {
-  const char* what = "text blocks";
-  switch (kind) {
-    case PresenterKind::kitty:
-      what = "kitty graphics";
-      break;
-    case PresenterKind::sixel:
-      what = "sixel";
-      break;
-    case PresenterKind::blocks:
-      break;
-  }
-  return std::string("\x1b]2;vorline - ") + what + "\x1b\\";
+  return std::string("\x1b]2;vorline - ") + presenter_row(kind).title + "\x1b\\";
 }
 
 TerminalDevice::~TerminalDevice() {
@@ -183,7 +151,7 @@ void TerminalDevice::take_keyboard(bool on) {
   features_.in_multiplexer =
       inside_multiplexer(std::getenv("TMUX"), std::getenv("STY"), std::getenv("TERM"));
   kind_ = presenter_kind_for(features_, geometry_);
-  presenter_ = make_presenter(kind_, features_, geometry_);
+  presenter_ = make_presenter(kind_, features_.graphics, geometry_);
 }
 
 void TerminalDevice::probe() {
@@ -336,7 +304,7 @@ void TerminalDevice::take_geometry(std::string& out) {
     presenter_->leave(out);
     out += "\x1b[0m\x1b[2J";
     kind_ = kind;
-    presenter_ = make_presenter(kind_, features_, geometry_);
+    presenter_ = make_presenter(kind_, features_.graphics, geometry_);
     return;
   }
   presenter_->resize(with_cell_pixels(geometry_, features_.graphics));

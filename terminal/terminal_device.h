@@ -18,10 +18,11 @@
 #include <vector>
 
 #include "kit/device.h"
-#include "terminal/presenters/graphics_probe.h"
 #include "terminal/input/key_decoder.h"
 #include "terminal/input/legacy_hold.h"
+#include "terminal/presenters/graphics_caps.h"
 #include "terminal/presenters/presenter.h"
+#include "terminal/presenters/presenter_table.h"
 
 namespace vorline::terminal {
 
@@ -51,8 +52,6 @@ std::string takeover_queries(bool graphics = true);
 
 // Which presenter a terminal with these features gets in a window of this size.
 PresenterKind presenter_kind_for(const TerminalFeatures& features, const CellGeometry& geometry);
-std::unique_ptr<Presenter> make_presenter(PresenterKind kind, const TerminalFeatures& features,
-                                          const CellGeometry& geometry);
 
 // The window title shown while the capture screen is up, naming the presenter.
 std::string capture_title(PresenterKind kind);

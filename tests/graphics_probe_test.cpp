@@ -1,4 +1,5 @@
 #include "terminal/presenters/graphics_probe.h"
+#include "terminal/presenters/presenter_table.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,7 @@ TEST(GraphicsProbe, RealRepliesGiveTheirCapabilitiesAndPresenter) {
     EXPECT_TRUE(whole.feed(r.bytes));
     EXPECT_EQ(whole.caps(), r.caps);
     EXPECT_EQ(whole.take_unclaimed(), "");
-    EXPECT_EQ(choose_presenter(whole.caps(), r.multiplexer, r.window), r.kind);
+    EXPECT_EQ(choose_presenter(whole.caps(), !r.multiplexer, r.window), r.kind);
 
     // The same bytes a few at a time, as a terminal may deliver them.
     for (std::size_t step : {1u, 2u, 5u}) {
@@ -179,7 +180,7 @@ TEST(ChoosePresenter, FallsBackWhenPixelsCannotBeShown) {
       {"kitty can use the last row", both, false, {40, 13, 8, 16}, PresenterKind::kitty},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(choose_presenter(c.caps, c.multiplexer, c.window), c.kind) << c.what;
+    EXPECT_EQ(choose_presenter(c.caps, !c.multiplexer, c.window), c.kind) << c.what;
   }
 }
 
@@ -193,10 +194,10 @@ TEST(CellPixels, KernelFirstThenTheAnswers) {
     CellGeometry want;
   };
   const Case cases[] = {
-      {geometry_from_window(100, 40, 604, 524), with16, {100, 40, 6, 13}},  // xterm's border
-      {geometry_from_window(100, 40, 0, 0), with16, {100, 40, 10, 22}},
-      {geometry_from_window(100, 40, 0, 0), with14, {100, 40, 9, 21}},
-      {geometry_from_window(100, 40, 0, 0), GraphicsCaps{}, {100, 40, 0, 0}},
+      {{100, 40, 6, 13}, with16, {100, 40, 6, 13}},  // the kernel said (xterm: 604 x 524)
+      {{100, 40, 0, 0}, with16, {100, 40, 10, 22}},
+      {{100, 40, 0, 0}, with14, {100, 40, 9, 21}},
+      {{100, 40, 0, 0}, GraphicsCaps{}, {100, 40, 0, 0}},
   };
   for (const Case& c : cases) EXPECT_EQ(with_cell_pixels(c.kernel, c.caps), c.want);
 }

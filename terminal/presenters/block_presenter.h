@@ -23,7 +23,6 @@ class BlockPresenter final : public Presenter {
 
   explicit BlockPresenter(const CellGeometry& geometry = {});
 
-  const char* name() const override { return "blocks"; }
   void resize(const CellGeometry& geometry) override;
   void draw(const kit::Screen& screen, std::string& out) override;
   void leave(std::string& out) override;

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "terminal/presenters/kitty_presenter.h"
-#include "terminal/presenters/sixel_presenter.h"
 
 namespace vorline::terminal {
 namespace {
@@ -171,17 +169,6 @@ std::string GraphicsProbe::take_unclaimed() {
   return out;
 }
 
-CellGeometry geometry_from_window(int cols, int rows, int px_w, int px_h) {
-  CellGeometry g;
-  g.cols = cols;
-  g.rows = rows;
-  if (cols > 0 && rows > 0 && px_w > 0 && px_h > 0) {
-    g.cell_px_w = px_w / cols;
-    g.cell_px_h = px_h / rows;
-  }
-  return g;
-}
-
 CellGeometry with_cell_pixels(CellGeometry g, const GraphicsCaps& caps) {
   if (g.cell_px_w > 0 && g.cell_px_h > 0) return g;
   if (caps.cell_px_w > 0 && caps.cell_px_h > 0) {
@@ -200,32 +187,6 @@ bool inside_multiplexer(const char* tmux, const char* sty, const char* term) {
   if (term == nullptr) return false;
   const std::string_view t = term;
   return t.starts_with("screen") || t.starts_with("tmux");
-}
-
-const char* presenter_kind_name(PresenterKind kind) {
-  switch (kind) {
-    case PresenterKind::kitty:
-      return "kitty";
-    case PresenterKind::sixel:
-      return "sixel";
-    case PresenterKind::blocks:
-      break;
-  }
-  return "blocks";
-}
-
-PresenterKind choose_presenter(const GraphicsCaps& caps, bool in_multiplexer,
-                               const CellGeometry& geometry) {
-  if (in_multiplexer) return PresenterKind::blocks;
-  if (caps.kitty_graphics && KittyPresenter::layout_for(geometry).scale.fits()) {
-    return PresenterKind::kitty;
-  }
-  const bool enough_registers = caps.colour_registers == 0 || caps.colour_registers >= 256;
-  if (caps.sixel && enough_registers &&
-      SixelPresenter::layout_for(geometry, caps.sixel_max_w, caps.sixel_max_h).scale.fits()) {
-    return PresenterKind::sixel;
-  }
-  return PresenterKind::blocks;
 }
 
 }  // namespace vorline::terminal

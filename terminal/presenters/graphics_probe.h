@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/presenters/presenter.h"
+#include "terminal/presenters/graphics_caps.h"
 
 namespace vorline::terminal {
 
@@ -29,21 +29,6 @@ inline constexpr std::string_view kGraphicsProbeBurst =
     "\x1b[16t"
     "\x1b[14t"
     "\x1b[c";
-
-// What the answers said; 0 where a terminal did not say.
-struct GraphicsCaps {
-  bool answered = false;  // the DA1 answer arrived
-  bool kitty_graphics = false;
-  bool sixel = false;
-  int colour_registers = 0;
-  int sixel_max_w = 0;
-  int sixel_max_h = 0;
-  int cell_px_w = 0;  // CSI 16 t
-  int cell_px_h = 0;
-  int text_px_w = 0;  // CSI 14 t
-  int text_px_h = 0;
-  friend bool operator==(const GraphicsCaps&, const GraphicsCaps&) = default;
-};
 
 class GraphicsProbe {
  public:
@@ -68,25 +53,8 @@ class GraphicsProbe {
   std::string unclaimed_;
 };
 
-// The window in cells and the cell size from the pixel size the kernel reports for the
-// whole window (TIOCGWINSZ); the size is divided and rounded down, as terminals add borders.
-CellGeometry geometry_from_window(int cols, int rows, int px_w, int px_h);
-
-// Fills in an unknown cell size from the answers: CSI 16 t, else CSI 14 t over the cells.
-CellGeometry with_cell_pixels(CellGeometry geometry, const GraphicsCaps& caps);
-
 // tmux and GNU screen do not pass the graphics through: TMUX or STY set, or TERM saying so.
 // Arguments are the environment values, null when unset.
 bool inside_multiplexer(const char* tmux, const char* sty, const char* term);
-
-enum class PresenterKind { blocks, sixel, kitty };
-
-const char* presenter_kind_name(PresenterKind kind);
-
-// Kitty graphics, else sixel (with at least 256 colour registers, or an unknown number),
-// else blocks; blocks inside tmux or screen, and whenever the cell size is unknown or the
-// window cannot hold the 320 x 200 screen at pixel scale 1.
-PresenterKind choose_presenter(const GraphicsCaps& caps, bool in_multiplexer,
-                               const CellGeometry& geometry);
 
 }  // namespace vorline::terminal

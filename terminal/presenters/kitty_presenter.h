@@ -49,7 +49,6 @@ class KittyPresenter final : public Presenter {
   // zlib level for the image data (1 fastest ... 9 smallest).
   explicit KittyPresenter(int zlib_level = 6);
 
-  const char* name() const override { return "kitty"; }
   void resize(const CellGeometry& geometry) override;
   void draw(const kit::Screen& screen, std::string& out) override;
   // Deletes every image this presenter sent (a=d,d=I by id), with their placements.

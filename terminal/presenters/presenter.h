@@ -21,8 +21,6 @@ struct CellGeometry {
 class Presenter {
  public:
   virtual ~Presenter() = default;
-  // Short name shown to the user ("blocks", "sixel", "kitty").
-  virtual const char* name() const = 0;
   // The window size is known or has changed: the next draw repaints everything.
   virtual void resize(const CellGeometry& geometry) = 0;
   // Appends to `out` the bytes that bring the alternate screen from what this presenter

@@ -41,7 +41,6 @@ class SixelPresenter final : public Presenter {
   // 0 when it did not say.
   explicit SixelPresenter(int max_image_w = 0, int max_image_h = 0);
 
-  const char* name() const override { return "sixel"; }
   void resize(const CellGeometry& geometry) override;
   void draw(const kit::Screen& screen, std::string& out) override;
   // Erases the display (CSI 2 J), which takes the sixel images away, and forgets them.
