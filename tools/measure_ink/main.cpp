@@ -1,0 +1,85 @@
+// measure_ink [FONT [PIXELS]]: prints, as C++ source, the ink coverage of each printable
+// ASCII character, as the table the scorer keeps: the glyph's anti-aliased coverage summed over its bitmap, divided by the
+// area of one character cell (the font's advance times its line height). The defaults are
+// Debian's DejaVu Sans Mono (fonts-dejavu-core) and a 64-pixel em, large enough that the
+// anti-aliasing at the edges no longer changes the third decimal.
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+constexpr unsigned kDefaultPixels = 64;
+constexpr int kFirst = 32;
+constexpr int kLast = 126;
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "measure_ink: %s\n", message.c_str());
+  return 1;
+}
+
+// FreeType's 26.6 fixed point: 64 units a pixel.
+double from_26_6(long value) { return static_cast<double>(value) / 64.0; }
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  const std::string font = argc > 1 ? argv[1] : kDefaultFont;
+  const unsigned pixels =
+      argc > 2 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)) : kDefaultPixels;
+  if (argc > 3 || pixels < 8 || pixels > 1024) {
+    return fail("usage: measure_ink [FONT [PIXELS 8...1024]]");
+  }
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  if (FT_Init_FreeType(&library) != 0) {
+    return fail("cannot start FreeType");
+  }
+  if (FT_New_Face(library, font.c_str(), 0, &face) != 0) {
+    return fail("cannot open the font '" + font + "'");
+  }
+  if (!FT_IS_FIXED_WIDTH(face)) {
+    return fail("'" + font + "' is not a monospace font");
+  }
+  if (FT_Set_Pixel_Sizes(face, 0, pixels) != 0) {
+    return fail("cannot set the size");
+  }
+  const double line_height = from_26_6(face->size->metrics.ascender) -
+                             from_26_6(face->size->metrics.descender);
+
+  std::printf("// Made by tools/measure_ink (build/tools/measure_ink/measure_ink > ink_coverage.cpp):\n");
+  std::printf("// the share of a character cell that each printable ASCII character inks, in\n");
+  std::printf("// %s at a %u-pixel em, the cell being the advance times ascender - descender.\n",
+              face->family_name, pixels);
+  std::printf("// Font file: %s\n\n", font.c_str());
+  std::printf("#include \"ink_coverage.h\"\n\n");
+  std::printf("namespace vorline::textart {\n\n");
+  std::printf("const std::array<double, kPrintableCount> kInkCoverage = {\n");
+  for (int c = kFirst; c <= kLast; ++c) {
+    if (FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) !=
+        0) {
+      return fail("cannot draw character " + std::to_string(c));
+    }
+    const FT_GlyphSlot glyph = face->glyph;
+    const FT_Bitmap& bitmap = glyph->bitmap;
+    double ink = 0.0;
+    for (unsigned y = 0; y < bitmap.rows; ++y) {
+      const unsigned char* row = bitmap.buffer + static_cast<long>(y) * bitmap.pitch;
+      for (unsigned x = 0; x < bitmap.width; ++x) {
+        ink += row[x] / 255.0;
+      }
+    }
+    const double cell = from_26_6(glyph->advance.x) * line_height;
+    std::printf("    %.5f,  // '%s%c'\n", ink / cell, (c == '\'' || c == '\\') ? "\\" : "",
+                static_cast<char>(c));
+  }
+  std::printf("};\n\n}  // namespace vorline::textart\n");
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  return 0;
+}

@@ -1,0 +1,63 @@
+// textart_score TEXT PICTURE [X Y WIDTH HEIGHT]: prints how faithfully the text picture in
+// the file TEXT shows the picture (or the region of it given in pixels), from -1 to 1, with
+// four decimals. The picture may be in any format vorline-prep reads.
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "image_io.h"
+#include "score.h"
+
+namespace {
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "textart_score: %s\n", message.c_str());
+  return 1;
+}
+
+bool parse_int(const char* text, int& out) {
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || value < 0 || value > 1'000'000) {
+    return false;
+  }
+  out = static_cast<int>(value);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  using namespace vorline;
+  if (argc != 3 && argc != 7) {
+    return fail("usage: textart_score TEXT PICTURE [X Y WIDTH HEIGHT]");
+  }
+  std::ifstream in(argv[1], std::ios::binary);
+  if (!in) {
+    return fail(std::string("cannot read '") + argv[1] + "'");
+  }
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+
+  const prep::FileBytes file = prep::read_whole_file(argv[2]);
+  if (file.status != prep::ReadStatus::kOk) {
+    return fail(std::string("cannot read '") + argv[2] + "': " + file.error);
+  }
+  const prep::DecodedImage decoded = prep::decode_image(file.bytes);
+  if (decoded.status != prep::ReadStatus::kOk) {
+    return fail(std::string("cannot read '") + argv[2] + "': " + decoded.error);
+  }
+  textart::Region region{0, 0, decoded.image.width, decoded.image.height};
+  if (argc == 7 && (!parse_int(argv[3], region.x) || !parse_int(argv[4], region.y) ||
+                    !parse_int(argv[5], region.width) || !parse_int(argv[6], region.height))) {
+    return fail("X, Y, WIDTH and HEIGHT are whole numbers of pixels");
+  }
+  const textart::Score score = textart::score_text_art(text, decoded.image, region);
+  if (!score.value) {
+    return fail(std::string(argv[1]) + ": " + score.error);
+  }
+  std::printf("%.4f\n", *score.value);
+  return 0;
+}
