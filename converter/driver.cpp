@@ -115,9 +115,10 @@ int run_program(int argc, char** argv, kit::Kit& kit) {
   state.box = CaptureBox{};
 
   // A missing first argument counts as a file that cannot be opened.
-  const std::int16_t status =
-      state.image_path ? kit.check_pcx_header(*state.image_path, state.header) : -1;
-  if (status == -1 || status == -2) {
+  const kit::PcxCheck check = state.image_path
+                                  ? kit.check_pcx_header(*state.image_path, state.header)
+                                  : kit::PcxCheck::kCannotOpen;
+  if (check != kit::PcxCheck::kPasses) {
     print_help_text(kit);
     return 1;
   }

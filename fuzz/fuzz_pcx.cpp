@@ -20,7 +20,7 @@ void draw_bytes(const std::uint8_t* data, std::size_t size) {
   kit::Screen screen;
   screen.set_mode(kit::kGraphicsMode);
   (void)kit::pcx_header_status(bytes.first(std::min(size, kit::kPcxHeaderSize)));
-  if (kit::draw_pcx(bytes, screen) != 0) {
+  if (kit::draw_pcx(bytes, screen) != kit::PcxDraw::kDrawn) {
     return;
   }
 

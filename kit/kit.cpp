@@ -20,14 +20,14 @@ void Kit::set_video_mode(std::int16_t mode) {
   changed_ = true;
 }
 
-std::int16_t Kit::check_pcx_header(const std::string& path, PcxHeader& header) {
+PcxCheck Kit::check_pcx_header(const std::string& path, PcxHeader& header) {
   return check_pcx_file(path, header);
 }
 
-std::int16_t Kit::show_pcx(const std::string& path, int flags) {
+PcxDraw Kit::show_pcx(const std::string& path, int flags) {
   (void)flags;  // only flags 0 (draw at the header's position) exist
   if (!screen_.graphics()) {
-    return 0;
+    return PcxDraw::kDrawn;
   }
   changed_ = true;
   return show_pcx_file(path, screen_);

@@ -12,11 +12,12 @@
 
 #include "kit/device.h"
 #include "kit/keyboard.h"
+#include "kit/pcx.h"
 #include "kit/screen.h"
 
 namespace vorline::kit {
 
-using PcxHeader = std::array<std::uint8_t, 128>;
+using PcxHeader = std::array<std::uint8_t, kPcxHeaderSize>;
 
 class Kit {
  public:
@@ -25,10 +26,11 @@ class Kit {
   std::int16_t get_video_mode() const;
   void set_video_mode(std::int16_t mode);
 
-  // -1: cannot be opened; -2: the read failed or the first byte is not 10; 0: passes.
-  std::int16_t check_pcx_header(const std::string& path, PcxHeader& header);
-  // 1: cannot be opened; 2: no valid header; 0: drawn (or a text mode, where it does nothing).
-  std::int16_t show_pcx(const std::string& path, int flags);
+  // Reads up to 128 bytes from the start of the file into `header`; only the first byte is
+  // examined.
+  PcxCheck check_pcx_header(const std::string& path, PcxHeader& header);
+  // In a text mode it does nothing and reports the picture drawn.
+  PcxDraw show_pcx(const std::string& path, int flags);
 
   void set_color(int colour);
   void draw_box_xor(std::int16_t min_x, std::int16_t max_x, std::int16_t min_y, std::int16_t max_y);

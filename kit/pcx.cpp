@@ -22,18 +22,18 @@ std::uint16_t word_at(std::span<const std::uint8_t, kPcxHeaderSize> header, std:
 
 }  // namespace
 
-std::int16_t pcx_header_status(std::span<const std::uint8_t> first_bytes) {
+PcxCheck pcx_header_status(std::span<const std::uint8_t> first_bytes) {
   // An empty file has no header at all.
   if (first_bytes.empty()) {
-    return -2;
+    return PcxCheck::kNotPicture;
   }
   // Every PCX file begins with the manufacturer byte 10; anything else is not a PCX file.
   // Nothing else is looked at here: whether the rest makes a usable picture shows only when
   // it is drawn.
   if (first_bytes[0] != kPcxManufacturer) {
-    return -2;
+    return PcxCheck::kNotPicture;
   }
-  return 0;
+  return PcxCheck::kPasses;
 }
 
 PcxLayout pcx_layout(std::span<const std::uint8_t, kPcxHeaderSize> header) {
@@ -205,13 +205,13 @@ void PcxRowDecoder::finish() {
   awaiting_value_ = false;
 }
 
-std::int16_t draw_pcx(std::span<const std::uint8_t> file, Screen& screen) {
+PcxDraw draw_pcx(std::span<const std::uint8_t> file, Screen& screen) {
   // A file too short for the 128-byte header does not say where its picture goes.
   if (file.size() < kPcxHeaderSize) {
-    return 2;
+    return PcxDraw::kNoValidHeader;
   }
-  if (pcx_header_status(file) != 0) {
-    return 2;
+  if (pcx_header_status(file) != PcxCheck::kPasses) {
+    return PcxDraw::kNoValidHeader;
   }
 
   const PcxLayout layout = pcx_layout(file.first<kPcxHeaderSize>());
@@ -222,7 +222,7 @@ std::int16_t draw_pcx(std::span<const std::uint8_t> file, Screen& screen) {
   PcxRowDecoder decoder(layout, screen);
   decoder.feed(file.subspan(kPcxHeaderSize));
   decoder.finish();
-  return 0;
+  return PcxDraw::kDrawn;
 }
 
 }  // namespace vorline::kit

@@ -11,23 +11,35 @@ namespace vorline::kit {
 
 inline constexpr std::size_t kPcxHeaderSize = 128;
 
-// The header check on the first bytes of a file (up to 128): -2 when there are none or the
-// first is not 10, else 0.
-std::int16_t pcx_header_status(std::span<const std::uint8_t> first_bytes);
+// What the header check of a picture file found.
+enum class PcxCheck {
+  kCannotOpen,  // the file cannot be opened for reading
+  kNotPicture,  // the read failed, the file is empty or its first byte is not 10
+  kPasses,
+};
+
+// What drawing a picture file did.
+enum class PcxDraw {
+  kCannotOpen,     // the file cannot be opened for reading
+  kNoValidHeader,  // no whole 128-byte header starting with 10: nothing is drawn
+  kDrawn,          // drawn, or nothing to do in a text mode
+};
+
+// The header check on the first bytes of a file (up to 128): not a picture when there are
+// none or the first is not 10.
+PcxCheck pcx_header_status(std::span<const std::uint8_t> first_bytes);
 
 // Draws a whole PCX file held in memory onto the screen in the graphics mode, by the rules
-// of show_pcx: 2 when the header is missing or invalid, else 0.
-std::int16_t draw_pcx(std::span<const std::uint8_t> file, Screen& screen);
+// of show_pcx.
+PcxDraw draw_pcx(std::span<const std::uint8_t> file, Screen& screen);
 
 }  // namespace vorline::kit
 
 namespace vorline::kit {
 
 // The file side, for the kit's calls: each opens the file, reads only what it needs and
-// closes it before returning. Status codes as above, plus -1 / 1 for a file that cannot be
-// opened for reading.
-std::int16_t check_pcx_file(const std::string& path,
-                            std::span<std::uint8_t, kPcxHeaderSize> header);
-std::int16_t show_pcx_file(const std::string& path, Screen& screen);
+// closes it before returning.
+PcxCheck check_pcx_file(const std::string& path, std::span<std::uint8_t, kPcxHeaderSize> header);
+PcxDraw show_pcx_file(const std::string& path, Screen& screen);
 
 }  // namespace vorline::kit

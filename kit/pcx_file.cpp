@@ -78,35 +78,34 @@ class ReadOnlyFile {
 
 }  // namespace
 
-std::int16_t check_pcx_file(const std::string& path,
-                            std::span<std::uint8_t, kPcxHeaderSize> header) {
+PcxCheck check_pcx_file(const std::string& path, std::span<std::uint8_t, kPcxHeaderSize> header) {
   std::fill(header.begin(), header.end(), std::uint8_t{0});
   const ReadOnlyFile file(path);
   if (!file.is_open()) {
-    return -1;
+    return PcxCheck::kCannotOpen;
   }
   const long got = file.read_at(header, 0);
   if (got < 0) {
-    return -2;
+    return PcxCheck::kNotPicture;
   }
   return pcx_header_status(
       std::span<const std::uint8_t>(header.data(), static_cast<std::size_t>(got)));
 }
 
-std::int16_t show_pcx_file(const std::string& path, Screen& screen) {
+PcxDraw show_pcx_file(const std::string& path, Screen& screen) {
   const ReadOnlyFile file(path);
   if (!file.is_open()) {
-    return 1;
+    return PcxDraw::kCannotOpen;
   }
 
   std::array<std::uint8_t, kPcxHeaderSize> header{};
   const long got = file.read_at(header, 0);
   // A header that cannot be read whole does not say where the picture goes.
   if (got != static_cast<long>(kPcxHeaderSize)) {
-    return 2;
+    return PcxDraw::kNoValidHeader;
   }
-  if (pcx_header_status(header) != 0) {
-    return 2;
+  if (pcx_header_status(header) != PcxCheck::kPasses) {
+    return PcxDraw::kNoValidHeader;
   }
 
   const PcxLayout layout = pcx_layout(header);
@@ -135,7 +134,7 @@ std::int16_t show_pcx_file(const std::string& path, Screen& screen) {
     }
   }
   decoder.finish();
-  return 0;
+  return PcxDraw::kDrawn;
 }
 
 }  // namespace vorline::kit

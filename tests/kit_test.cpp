@@ -80,7 +80,7 @@ TEST(Kit, KeysReachTheKeyStatesOnlyWhileTheKeyboardIsTaken) {
 TEST(Kit, ShowPcxDoesNothingInATextMode) {
   SimDevice dev;
   Kit kit(dev);
-  EXPECT_EQ(kit.show_pcx("/no/such/file.pcx", 0), 0);
+  EXPECT_EQ(kit.show_pcx("/no/such/file.pcx", 0), PcxDraw::kDrawn);
 }
 
 TEST(Kit, IdlePollingAdvancesTimeSoARunawayLoopEnds) {

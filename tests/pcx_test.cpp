@@ -191,31 +191,31 @@ class PcxGeometry : public testing::TestWithParam<GeometryCase> {};
 
 TEST_P(PcxGeometry, DrawsWhereTheHeaderSays) {
   Screen screen = background_screen();
-  EXPECT_EQ(draw_pcx(GetParam().file, screen), 0);
+  EXPECT_EQ(draw_pcx(GetParam().file, screen), PcxDraw::kDrawn);
   expect_screen(screen, GetParam().drawn);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PcxGeometry, testing::ValuesIn(geometry_cases()),
                          [](const auto& test_case) { return std::string(test_case.param.name); });
 
-TEST(PcxDraw, NoValidHeaderDrawsNothingAndReturns2) {
+TEST(PcxDraw, NoValidHeaderDrawsNothing) {
   const Bytes good = raw_pcx({0, 0, 3, 0, 4}, literals(1, 4));
   Bytes wrong_maker = good;
   wrong_maker[0] = 11;
   const std::vector<Bytes> files = {{}, {10}, Bytes(good.begin(), good.begin() + 127), wrong_maker};
   for (const Bytes& file : files) {
     Screen screen = background_screen();
-    EXPECT_EQ(draw_pcx(file, screen), 2) << file.size() << " bytes";
+    EXPECT_EQ(draw_pcx(file, screen), PcxDraw::kNoValidHeader) << file.size() << " bytes";
     expect_screen(screen, {});
   }
 }
 
 TEST(PcxHeaderStatus, OnlyTheFirstByteCounts) {
-  EXPECT_EQ(pcx_header_status({}), -2);
-  EXPECT_EQ(pcx_header_status(Bytes{0}), -2);
-  EXPECT_EQ(pcx_header_status(Bytes{11, 5, 1, 8}), -2);
-  EXPECT_EQ(pcx_header_status(Bytes{10}), 0);
-  EXPECT_EQ(pcx_header_status(Bytes{10, 0, 0, 0, 255}), 0);
+  EXPECT_EQ(pcx_header_status({}), PcxCheck::kNotPicture);
+  EXPECT_EQ(pcx_header_status(Bytes{0}), PcxCheck::kNotPicture);
+  EXPECT_EQ(pcx_header_status(Bytes{11, 5, 1, 8}), PcxCheck::kNotPicture);
+  EXPECT_EQ(pcx_header_status(Bytes{10}), PcxCheck::kPasses);
+  EXPECT_EQ(pcx_header_status(Bytes{10, 0, 0, 0, 255}), PcxCheck::kPasses);
 }
 
 Bytes random_indices(std::size_t n, unsigned seed) {
@@ -253,7 +253,7 @@ TEST(PcxDraw, PixelsReadBackAsTheFilesBytes) {
   for (const Case c : {Case{320, 200, 0, 0}, Case{37, 11, 8, 5}, Case{100, 250, 200, 100}}) {
     const PcxPicture picture = picture_of(c.w, c.h, 7, c.x_min, c.y_min);
     Screen screen = background_screen();
-    ASSERT_EQ(draw_pcx(encode_pcx(picture), screen), 0);
+    ASSERT_EQ(draw_pcx(encode_pcx(picture), screen), PcxDraw::kDrawn);
     const int shown_w = std::min(c.w, kScreenWidth - c.x_min);
     const int shown_h = std::min(c.h, kScreenHeight - c.y_min);
     for (int y = 0; y < shown_h; ++y) {
@@ -269,7 +269,7 @@ TEST(PcxDecoder, ChunkSizeDoesNotMatter) {
   // Chunks of every small size put count bytes and their values in different chunks.
   const Bytes file = encode_pcx(picture_of(61, 40, 3));
   Screen whole = background_screen();
-  ASSERT_EQ(draw_pcx(file, whole), 0);
+  ASSERT_EQ(draw_pcx(file, whole), PcxDraw::kDrawn);
   const auto header = std::span<const std::uint8_t>(file).first<kPcxHeaderSize>();
   const auto data = std::span<const std::uint8_t>(file).subspan(kPcxHeaderSize);
   for (std::size_t chunk : {1u, 2u, 3u, 7u, 64u, 1000u}) {
@@ -326,7 +326,7 @@ TEST_P(PcxPalette, LoadedOnlyFromVersion5WithTheMarker) {
     }
   }
   Screen screen = background_screen();
-  ASSERT_EQ(draw_pcx(file, screen), 0);
+  ASSERT_EQ(draw_pcx(file, screen), PcxDraw::kDrawn);
   expect_screen(screen, row_of(0, 0, {1, 2, 3, 4}));
   if (!c.loaded) {
     EXPECT_EQ(screen.palette(), default_palette());
@@ -353,7 +353,7 @@ TEST(PcxPalette, LoadedEvenWhenThePictureIsOffTheScreen) {
   PcxPicture p = picture_of(4, 1, 1, 400, 0);
   p.palette = grey_palette();
   Screen screen = background_screen();
-  ASSERT_EQ(draw_pcx(encode_pcx(p), screen), 0);
+  ASSERT_EQ(draw_pcx(encode_pcx(p), screen), PcxDraw::kDrawn);
   expect_screen(screen, {});
   EXPECT_EQ(screen.palette()[200], (Rgb6{50, 50, 50}));
 }
@@ -363,7 +363,7 @@ TEST(PcxRoundTrip, EncodedPictureDrawsAsItWasWithItsPalette) {
     PcxPicture p = picture_of(width, 9, static_cast<unsigned>(width), 4, 190);
     p.palette = grey_palette();
     Screen screen = background_screen();
-    ASSERT_EQ(draw_pcx(encode_pcx(p), screen), 0);
+    ASSERT_EQ(draw_pcx(encode_pcx(p), screen), PcxDraw::kDrawn);
     for (int y = 0; y < 9 && 190 + y < kScreenHeight; ++y) {
       for (int x = 0; x < width && 4 + x < kScreenWidth; ++x) {
         ASSERT_EQ(screen.get_pixel(4 + x, 190 + y), p.indices[cell(x, y, width)])
@@ -402,24 +402,24 @@ TEST_F(PcxFiles, CheckStatus) {
   std::filesystem::create_directory(dir_ / "a_directory");
   struct Case {
     std::string path;
-    int status;
+    PcxCheck status;
   };
   const std::vector<Case> cases = {
-      {path("missing.pcx"), -1},
-      {write("empty.pcx", {}), -2},
-      {write("not_ten.pcx", {11, 5, 1, 8}), -2},
-      {write("zero.pcx", Bytes(128, 0)), -2},
-      {write("just_ten.pcx", {10}), 0},
-      {write("short.pcx", Bytes(40, 10)), 0},
-      {path("a_directory"), -2},
-      {write("picture.pcx", picture), 0},
+      {path("missing.pcx"), PcxCheck::kCannotOpen},
+      {write("empty.pcx", {}), PcxCheck::kNotPicture},
+      {write("not_ten.pcx", {11, 5, 1, 8}), PcxCheck::kNotPicture},
+      {write("zero.pcx", Bytes(128, 0)), PcxCheck::kNotPicture},
+      {write("just_ten.pcx", {10}), PcxCheck::kPasses},
+      {write("short.pcx", Bytes(40, 10)), PcxCheck::kPasses},
+      {path("a_directory"), PcxCheck::kNotPicture},
+      {write("picture.pcx", picture), PcxCheck::kPasses},
   };
   for (const Case& c : cases) {
     std::array<std::uint8_t, kPcxHeaderSize> header{};
     EXPECT_EQ(check_pcx_file(c.path, header), c.status) << c.path;
   }
   std::array<std::uint8_t, kPcxHeaderSize> header{};
-  ASSERT_EQ(check_pcx_file(path("picture.pcx"), header), 0);
+  ASSERT_EQ(check_pcx_file(path("picture.pcx"), header), PcxCheck::kPasses);
   EXPECT_TRUE(std::equal(header.begin(), header.end(), picture.begin()));
 }
 
@@ -427,20 +427,20 @@ TEST_F(PcxFiles, ShowStatusForFilesThatAreNotPictures) {
   std::filesystem::create_directory(dir_ / "a_directory");
   struct Case {
     std::string path;
-    int status;
+    PcxDraw status;
   };
   const std::vector<Case> cases = {
-      {path("missing.pcx"), 1},
-      {path("a_directory"), 2},
-      {write("empty.pcx", {}), 2},
-      {write("just_ten.pcx", {10}), 2},
-      {write("header_127.pcx", Bytes(127, 10)), 2},
-      {write("valid.pcx", raw_pcx({0, 0, 3, 0, 4}, literals(1, 4))), 0},
+      {path("missing.pcx"), PcxDraw::kCannotOpen},
+      {path("a_directory"), PcxDraw::kNoValidHeader},
+      {write("empty.pcx", {}), PcxDraw::kNoValidHeader},
+      {write("just_ten.pcx", {10}), PcxDraw::kNoValidHeader},
+      {write("header_127.pcx", Bytes(127, 10)), PcxDraw::kNoValidHeader},
+      {write("valid.pcx", raw_pcx({0, 0, 3, 0, 4}, literals(1, 4))), PcxDraw::kDrawn},
   };
   for (const Case& c : cases) {
     Screen screen = background_screen();
     EXPECT_EQ(show_pcx_file(c.path, screen), c.status) << c.path;
-    if (c.status != 0) {
+    if (c.status != PcxDraw::kDrawn) {
       expect_screen(screen, {});
     }
   }
@@ -465,8 +465,8 @@ TEST_F(PcxFiles, ShowDrawsWhatDrawDraws) {
     const std::string where = write("picture.pcx", file);
     Screen from_memory = background_screen();
     Screen from_file = background_screen();
-    ASSERT_EQ(draw_pcx(file, from_memory), 0);
-    ASSERT_EQ(show_pcx_file(where, from_file), 0);
+    ASSERT_EQ(draw_pcx(file, from_memory), PcxDraw::kDrawn);
+    ASSERT_EQ(show_pcx_file(where, from_file), PcxDraw::kDrawn);
     EXPECT_TRUE(std::equal(from_file.pixels().begin(), from_file.pixels().end(),
                            from_memory.pixels().begin()))
         << c.w << "x" << c.h;
@@ -479,26 +479,26 @@ TEST_F(PcxFiles, ShowDrawsWhatDrawDraws) {
 // describes, in memory or from the file.
 struct FixtureCase {
   const char* file;
-  int draw_status;
+  PcxDraw draw_status;
   std::vector<Probe> drawn;
 };
 
 std::vector<FixtureCase> fixture_cases() {
   return {
-      {"bytes_per_line_0.pcx", 0, {}},
-      {"bytes_per_line_65535.pcx", 0, row_of(0, 0, {1, 2, 3, 4})},
-      {"planes_255.pcx", 0, join({row_of(0, 0, {1, 2, 3, 4}), row_of(0, 1, {9, 10, 11, 12})})},
-      {"bounds_past_screen.pcx", 0,
+      {"bytes_per_line_0.pcx", PcxDraw::kDrawn, {}},
+      {"bytes_per_line_65535.pcx", PcxDraw::kDrawn, row_of(0, 0, {1, 2, 3, 4})},
+      {"planes_255.pcx", PcxDraw::kDrawn, join({row_of(0, 0, {1, 2, 3, 4}), row_of(0, 1, {9, 10, 11, 12})})},
+      {"bounds_past_screen.pcx", PcxDraw::kDrawn,
        join({row_of(316, 196, {1, 2, 3, 4}), row_of(316, 197, {11, 12, 13, 14}),
              row_of(316, 198, {21, 22, 23, 24}), row_of(316, 199, {31, 32, 33, 34})})},
-      {"starts_off_screen.pcx", 0, {}},
-      {"bounds_backwards.pcx", 0, {}},
-      {"rows_backwards.pcx", 0, {}},
-      {"bounds_65535.pcx", 0, {}},
-      {"truncated_data.pcx", 0, join({row_of(0, 0, literals(1, 8)), row_of(0, 1, {1, 2, 3, 4})})},
-      {"count_byte_at_end.pcx", 0, row_of(0, 0, {1, 2})},
-      {"header_only.pcx", 0, {}},
-      {"short_header.pcx", 2, {}},
+      {"starts_off_screen.pcx", PcxDraw::kDrawn, {}},
+      {"bounds_backwards.pcx", PcxDraw::kDrawn, {}},
+      {"rows_backwards.pcx", PcxDraw::kDrawn, {}},
+      {"bounds_65535.pcx", PcxDraw::kDrawn, {}},
+      {"truncated_data.pcx", PcxDraw::kDrawn, join({row_of(0, 0, literals(1, 8)), row_of(0, 1, {1, 2, 3, 4})})},
+      {"count_byte_at_end.pcx", PcxDraw::kDrawn, row_of(0, 0, {1, 2})},
+      {"header_only.pcx", PcxDraw::kDrawn, {}},
+      {"short_header.pcx", PcxDraw::kNoValidHeader, {}},
   };
 }
 
@@ -526,7 +526,7 @@ TEST_P(PcxMalformed, DrawsOnlyWhatItHolds) {
   expect_screen(from_file, c.drawn);
 
   std::array<std::uint8_t, kPcxHeaderSize> header{};
-  EXPECT_EQ(check_pcx_file(path, header), 0);
+  EXPECT_EQ(check_pcx_file(path, header), PcxCheck::kPasses);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, PcxMalformed, testing::ValuesIn(fixture_cases()),

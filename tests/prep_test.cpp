@@ -143,7 +143,7 @@ RunResult run_prep(std::vector<std::string> args, const TempDir& dir) {
 kit::Screen draw(const std::vector<std::uint8_t>& file) {
   kit::Screen screen;
   screen.set_mode(kit::kGraphicsMode);
-  EXPECT_EQ(kit::draw_pcx(file, screen), 0);
+  EXPECT_EQ(kit::draw_pcx(file, screen), kit::PcxDraw::kDrawn);
   return screen;
 }
 

@@ -65,7 +65,7 @@ TEST_P(Recipe, MakesAGreyPictureWhoseIndexRisesWithBrightness) {
   const auto bytes = read_all(out);
   kit::Screen screen;
   screen.set_mode(kit::kGraphicsMode);
-  ASSERT_EQ(kit::draw_pcx(bytes, screen), 0);
+  ASSERT_EQ(kit::draw_pcx(bytes, screen), kit::PcxDraw::kDrawn);
   for (std::size_t i = 0; i < 256; ++i) {
     const auto v = static_cast<std::uint8_t>(i / 4);
     ASSERT_EQ(screen.palette()[i], (kit::Rgb6{v, v, v})) << "palette entry " << i;

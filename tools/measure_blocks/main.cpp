@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
   std::vector<Picture> pictures{noisy(), flat(), smooth()};
   for (int i = 1; i < argc; ++i) {
     Screen s = blank();
-    if (vorline::kit::show_pcx_file(argv[i], s) != 0) {
+    if (vorline::kit::show_pcx_file(argv[i], s) != vorline::kit::PcxDraw::kDrawn) {
       std::fprintf(stderr, "measure_blocks: cannot show %s as a PCX picture\n", argv[i]);
       return 1;
     }

@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
   pictures.push_back(flat());
   for (int i = 1; i < argc; ++i) {
     Screen s = blank();
-    if (vorline::kit::show_pcx_file(argv[i], s) != 0) {
+    if (vorline::kit::show_pcx_file(argv[i], s) != vorline::kit::PcxDraw::kDrawn) {
       std::fprintf(stderr, "measure_graphics: cannot show %s\n", argv[i]);
       return 1;
     }

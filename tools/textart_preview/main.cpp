@@ -54,7 +54,7 @@ int main(int argc, char* argv[]) {
   kit::SimDevice device;
   kit::Kit kit(device);
   kit::PcxHeader header{};
-  if (kit.check_pcx_header(*state.image_path, header) != 0) {
+  if (kit.check_pcx_header(*state.image_path, header) != kit::PcxCheck::kPasses) {
     std::fprintf(stderr, "textart_preview: '%s' is not a PCX picture\n", argv[1]);
     return 1;
   }
