@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -29,6 +30,7 @@
 #include "support/test_screens.h"
 #include "terminal/presenters/kitty_presenter.h"
 #include "terminal/presenters/sixel_presenter.h"
+#include "terminal/run_on_terminal.h"
 #include "terminal/terminal_device.h"
 
 namespace vorline::test {
@@ -426,6 +428,49 @@ TEST_F(PtyTest, AnUncaughtExceptionOrAnExitRestoresTheTerminal) {
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 3) << *status;
       }
       expect_restored(p);
+    }
+  }
+}
+
+// A failure that reaches the top of the program, as main runs it: the terminal is back
+// before the one-line message, so the message stays on the user's screen, and the status
+// is 2, whatever was thrown.
+TEST_F(PtyTest, AFailureIsReportedAfterTheTerminalIsBack) {
+  struct Case {
+    const char* name;
+    void (*fail)();
+    const char* message;
+  };
+  const Case cases[] = {
+      {"std::exception", [] { throw std::runtime_error("the picture went away"); },
+       "vorline: the picture went away"},
+      {"anything else", [] { throw 42; }, "vorline: stopped by an unknown failure"},
+  };
+  for (const bool kitty : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (kitty ? ", kitty" : ", legacy"));
+      PtyOptions o = options(kitty);
+      const std::string picture = picture_path().string();
+      o.run_in_child = [picture, fail = c.fail]() {
+        ::_exit(terminal::run_on_terminal([&](kit::Kit& kit) {
+          kit.install_key_handler(true);
+          kit.set_video_mode(kit::kGraphicsMode);
+          kit.show_pcx(picture, 0);
+          kit.key_down(kit::scan::kEsc);  // a pause point: the screen is shown
+          fail();
+          return 0;
+        }));
+      };
+      PtyProcess p(o);
+      wait_capture_screen(p);
+      const auto status = p.wait_exit();
+      ASSERT_TRUE(status);
+      EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2) << *status;
+      expect_restored(p);
+      const std::string out = p.output();
+      const std::size_t message = out.rfind(c.message);
+      ASSERT_NE(message, std::string::npos) << out.substr(out.size() - std::min<std::size_t>(out.size(), 200));
+      EXPECT_GT(message, out.rfind(kLeaveAlternate));
     }
   }
 }

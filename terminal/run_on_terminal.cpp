@@ -1,0 +1,32 @@
+#include "terminal/run_on_terminal.h"
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "terminal/terminal_device.h"
+
+namespace vorline::terminal {
+
+namespace {
+
+void report(const char* what) { std::fprintf(stderr, "vorline: %s\n", what); }
+
+}  // namespace
+
+int run_on_terminal(const std::function<int(kit::Kit&)>& program) {
+  // The device lives inside the try block: by the time a handler runs, its destructor has
+  // left the alternate screen and given the terminal its settings back.
+  try {
+    TerminalDevice device;
+    kit::Kit kit(device);
+    return program(kit);
+  } catch (const std::exception& e) {
+    report(e.what());
+  } catch (...) {
+    report("stopped by an unknown failure");
+  }
+  return 2;
+}
+
+}  // namespace vorline::terminal

@@ -1,0 +1,16 @@
+#pragma once
+// The way the program runs for a user: on the terminal device, with every failure turned
+// into one line on standard error once the terminal is back as it was.
+
+#include <functional>
+
+#include "kit/kit.h"
+
+namespace vorline::terminal {
+
+// Runs `program` with a kit on the terminal device and returns its exit status. Anything it
+// throws ends the run with status 2 and "vorline: <what>" on standard error, printed after
+// the device has put the terminal back, so the message lands on the user's own screen.
+int run_on_terminal(const std::function<int(kit::Kit&)>& program);
+
+}  // namespace vorline::terminal
