@@ -30,7 +30,7 @@ PcxDraw Kit::show_pcx(const std::string& path, int flags) {
     return PcxDraw::kDrawn;
   }
   changed_ = true;
-  return show_pcx_file(path, screen_);
+  return show_pcx_file(path, screen_, shown_);
 }
 
 void Kit::set_color(int colour) { screen_.set_colour(colour); }

@@ -13,6 +13,7 @@
 #include "kit/device.h"
 #include "kit/keyboard.h"
 #include "kit/pcx.h"
+#include "kit/pcx_show_cache.h"
 #include "kit/screen.h"
 
 namespace vorline::kit {
@@ -75,6 +76,8 @@ class Kit {
   bool changed_ = true;
   std::bitset<kLastKeySlot + 1> asked_since_sleep_;
   std::string console_buffer_;
+  // The picture of the last show, for the next show of the same unchanged file.
+  PcxShowCache shown_;
 };
 
 }  // namespace vorline::kit

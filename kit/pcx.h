@@ -42,4 +42,9 @@ namespace vorline::kit {
 PcxCheck check_pcx_file(const std::string& path, std::span<std::uint8_t, kPcxHeaderSize> header);
 PcxDraw show_pcx_file(const std::string& path, Screen& screen);
 
+class PcxShowCache;
+// The same, keeping the decoded picture in `cache`: a later show of the same file with its
+// content unchanged draws the kept picture without reading the image data.
+PcxDraw show_pcx_file(const std::string& path, Screen& screen, PcxShowCache& cache);
+
 }  // namespace vorline::kit

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <vector>
 
 #include "kit/pcx.h"
 #include "kit/pcx_decoder.h"
+#include "kit/pcx_show_cache.h"
 
 namespace vorline::kit {
 
@@ -63,13 +65,17 @@ class ReadOnlyFile {
     return static_cast<long>(got);
   }
 
-  // The size of a regular file, 0 for anything else (which then has no palette block).
-  off_t regular_size() const {
+  // What identifies the content of a regular file; nothing for anything else, which then
+  // has no palette block and is never kept.
+  std::optional<FileIdentity> regular_identity() const {
     struct stat st {};
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-      return 0;
+      return std::nullopt;
     }
-    return st.st_size;
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                        static_cast<std::int64_t>(st.st_size),  st.st_mtim.tv_sec,
+                        st.st_mtim.tv_nsec,                      st.st_ctim.tv_sec,
+                        st.st_ctim.tv_nsec};
   }
 
  private:
@@ -93,10 +99,21 @@ PcxCheck check_pcx_file(const std::string& path, std::span<std::uint8_t, kPcxHea
 }
 
 PcxDraw show_pcx_file(const std::string& path, Screen& screen) {
+  PcxShowCache none;
+  return show_pcx_file(path, screen, none);
+}
+
+PcxDraw show_pcx_file(const std::string& path, Screen& screen, PcxShowCache& cache) {
   const ReadOnlyFile file(path);
   if (!file.is_open()) {
     return PcxDraw::kCannotOpen;
   }
+  // One fstat tells whether the kept picture is this file's content as it is now.
+  const std::optional<FileIdentity> identity = file.regular_identity();
+  if (identity && cache.replay(*identity, screen)) {
+    return PcxDraw::kDrawn;
+  }
+  cache.forget();
 
   std::array<std::uint8_t, kPcxHeaderSize> header{};
   const long got = file.read_at(header, 0);
@@ -111,12 +128,13 @@ PcxDraw show_pcx_file(const std::string& path, Screen& screen) {
   const PcxLayout layout = pcx_layout(header);
   // The palette block sits at the very end, so it is read on its own rather than by reading
   // the whole file.
-  const off_t size = file.regular_size();
+  const off_t size = identity ? static_cast<off_t>(identity->size) : 0;
+  bool palette_loaded = false;
   if (size >= static_cast<off_t>(kPcxPaletteBlockSize)) {
     std::array<std::uint8_t, kPcxPaletteBlockSize> block{};
     if (file.read_at(block, size - static_cast<off_t>(kPcxPaletteBlockSize)) ==
         static_cast<long>(kPcxPaletteBlockSize)) {
-      apply_pcx_palette(layout, block, screen);
+      palette_loaded = apply_pcx_palette(layout, block, screen);
     }
   }
 
@@ -132,6 +150,12 @@ PcxDraw show_pcx_file(const std::string& path, Screen& screen) {
       decoder.feed(std::span<const std::uint8_t>(chunk.data(), static_cast<std::size_t>(n)));
       offset += static_cast<off_t>(n);
     }
+  }
+  if (identity && decoder.done()) {
+    cache.keep(*identity,
+               ShownArea{layout.left, layout.top, layout.draws_anything() ? layout.written_width : 0,
+                         layout.draws_anything() ? layout.shown_rows : 0},
+               palette_loaded ? &screen.palette() : nullptr, screen);
   }
   decoder.finish();
   return PcxDraw::kDrawn;

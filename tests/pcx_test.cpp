@@ -3,6 +3,7 @@
 
 #include "kit/pcx.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <ostream>
 #include <random>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "kit/pcx_decoder.h"
+#include "kit/pcx_show_cache.h"
 #include "kit/pcx_writer.h"
 #include "kit/screen.h"
 
@@ -472,6 +475,79 @@ TEST_F(PcxFiles, ShowDrawsWhatDrawDraws) {
         << c.w << "x" << c.h;
     EXPECT_EQ(from_file.palette(), from_memory.palette()) << c.w << "x" << c.h;
     EXPECT_EQ(from_file.palette()[0] == (Rgb6{63, 0, 32}), c.palette);
+  }
+}
+
+// A show that keeps the decoded picture must still draw what the file holds now: whatever
+// happened to the file between two shows, the second draws as decoding the file afresh does.
+TEST_F(PcxFiles, AKeptPictureServesOnlyTheUnchangedFile) {
+  // Indices below 192 with no two neighbours equal are stored byte for byte, so both
+  // pictures make files of the same size.
+  const auto literal_picture = [](int seed) {
+    PcxPicture p;
+    p.width = 400;
+    p.height = 260;
+    for (int y = 0; y < p.height; ++y) {
+      for (int x = 0; x < p.width; ++x) {
+        p.indices.push_back(static_cast<std::uint8_t>((x * 7 + y * 3 + seed) % 192));
+      }
+    }
+    p.palette = grey_palette();
+    return p;
+  };
+  const PcxPicture first = literal_picture(0);
+  PcxPicture second = literal_picture(5);
+  (*second.palette)[7] = Rgb8{255, 0, 0};
+  const Bytes first_file = encode_pcx(first);
+  const Bytes second_file = encode_pcx(second);
+  ASSERT_EQ(first_file.size(), second_file.size());
+  const Bytes truncated(first_file.begin(), first_file.begin() + 3000);
+  const Bytes no_palette(first_file.begin(), first_file.end() - 769);
+
+  // Overwrites the file in place and sets its modification time back, as a copy that keeps
+  // times does: only the status-change time tells the content changed.
+  const auto rewrite_keeping_mtime = [&](const std::string& where, const Bytes& bytes) {
+    struct stat before {};
+    ASSERT_EQ(::stat(where.c_str(), &before), 0);
+    std::fstream f(where, std::ios::binary | std::ios::in | std::ios::out);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    f.close();
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, where.c_str(), times, 0), 0);
+  };
+  struct Case {
+    const char* name;
+    Bytes before;
+    std::function<void(const std::string&)> change;
+    Bytes after;  // what the file holds at the second show
+  };
+  const std::vector<Case> cases = {
+      {"unchanged", first_file, [](const std::string&) {}, first_file},
+      {"rewritten in place, same size and mtime", first_file,
+       [&](const std::string& where) { rewrite_keeping_mtime(where, second_file); }, second_file},
+      {"replaced by rename", first_file,
+       [&](const std::string& where) {
+         std::filesystem::rename(write("other.pcx", second_file), where);
+       },
+       second_file},
+      {"truncated, then written whole", truncated,
+       [&](const std::string&) { write("picture.pcx", first_file); }, first_file},
+      {"palette dropped", first_file,
+       [&](const std::string&) { write("picture.pcx", no_palette); }, no_palette},
+  };
+  for (const Case& c : cases) {
+    const std::string where = write("picture.pcx", c.before);
+    PcxShowCache cache;
+    Screen shown = background_screen();
+    ASSERT_EQ(show_pcx_file(where, shown, cache), PcxDraw::kDrawn) << c.name;
+    c.change(where);
+    Screen again = background_screen();
+    Screen afresh = background_screen();
+    ASSERT_EQ(show_pcx_file(where, again, cache), PcxDraw::kDrawn) << c.name;
+    ASSERT_EQ(draw_pcx(c.after, afresh), PcxDraw::kDrawn) << c.name;
+    EXPECT_TRUE(std::equal(again.pixels().begin(), again.pixels().end(), afresh.pixels().begin()))
+        << c.name;
+    EXPECT_EQ(again.palette(), afresh.palette()) << c.name;
   }
 }
 
