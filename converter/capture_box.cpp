@@ -1,5 +1,6 @@
 #include "converter/capture_box.h"
 
+#include "converter/key_hints.h"
 #include "kit/keyboard.h"
 
 namespace vorline::converter {
@@ -20,6 +21,7 @@ CaptureOutcome capture_mode(ProgramState& state, kit::Kit& kit) {
   kit.set_color(255);
   kit.show_pcx(state.image_path.value_or(std::string()), 0);
   draw_outline(kit, box.drawn_x, box.drawn_y);
+  kit.set_hint(capture_hint(box));
 
   for (;;) {
     // All four arrows are asked every pass, so two held arrows move the box diagonally.
@@ -35,6 +37,7 @@ CaptureOutcome capture_mode(ProgramState& state, kit::Kit& kit) {
       box.drawn_x = box.x;
       box.drawn_y = box.y;
       draw_outline(kit, box.drawn_x, box.drawn_y);
+      kit.set_hint(capture_hint(box));
     }
 
     if (kit.key_down(kit::scan::kEnter) != 0) {

@@ -124,6 +124,8 @@ int run_program(int argc, char** argv, kit::Kit& kit) {
   }
 
   kit.install_key_handler(true);
+  // Should the program be stopped from outside, the device shows this in its place.
+  kit.set_exit_text(exit_text());
   try {
     return run_modes(state, kit);
   } catch (...) {

@@ -31,14 +31,17 @@ void print_help_text(kit::Kit& kit) {
   }
 }
 
+std::string exit_text() {
+  std::string text = "\n";
+  text += kTitleLine;
+  text += "\n\n";
+  return text;
+}
+
 void run_exit_sequence(kit::Kit& kit) {
   kit.install_key_handler(false);
   kit.reset_screen();
-  kit.print("\n");
-  std::string title(kTitleLine);
-  title += '\n';
-  kit.print(title);
-  kit.print("\n");
+  kit.print(exit_text());
 }
 
 }  // namespace vorline::converter

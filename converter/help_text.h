@@ -1,6 +1,7 @@
 #pragma once
 // The help text, the title line and the exit sequence, byte for byte.
 
+#include <string>
 #include <string_view>
 
 #include "kit/kit.h"
@@ -12,6 +13,10 @@ inline constexpr std::string_view kTitleLine =
 
 // The usage and key summary printed when the picture file fails its check.
 void print_help_text(kit::Kit& kit);
+
+// What the exit sequence prints after clearing the text screen: a line end, the title line
+// and an empty line.
+std::string exit_text();
 
 // Every way out after the keyboard takeover ends here: the keyboard is given back, the
 // text screen cleared, then a line end, the title line and an empty line.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "converter/key_hints.h"
+
 namespace vorline::converter {
 
 namespace {
@@ -32,6 +34,7 @@ void grab_levels(ProgramState& state, kit::Kit& kit) {
 
   kit.clear_page();
   kit.set_video_mode(state.saved_mode);
+  kit.set_hint(text_hint(state));
   print_text_image(state, kit);
 }
 

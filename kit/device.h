@@ -34,6 +34,11 @@ class Device {
   // Console output (standard output), already in its final bytes.
   virtual void write_console(std::string_view bytes) = 0;
 
+  // The console output that the program's way out prints after clearing the text screen,
+  // in its final bytes. A device that is stopped from outside (a signal), where that way
+  // out cannot run, shows these bytes in its place.
+  virtual void set_exit_text(std::string_view bytes) { (void)bytes; }
+
   // Appends the keyboard bytes that arrived since the last call: a scan code for a press,
   // the code with the top bit set for a release.
   virtual void read_keys(std::vector<std::uint8_t>& out) = 0;

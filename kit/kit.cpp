@@ -143,8 +143,7 @@ void Kit::reset_screen() {
   changed_ = true;
 }
 
-void Kit::print(std::string_view text) {
-  present_if_changed();
+const std::string& Kit::console_bytes(std::string_view text) {
   console_buffer_.clear();
   console_buffer_.reserve(text.size() + text.size() / 32 + 2);
   for (const char c : text) {
@@ -153,12 +152,28 @@ void Kit::print(std::string_view text) {
     }
     console_buffer_.push_back(c);
   }
+  return console_buffer_;
+}
+
+void Kit::print(std::string_view text) {
+  present_if_changed();
+  const std::string& bytes = console_bytes(text);
   // The bytes go to standard output as they are, and into the text screen, which is on
   // the display once the call returns.
-  screen_.text().write(console_buffer_);
-  device_.write_console(console_buffer_);
+  screen_.text().write(bytes);
+  device_.write_console(bytes);
   changed_ = true;
   present_if_changed();
 }
+
+void Kit::set_hint(std::string_view hint) {
+  if (hint == screen_.hint()) {
+    return;
+  }
+  screen_.set_hint(hint);
+  changed_ = true;
+}
+
+void Kit::set_exit_text(std::string_view text) { device_.set_exit_text(console_bytes(text)); }
 
 }  // namespace vorline::kit

@@ -55,11 +55,20 @@ class Kit {
   // into the text screen as well, and both are out when the call returns.
   void print(std::string_view text);
 
+  // The line of key hints shown beside the screen where there is room; a device never
+  // draws it inside the screen.
+  void set_hint(std::string_view hint);
+  // What the way out prints after reset_screen; shown in its place when the program is
+  // stopped from outside. Line feeds become CR LF as in print().
+  void set_exit_text(std::string_view text);
+
   const Screen& screen() const { return screen_; }
 
  private:
   // Delivers pending keyboard bytes to the key handler.
   bool pump_keys();
+  // The console's text stream: every line feed becomes CR LF.
+  const std::string& console_bytes(std::string_view text);
   // Shows the screen if anything changed since it was last shown.
   void present_if_changed();
   // A poll of key `slot` (a scan code, or kLastKeySlot). A polling loop asks the same

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "kit/palette.h"
@@ -81,6 +83,11 @@ class Screen {
   const TextScreen& text() const { return text_; }
   TextScreen& text() { return text_; }
 
+  // A line of key hints that a device shows beside the screen, never on it, where the window
+  // has room for it. Empty: none.
+  const std::string& hint() const { return hint_; }
+  void set_hint(std::string_view hint) { hint_.assign(hint); }
+
   // Pixels changed since the last take_damage().
   Damage take_damage();
   const Damage& damage() const { return damage_; }
@@ -101,6 +108,7 @@ class Screen {
   std::vector<Outline> outlines_;
   Damage damage_;
   TextScreen text_;
+  std::string hint_;
 };
 
 }  // namespace vorline::kit

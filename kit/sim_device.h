@@ -42,6 +42,8 @@ class SimDevice : public Device {
   std::function<void(const Screen&, std::int64_t now_ns)> on_present;
 
   const std::string& console() const { return console_; }
+  // The bytes the program last said its way out prints (set_exit_text).
+  const std::string& exit_text() const { return exit_text_; }
   int takeovers() const { return takeovers_; }
   int releases_of_keyboard() const { return handbacks_; }
   bool keyboard_taken() const { return taken_; }
@@ -52,6 +54,7 @@ class SimDevice : public Device {
   void take_keyboard(bool on) override;
   void present(const Screen& screen) override;
   void write_console(std::string_view bytes) override;
+  void set_exit_text(std::string_view bytes) override { exit_text_.assign(bytes); }
   void read_keys(std::vector<std::uint8_t>& out) override;
   std::int64_t now_ns() override;
   void wait_until(std::int64_t deadline_ns) override;
@@ -65,6 +68,7 @@ class SimDevice : public Device {
   std::int64_t now_ = 0;
   std::int64_t limit_ns_ = 600'000'000'000;
   std::string console_;
+  std::string exit_text_;
   bool taken_ = false;
   int takeovers_ = 0;
   int handbacks_ = 0;
