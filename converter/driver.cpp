@@ -2,82 +2,16 @@
 
 #include <cstdio>
 
-#include "converter/capture_box.h"
+#include "converter/capture_mode.h"
 #include "converter/help_text.h"
 #include "converter/program_state.h"
 #include "converter/text_file.h"
-#include "converter/text_keys.h"
+#include "converter/text_mode.h"
 #include "converter/text_picture.h"
-#include "kit/keyboard.h"
 
 namespace vorline::converter {
 
 namespace {
-
-enum class TextModeEnd { kReclip, kQuit, kWrite };
-
-// One pass reads every gated key and the last key, in the order of the tests, so that each
-// key's gate sees its releases even in passes that an earlier key ends.
-KeySnapshot read_keys(kit::Kit& kit) {
-  KeySnapshot keys;
-  auto set = [&](GatedKey k, int scan_code) {
-    keys.down[static_cast<std::size_t>(k)] = kit.key_down(scan_code) != 0;
-  };
-  set(GatedKey::kSpace, kit::scan::kSpace);
-  set(GatedKey::kLeft, kit::scan::kLeft);
-  set(GatedKey::kRight, kit::scan::kRight);
-  set(GatedKey::kUp, kit::scan::kUp);
-  set(GatedKey::kDown, kit::scan::kDown);
-  keys.last_key = kit.last_key();
-  set(GatedKey::kN, kit::scan::kN);
-  set(GatedKey::kEnter, kit::scan::kEnter);
-  keys.now = kit.tick_count();
-  return keys;
-}
-
-// Text mode, entered with the text picture on the screen after a grab.
-TextModeEnd text_mode(ProgramState& state, kit::Kit& kit) {
-  TextKeyGates gates = initial_text_gates();
-  for (;;) {
-    const TextDecision decision = decide_text_command(read_keys(kit), gates, state.detail);
-    gates = decision.gates;
-    switch (decision.command) {
-      case TextCommand::kNone:
-        break;
-      case TextCommand::kReclip:
-        return TextModeEnd::kReclip;
-      case TextCommand::kRotateLeft:
-        rotate_ramp_left(state);
-        kit.wait_ticks(1);
-        print_text_image(state, kit);
-        break;
-      case TextCommand::kRotateRight:
-        rotate_ramp_right(state);
-        kit.wait_ticks(1);
-        print_text_image(state, kit);
-        break;
-      case TextCommand::kDetailUp:
-        ++state.detail;
-        kit.wait_ticks(2);
-        grab_levels(state, kit);
-        break;
-      case TextCommand::kDetailDown:
-        --state.detail;
-        kit.wait_ticks(2);
-        grab_levels(state, kit);
-        break;
-      case TextCommand::kQuit:
-        return TextModeEnd::kQuit;
-      case TextCommand::kReverse:
-        reverse_levels(state);
-        kit.wait_ticks(2);
-        print_text_image(state, kit);
-        break;
-      case TextCommand::kWrite:
-        return TextModeEnd::kWrite;
-    }
-  }
-}
 
 // The mode loop; returns the exit status. The exit sequence has run when it returns.
 int run_modes(ProgramState& state, kit::Kit& kit) {

@@ -9,9 +9,14 @@ namespace vorline::converter {
 
 namespace {
 
-KeyGate& gate_of(TextKeyGates& gates, GatedKey k) {
-  return gates.keys[static_cast<std::size_t>(k)];
+// text_key_row finds a key by its scan code, so no key may have two rows.
+constexpr bool one_row_per_key() {
+  for (std::size_t i = 0; i < kTextKeys.size(); ++i) {
+    if (text_key_row(kTextKeys[i].scan_code) != i) return false;
+  }
+  return true;
 }
+static_assert(one_row_per_key());
 
 // Brings a gate up to date with what this pass saw of its key.
 void observe(KeyGate& gate, bool down, std::uint16_t now) {
@@ -37,11 +42,25 @@ bool ready(const KeyGate& gate) {
   return gate.down && !gate.blocked && (!gate.acted || gate.repeating);
 }
 
+// Up and Down apply only while the detail can still move their way.
+bool detail_allows(TextCommand command, std::int16_t detail) {
+  switch (command) {
+    case TextCommand::kDetailUp:
+      return detail < kMaxDetail;
+    case TextCommand::kDetailDown:
+      return detail > kMinDetail;
+    default:
+      return true;
+  }
+}
+
 }  // namespace
 
 TextKeyGates initial_text_gates() {
   TextKeyGates gates;
-  gate_of(gates, GatedKey::kEnter).blocked = true;
+  for (std::size_t i = 0; i < kTextKeys.size(); ++i) {
+    gates.keys[i].blocked = kTextKeys[i].repeat == KeyRepeat::kFreshPress;
+  }
   return gates;
 }
 
@@ -49,36 +68,27 @@ TextDecision decide_text_command(const KeySnapshot& keys, const TextKeyGates& ga
                                  std::int16_t detail) {
   TextDecision out;
   out.gates = gates;
-  for (int i = 0; i < kGatedKeyCount; ++i) {
-    const auto k = static_cast<GatedKey>(i);
-    observe(gate_of(out.gates, k), keys.is_down(k), keys.now);
+  for (std::size_t i = 0; i < kTextKeys.size(); ++i) {
+    if (kTextKeys[i].repeat != KeyRepeat::kLastPressed) {
+      observe(out.gates.keys[i], keys.down[i], keys.now);
+    }
   }
 
-  auto take = [&](GatedKey k) {
-    KeyGate& gate = gate_of(out.gates, k);
-    if (!ready(gate)) return false;
-    gate.acted = true;
-    return true;
-  };
   // The tests in their fixed order; the first that applies is the command of the pass.
   // Each is asked only if every earlier one did not apply, so a key passed over keeps the
   // right to act at its first chance.
-  if (take(GatedKey::kSpace)) {
-    out.command = TextCommand::kReclip;
-  } else if (take(GatedKey::kLeft)) {
-    out.command = TextCommand::kRotateLeft;
-  } else if (take(GatedKey::kRight)) {
-    out.command = TextCommand::kRotateRight;
-  } else if (detail < kMaxDetail && take(GatedKey::kUp)) {
-    out.command = TextCommand::kDetailUp;
-  } else if (detail > kMinDetail && take(GatedKey::kDown)) {
-    out.command = TextCommand::kDetailDown;
-  } else if (keys.last_key == kit::scan::kEsc) {
-    out.command = TextCommand::kQuit;
-  } else if (take(GatedKey::kN)) {
-    out.command = TextCommand::kReverse;
-  } else if (take(GatedKey::kEnter)) {
-    out.command = TextCommand::kWrite;
+  for (std::size_t i = 0; i < kTextKeys.size(); ++i) {
+    const TextKey& key = kTextKeys[i];
+    if (!detail_allows(key.command, detail)) continue;
+    if (key.repeat == KeyRepeat::kLastPressed) {
+      if (keys.last_key != key.scan_code) continue;
+    } else {
+      KeyGate& gate = out.gates.keys[i];
+      if (!ready(gate)) continue;
+      gate.acted = true;
+    }
+    out.command = key.command;
+    break;
   }
   return out;
 }

@@ -10,7 +10,10 @@
 // not gated: it need only be the last key pressed.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+
+#include "kit/keyboard.h"
 
 namespace vorline::converter {
 
@@ -29,17 +32,47 @@ enum class TextCommand {
   kWrite,        // Enter: write the file and end
 };
 
-// The gated keys, in the order of their tests.
-enum class GatedKey { kSpace, kLeft, kRight, kUp, kDown, kN, kEnter };
-inline constexpr int kGatedKeyCount = 7;
+// How a key's test sees it from one pass to the next.
+enum class KeyRepeat {
+  kGated,        // acts when first seen down, then again once held for the repeat delay
+  kFreshPress,   // gated, and a key already down when text mode begins waits for a release
+  kLastPressed,  // not gated: applies while it is the last key pressed, held or not
+};
 
-// What one pass read from the kit.
+struct TextKey {
+  const char* name;
+  int scan_code;
+  TextCommand command;
+  KeyRepeat repeat;
+};
+
+// The keys of text mode in the order of their tests. A pass reads the keys in this order and
+// the first row whose test applies gives the command; a new key is one more row here and its
+// action in the text-mode loop.
+inline constexpr std::array kTextKeys = {
+    TextKey{"Space", kit::scan::kSpace, TextCommand::kReclip, KeyRepeat::kGated},
+    TextKey{"Left", kit::scan::kLeft, TextCommand::kRotateLeft, KeyRepeat::kGated},
+    TextKey{"Right", kit::scan::kRight, TextCommand::kRotateRight, KeyRepeat::kGated},
+    TextKey{"Up", kit::scan::kUp, TextCommand::kDetailUp, KeyRepeat::kGated},
+    TextKey{"Down", kit::scan::kDown, TextCommand::kDetailDown, KeyRepeat::kGated},
+    TextKey{"ESC", kit::scan::kEsc, TextCommand::kQuit, KeyRepeat::kLastPressed},
+    TextKey{"N", kit::scan::kN, TextCommand::kReverse, KeyRepeat::kGated},
+    TextKey{"Enter", kit::scan::kEnter, TextCommand::kWrite, KeyRepeat::kFreshPress},
+};
+
+// The row of a key in kTextKeys.
+constexpr std::size_t text_key_row(int scan_code) {
+  for (std::size_t i = 0; i < kTextKeys.size(); ++i) {
+    if (kTextKeys[i].scan_code == scan_code) return i;
+  }
+  return kTextKeys.size();
+}
+
+// What one pass read from the kit, in the order of kTextKeys.
 struct KeySnapshot {
-  std::array<bool, kGatedKeyCount> down{};  // indexed by GatedKey
-  int last_key = 0;
-  std::uint16_t now = 0;  // tick count, low 16 bits
-
-  bool is_down(GatedKey k) const { return down[static_cast<std::size_t>(k)]; }
+  std::array<bool, kTextKeys.size()> down{};  // by row; the keys that are gated
+  int last_key = 0;                           // for the keys that need only be pressed last
+  std::uint16_t now = 0;                      // tick count, low 16 bits
 };
 
 // The gate of one key between passes.
@@ -53,12 +86,12 @@ struct KeyGate {
 };
 
 struct TextKeyGates {
-  std::array<KeyGate, kGatedKeyCount> keys{};
+  std::array<KeyGate, kTextKeys.size()> keys{};  // by row of kTextKeys
   friend bool operator==(const TextKeyGates&, const TextKeyGates&) = default;
 };
 
-// Gates for the start of text mode: every key as not yet seen, and Enter blocked until it
-// is first seen up.
+// Gates for the start of text mode: every key as not yet seen, and the keys that need a
+// fresh press (Enter) blocked until they are first seen up.
 TextKeyGates initial_text_gates();
 
 struct TextDecision {

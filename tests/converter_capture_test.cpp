@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/capture_box.h"
+#include "converter/capture_mode.h"
 #include "converter/program_state.h"
 #include "kit/keyboard.h"
 #include "kit/kit.h"

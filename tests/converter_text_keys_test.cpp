@@ -13,12 +13,15 @@
 namespace vorline::converter {
 namespace {
 
-using K = GatedKey;
+namespace K = kit::scan;
 using C = TextCommand;
 
-KeySnapshot snapshot(std::initializer_list<GatedKey> down, int last_key, std::uint16_t now) {
+// Marks the key of `scan_code` down in its row of the table.
+void press(KeySnapshot& s, int scan_code) { s.down.at(text_key_row(scan_code)) = true; }
+
+KeySnapshot snapshot(std::initializer_list<int> down, int last_key, std::uint16_t now) {
   KeySnapshot s;
-  for (const GatedKey k : down) s.down[static_cast<std::size_t>(k)] = true;
+  for (const int k : down) press(s, k);
   s.last_key = last_key;
   s.now = now;
   return s;
@@ -31,7 +34,7 @@ TextKeyGates settled_gates() {
 
 struct OrderCase {
   const char* name;
-  std::vector<GatedKey> down;
+  std::vector<int> down;  // scan codes
   int last_key;
   std::int16_t detail;
   TextCommand expected;
@@ -42,7 +45,7 @@ class TextOrderTest : public ::testing::TestWithParam<OrderCase> {};
 TEST_P(TextOrderTest, FirstTestThatAppliesActs) {
   const OrderCase& c = GetParam();
   KeySnapshot s = snapshot({}, c.last_key, 100);
-  for (const GatedKey k : c.down) s.down[static_cast<std::size_t>(k)] = true;
+  for (const int k : c.down) press(s, k);
   EXPECT_EQ(decide_text_command(s, settled_gates(), c.detail).command, c.expected);
 }
 
@@ -71,6 +74,31 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"n_before_enter", {K::kN, K::kEnter}, 0, 8, C::kReverse},
         OrderCase{"enter", {K::kEnter}, 0, 8, C::kWrite}),
     test::CaseName());
+
+// The rule behind the order, over every pair of rows of the key table: with both keys
+// showing, the earlier row acts, whichever keys the table holds. Detail 5 lets Up and Down
+// both apply.
+TEST(TextKeyTable, EachRowActsAloneAndBeforeEveryLaterRow) {
+  auto showing = [](KeySnapshot& s, const TextKey& key) {
+    if (key.repeat == KeyRepeat::kLastPressed) {
+      s.last_key = key.scan_code;
+    } else {
+      press(s, key.scan_code);
+    }
+  };
+  for (std::size_t i = 0; i < kTextKeys.size(); ++i) {
+    KeySnapshot alone = snapshot({}, 0, 100);
+    showing(alone, kTextKeys[i]);
+    EXPECT_EQ(decide_text_command(alone, settled_gates(), 5).command, kTextKeys[i].command)
+        << kTextKeys[i].name;
+    for (std::size_t j = i + 1; j < kTextKeys.size(); ++j) {
+      KeySnapshot both = alone;
+      showing(both, kTextKeys[j]);
+      EXPECT_EQ(decide_text_command(both, settled_gates(), 5).command, kTextKeys[i].command)
+          << kTextKeys[i].name << " with " << kTextKeys[j].name;
+    }
+  }
+}
 
 // Feeds a sequence of passes, one snapshot each, and collects the commands.
 std::vector<TextCommand> run_passes(const std::vector<KeySnapshot>& passes, std::int16_t detail,

@@ -1,4 +1,4 @@
-#include "converter/capture_box.h"
+#include "converter/capture_mode.h"
 
 #include "converter/key_hints.h"
 #include "kit/keyboard.h"

@@ -1,0 +1,73 @@
+#include "converter/text_mode.h"
+
+#include <cstddef>
+
+#include "converter/text_keys.h"
+#include "converter/text_picture.h"
+
+namespace vorline::converter {
+
+namespace {
+
+// One pass reads every key of the table in its order, so that each gated key sees its
+// releases even in passes that an earlier key ends.
+KeySnapshot read_keys(kit::Kit& kit) {
+  KeySnapshot keys;
+  for (std::size_t i = 0; i < kTextKeys.size(); ++i) {
+    const TextKey& key = kTextKeys[i];
+    if (key.repeat == KeyRepeat::kLastPressed) {
+      keys.last_key = kit.last_key();
+    } else {
+      keys.down[i] = kit.key_down(key.scan_code) != 0;
+    }
+  }
+  keys.now = kit.tick_count();
+  return keys;
+}
+
+}  // namespace
+
+TextModeEnd text_mode(ProgramState& state, kit::Kit& kit) {
+  TextKeyGates gates = initial_text_gates();
+  for (;;) {
+    const TextDecision decision = decide_text_command(read_keys(kit), gates, state.detail);
+    gates = decision.gates;
+    switch (decision.command) {
+      case TextCommand::kNone:
+        break;
+      case TextCommand::kReclip:
+        return TextModeEnd::kReclip;
+      case TextCommand::kRotateLeft:
+        rotate_ramp_left(state);
+        kit.wait_ticks(1);
+        print_text_image(state, kit);
+        break;
+      case TextCommand::kRotateRight:
+        rotate_ramp_right(state);
+        kit.wait_ticks(1);
+        print_text_image(state, kit);
+        break;
+      case TextCommand::kDetailUp:
+        ++state.detail;
+        kit.wait_ticks(2);
+        grab_levels(state, kit);
+        break;
+      case TextCommand::kDetailDown:
+        --state.detail;
+        kit.wait_ticks(2);
+        grab_levels(state, kit);
+        break;
+      case TextCommand::kQuit:
+        return TextModeEnd::kQuit;
+      case TextCommand::kReverse:
+        reverse_levels(state);
+        kit.wait_ticks(2);
+        print_text_image(state, kit);
+        break;
+      case TextCommand::kWrite:
+        return TextModeEnd::kWrite;
+    }
+  }
+}
+
+}  // namespace vorline::converter
