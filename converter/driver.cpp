@@ -56,6 +56,12 @@ int run_program(int argc, char** argv, kit::Kit& kit) {
     print_help_text(kit);
     return 1;
   }
+  // Refused before the terminal is taken: Enter would replace the picture with its text.
+  if (output_is_the_picture(state)) {
+    std::fprintf(stderr, "vorline: %s is the picture itself; name another file for the text\n",
+                 state.output_path->c_str());
+    return 2;
+  }
 
   kit.install_key_handler(true);
   // Should the program be stopped from outside, the device shows this in its place.

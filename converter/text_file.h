@@ -20,10 +20,13 @@ struct WriteResult {
 // The file's bytes: the same characters as the screen, each line ended by CR LF.
 std::string text_file_bytes(const ProgramState& state);
 
-// Writes the text picture to the output path. A regular file (or a new one) is written to a
-// temporary file beside it, synced and renamed over it, keeping an existing file's
-// permissions; a target that exists and is not a regular file (a device, a pipe) is written
-// directly. Nothing is left behind on failure.
+// Whether the output names the picture file itself (the same name, a link to it, another
+// spelling of its path): writing the text there would destroy the picture.
+bool output_is_the_picture(const ProgramState& state);
+
+// Writes the text picture to the output path by kit::replace_file: the old file stays whole
+// until the new one is complete, a pipe without a reader is refused rather than waited for,
+// and nothing is left behind on failure.
 WriteResult write_text_file(const ProgramState& state);
 
 }  // namespace vorline::converter

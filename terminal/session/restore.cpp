@@ -10,6 +10,8 @@
 #include <cstring>
 #include <exception>
 
+#include "kit/pending_temporary.h"
+
 namespace vorline::terminal::restore {
 
 namespace {
@@ -71,6 +73,7 @@ bool restore_now() {
 extern "C" void on_fatal_signal(int sig) {
   const int saved_errno = errno;
   restore_now();
+  kit::remove_pending_temporary();  // a text file being written when the signal came
   // SA_RESETHAND has put the default action back; SA_NODEFER lets it act at once.
   errno = saved_errno;
   ::raise(sig);

@@ -1,141 +1,68 @@
 #include "output_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <signal.h>
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <vector>
+#include <array>
+
+#include "kit/pending_temporary.h"
+#include "kit/replace_file.h"
 
 namespace vorline::prep {
 namespace {
 
-std::string error_text(int error) { return std::strerror(error); }
+// Every signal whose default action ends the process and that a handler can catch, but
+// SIGXFSZ, which the write itself turns into an error.
+constexpr std::array kEndingSignals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
+                                       SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,
+                                       SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGVTALRM,
+                                       SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
 
-// Writes everything, going on after short writes and interruptions; errno on failure.
-int write_all(int fd, std::span<const std::uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return errno;
+extern "C" void on_ending_signal(int sig) {
+  kit::remove_pending_temporary();
+  // SA_RESETHAND has put the default action back; SA_NODEFER lets it act at once.
+  ::raise(sig);
+}
+
+// Installs the handler for as long as it lives; a signal the process was started with
+// ignored (nohup) stays ignored.
+class TemporaryRemovedOnSignals {
+ public:
+  TemporaryRemovedOnSignals() {
+    for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+      struct sigaction sa {};
+      sa.sa_handler = on_ending_signal;
+      sigemptyset(&sa.sa_mask);
+      sa.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
+      installed_[i] = ::sigaction(kEndingSignals[i], nullptr, &old_[i]) == 0 &&
+                      old_[i].sa_handler != SIG_IGN &&
+                      ::sigaction(kEndingSignals[i], &sa, nullptr) == 0;
     }
-    done += static_cast<std::size_t>(n);
   }
-  return 0;
-}
+  ~TemporaryRemovedOnSignals() {
+    for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+      if (installed_[i]) {
+        ::sigaction(kEndingSignals[i], &old_[i], nullptr);
+      }
+    }
+  }
+  TemporaryRemovedOnSignals(const TemporaryRemovedOnSignals&) = delete;
+  TemporaryRemovedOnSignals& operator=(const TemporaryRemovedOnSignals&) = delete;
 
-mode_t new_file_mode() {
-  // umask can only be read by setting it; set it straight back.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return static_cast<mode_t>(0666 & ~mask);
-}
-
-std::optional<std::string> write_in_place(const std::string& path,
-                                          std::span<const std::uint8_t> bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (fd < 0) {
-    return error_text(errno);
-  }
-  const int write_error = write_all(fd, bytes);
-  const int close_error = ::close(fd) == 0 ? 0 : errno;
-  if (write_error != 0) {
-    return error_text(write_error);
-  }
-  if (close_error != 0) {
-    return error_text(close_error);
-  }
-  return std::nullopt;
-}
-
-std::string directory_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    return ".";
-  }
-  if (slash == 0) {
-    return "/";
-  }
-  return path.substr(0, slash);
-}
-
-// Makes the rename itself durable. A directory that cannot be opened or synced does not
-// undo a write that has already happened, so this is best effort.
-void sync_directory(const std::string& directory) {
-  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    return;
-  }
-  ::fsync(fd);
-  ::close(fd);
-}
+ private:
+  std::array<struct sigaction, kEndingSignals.size()> old_{};
+  std::array<bool, kEndingSignals.size()> installed_{};
+};
 
 }  // namespace
 
 std::optional<std::string> write_file_replacing(const std::string& path,
                                                 std::span<const std::uint8_t> bytes) {
-  if (path.empty()) {
-    return error_text(ENOENT);
+  const TemporaryRemovedOnSignals cleanup;
+  kit::FileWrite written = kit::replace_file(path, bytes);
+  if (written.ok()) {
+    return std::nullopt;
   }
-  std::string target = path;
-  mode_t mode = new_file_mode();
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) {
-      return write_in_place(path, bytes);
-    }
-    mode = st.st_mode & 07777;
-    // Replace the file a link names, not the link.
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
-                                                         &std::free);
-    if (resolved) {
-      target = resolved.get();
-    }
-  } else if (errno != ENOENT) {
-    return error_text(errno);
-  }
-
-  const std::string directory = directory_of(target);
-  const std::string name = target.substr(target.rfind('/') + 1);
-  std::string temp_path = (directory == "/" ? "" : directory) + "/." + name + ".XXXXXX";
-  std::vector<char> temp_name(temp_path.begin(), temp_path.end());
-  temp_name.push_back('\0');
-  const int fd = ::mkostemp(temp_name.data(), O_CLOEXEC);
-  if (fd < 0) {
-    return error_text(errno);
-  }
-  temp_path = temp_name.data();
-
-  int error = 0;
-  if (::fchmod(fd, mode) != 0) {
-    error = errno;
-  }
-  if (error == 0) {
-    error = write_all(fd, bytes);
-  }
-  if (error == 0 && ::fsync(fd) != 0) {
-    error = errno;
-  }
-  if (::close(fd) != 0 && error == 0) {
-    error = errno;
-  }
-  if (error == 0 && ::rename(temp_path.c_str(), target.c_str()) != 0) {
-    error = errno;
-  }
-  if (error != 0) {
-    ::unlink(temp_path.c_str());
-    return error_text(error);
-  }
-  sync_directory(directory);
-  return std::nullopt;
+  return std::move(written.failure);
 }
 
 }  // namespace vorline::prep

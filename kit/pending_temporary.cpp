@@ -1,0 +1,117 @@
+#include "kit/pending_temporary.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+namespace vorline::kit {
+
+namespace {
+
+constexpr std::string_view kTemplateName = "/.vorline-XXXXXX";
+
+// The path of the pending file. Written only while g_pending is false, so a handler never
+// reads it half-written.
+char g_path[PATH_MAX];
+std::atomic<bool> g_pending{false};
+
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
+
+// Holds every signal that can be held back for as long as it lives.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    ::sigprocmask(SIG_BLOCK, &all, &old_);
+  }
+  ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t old_{};
+};
+
+}  // namespace
+
+PendingTemporary::PendingTemporary(const std::string& directory) {
+  if (g_pending.load()) {
+    error_ = EBUSY;  // one at a time
+    return;
+  }
+  const std::string_view dir = directory == "/" ? std::string_view() : std::string_view(directory);
+  if (dir.size() + kTemplateName.size() >= sizeof g_path) {
+    error_ = ENAMETOOLONG;
+    return;
+  }
+  std::memcpy(g_path, dir.data(), dir.size());
+  std::memcpy(g_path + dir.size(), kTemplateName.data(), kTemplateName.size());
+  g_path[dir.size() + kTemplateName.size()] = '\0';
+
+  const SignalsHeld held;
+  fd_ = ::mkostemp(g_path, O_CLOEXEC);
+  if (fd_ < 0) {
+    error_ = errno;
+    return;
+  }
+  g_pending.store(true);
+  registered_ = true;
+}
+
+PendingTemporary::~PendingTemporary() { discard(); }
+
+void PendingTemporary::discard() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (!registered_) {
+    return;  // never created, or already renamed or removed
+  }
+  registered_ = false;
+  const SignalsHeld held;
+  if (g_pending.exchange(false)) {
+    ::unlink(g_path);
+  }
+}
+
+int PendingTemporary::commit(const std::string& target) {
+  if (fd_ < 0) {
+    return error_ != 0 ? error_ : EBADF;
+  }
+  // EINTR after close leaves the descriptor closed; anything else is a failed write-back.
+  const int closed = ::close(fd_);
+  fd_ = -1;
+  if (closed != 0 && errno != EINTR) {
+    const int err = errno;
+    discard();
+    return err;
+  }
+  const SignalsHeld held;
+  if (::rename(g_path, target.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(g_path);
+    g_pending.store(false);
+    registered_ = false;
+    return err;
+  }
+  g_pending.store(false);
+  registered_ = false;
+  return 0;
+}
+
+void remove_pending_temporary() noexcept {
+  if (g_pending.exchange(false)) {
+    ::unlink(g_path);
+  }
+}
+
+}  // namespace vorline::kit
