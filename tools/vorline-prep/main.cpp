@@ -52,7 +52,7 @@ int main(int argc, char* argv[]) {
     case ReadStatus::kUnreadable:
       return fail("cannot read " + quoted(options.input) + ": " + decoded.error);
     case ReadStatus::kDamaged:
-      return fail(quoted(options.input) + ": damaged picture (" + decoded.error + ")");
+      return fail(quoted(options.input) + ": damaged picture: " + decoded.error);
   }
 
   const auto bytes =

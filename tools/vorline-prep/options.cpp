@@ -156,6 +156,9 @@ std::string help_text() {
          "  -h, --help         show this help and exit\n"
          "  -V, --version      show the version and exit\n"
          "\n"
+         "Limits: INPUT is a file or a named pipe of at most 256 MiB holding at most 100\n"
+         "million pixels; a picture that large takes about 900 MB of memory to read.\n"
+         "\n"
          "Exit status: 0 on success, 1 on any error.\n"
          "Then: vorline OUTPUT.pcx art.txt\n";
 }
