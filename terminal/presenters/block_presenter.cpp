@@ -439,7 +439,6 @@ void BlockPresenter::emit_changes(std::string& out) {
   if (repaint) {
     // Whatever the window showed (another size, text) goes; every cell is then drawn.
     out.append("\x1b[0m\x1b[2J");
-    out.reserve(out.size() + canvas_.size() * 20);
   }
   for (int r = 0; r < rows; ++r) {
     const Colour* top = canvas_.data() + 2 * static_cast<std::size_t>(r) * ucols;
