@@ -5,12 +5,14 @@
 #include <functional>
 
 #include "kit/kit.h"
+#include "terminal/environment.h"
 
 namespace vorline::terminal {
 
-// Runs `program` with a kit on the terminal device and returns its exit status. Anything it
-// throws ends the run with status 2 and "vorline: <what>" on standard error, printed after
-// the device has put the terminal back, so the message lands on the user's own screen.
-int run_on_terminal(const std::function<int(kit::Kit&)>& program);
+// Runs `program` with a kit on the terminal device, which reads `env`, and returns its exit
+// status. Anything it throws ends the run with status 2 and "vorline: <what>" on standard
+// error, printed after the device has put the terminal back, so the message lands on the
+// user's own screen.
+int run_on_terminal(Environment env, const std::function<int(kit::Kit&)>& program);
 
 }  // namespace vorline::terminal

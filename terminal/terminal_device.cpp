@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "kit/keyboard.h"
 #include "kit/screen.h"
@@ -22,6 +23,8 @@ namespace vorline::terminal {
 namespace {
 
 constexpr const char* kKittyQuery = "\x1b[?u";
+// DA1, which every terminal answers, after everything asked before it.
+constexpr const char* kPrimaryAttributesQuery = "\x1b[c";
 // Disambiguate (1), report event types (2), report all keys as escape codes (8). Without 8,
 // Enter, Tab and Backspace would come as plain bytes on release too.
 constexpr const char* kKittyPush = "\x1b[>11u";
@@ -56,21 +59,26 @@ void watch_resizes(bool on) {
 
 }  // namespace
 
-std::string takeover_queries(bool graphics) {
-  if (!graphics) {
-    return std::string(kKittyQuery) + "\x1b[c";
+std::string takeover_queries(const Quirks& quirks) {
+  std::string s = kKittyQuery;
+  if (!quirks.prints_unknown_strings) {
+    s += kGraphicsQueries;
+    s += kXtversionQuery;
   }
-  return std::string(kKittyQuery) + std::string(kGraphicsProbeBurst);
+  s += kPrimaryAttributesQuery;
+  return s;
 }
 
 PresenterKind presenter_kind_for(const TerminalFeatures& features, const CellGeometry& geometry) {
-  return choose_presenter(features.graphics, !features.in_multiplexer,
+  return choose_presenter(features.graphics, !features.quirks.blocks_pixels,
                           with_cell_pixels(geometry, features.graphics));
 }
 
 std::string capture_title(PresenterKind kind) {
   return std::string("\x1b]2;vorline - ") + presenter_row(kind).title + "\x1b\\";
 }
+
+TerminalDevice::TerminalDevice(Environment env) : env_(std::move(env)) {}
 
 TerminalDevice::~TerminalDevice() {
   try {
@@ -148,8 +156,6 @@ void TerminalDevice::take_keyboard(bool on) {
     features_.graphics.cell_px_w = features_.graphics.text_px_w / geometry_.cols;
     features_.graphics.cell_px_h = features_.graphics.text_px_h / geometry_.rows;
   }
-  features_.in_multiplexer =
-      inside_multiplexer(std::getenv("TMUX"), std::getenv("STY"), std::getenv("TERM"));
   kind_ = presenter_kind_for(features_, geometry_);
   presenter_ = make_presenter(kind_, features_.graphics, geometry_);
 }
@@ -157,14 +163,15 @@ void TerminalDevice::take_keyboard(bool on) {
 void TerminalDevice::probe() {
   features_ = TerminalFeatures{};
   early_keys_.clear();
-  const char* term = std::getenv("TERM");
-  features_.linux_console = term != nullptr && std::string_view(term).starts_with("linux");
-  send(takeover_queries(!features_.linux_console));
+  features_.identity = identity_from_environment(env_);
+  features_.quirks = quirks_for(features_.identity);
+  send(takeover_queries(features_.quirks));
   const std::int64_t deadline = monotonic_ns() + kProbeTimeoutNs;
   Decoded got;
   std::string bytes;
   GraphicsProbe graphics;
-  while (!features_.answered) {
+  bool answered = false;
+  while (!answered) {
     const std::int64_t now = monotonic_ns();
     if (now >= deadline) {
       break;
@@ -174,28 +181,29 @@ void TerminalDevice::probe() {
     read_pending(fd_, bytes);
     got.clear();
     decoder_.feed(bytes, monotonic_ns(), got);
-    for (const Reply& r : got.replies) {
+    for (Reply& r : got.replies) {
+      graphics.take(r);
       switch (r.kind) {
         case ReplyKind::kKittyFlags:
           features_.kitty_keyboard = true;
           features_.kitty_flags = r.value;
           break;
         case ReplyKind::kPrimaryAttributes:
-          features_.answered = true;
+          answered = true;
           features_.primary_attributes = r.bytes;
-          graphics.feed(r.bytes);
           break;
         case ReplyKind::kOther:
-          features_.replies.push_back(r.bytes);
-          graphics.feed(r.bytes);
+          take_xtversion(r, features_.identity);
+          features_.replies.push_back(std::move(r));
           break;
       }
     }
     // Keys typed while the terminal answers are real keys: they wait for the first read.
     early_keys_.insert(early_keys_.end(), got.keys.begin(), got.keys.end());
   }
-  graphics.finish();
   features_.graphics = graphics.caps();
+  // XTVERSION may have named a multiplexer the environment did not show.
+  features_.quirks = quirks_for(features_.identity);
 }
 
 std::string TerminalDevice::undo_bytes(bool in_alt) const {
@@ -208,7 +216,7 @@ std::string TerminalDevice::undo_bytes(bool in_alt) const {
       presenter_->removal(removal);
       s += removal.size() <= kMaxRemovalBytes ? removal : std::string(kDeleteAllImages);
     }
-    if (!features_.linux_console) {
+    if (!features_.quirks.prints_unknown_strings) {
       s += kPopTitle;
     }
     if (kitty_) {
@@ -253,7 +261,7 @@ void TerminalDevice::present(const kit::Screen& screen) {
       in_alt_ = true;
       g_resized = 0;
       take_geometry(frame_);
-      if (!features_.linux_console) {
+      if (!features_.quirks.prints_unknown_strings) {
         frame_ += kPushTitle;
         frame_ += capture_title(kind_);
       }
@@ -261,7 +269,7 @@ void TerminalDevice::present(const kit::Screen& screen) {
       g_resized = 0;
       const PresenterKind was = kind_;
       take_geometry(frame_);
-      if (kind_ != was && !features_.linux_console) {
+      if (kind_ != was && !features_.quirks.prints_unknown_strings) {
         frame_ += capture_title(kind_);
       }
     }
@@ -276,7 +284,7 @@ void TerminalDevice::present(const kit::Screen& screen) {
   const bool leaving = in_alt_;
   if (leaving) {
     presenter_->leave(frame_);
-    if (!features_.linux_console) {
+    if (!features_.quirks.prints_unknown_strings) {
       frame_ += kPopTitle;
     }
     if (kitty_) {

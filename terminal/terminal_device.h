@@ -18,6 +18,9 @@
 #include <vector>
 
 #include "kit/device.h"
+#include "terminal/environment.h"
+#include "terminal/identity/quirks.h"
+#include "terminal/identity/terminal_identity.h"
 #include "terminal/input/key_decoder.h"
 #include "terminal/input/legacy_hold.h"
 #include "terminal/presenters/graphics_caps.h"
@@ -28,27 +31,25 @@ namespace vorline::terminal {
 
 // What the terminal told about itself when the keyboard was taken over.
 struct TerminalFeatures {
-  bool answered = false;           // the primary device attributes came back
   bool kitty_keyboard = false;     // it answered CSI ? u
   int kitty_flags = 0;             // the flags it reported
   std::string primary_attributes;  // the DA1 reply, CSI ? ... c
-  // Every other reply that came before the DA1 reply, whole, for the probes of further
+  // Every other reply that came before the DA1 reply, parsed, for the probes of further
   // features to read.
-  std::vector<std::string> replies;
+  std::vector<Reply> replies;
   // What those replies say about drawing pixels. A cell size that only came as the text
   // area in pixels (CSI 14 t) is turned into cell_px_w/h at the window size of the probe,
   // so that it stays right after a resize.
   GraphicsCaps graphics;
-  bool in_multiplexer = false;  // tmux or GNU screen: graphics do not pass through
-  // The Linux console (TERM=linux): it draws no pixels and would print the text of strings
-  // it does not know (the kitty graphics query, the window title), so it is sent none.
-  bool linux_console = false;
+  // Which terminal this is (the environment, then XTVERSION), and what that means.
+  TerminalIdentity identity;
+  Quirks quirks;
 };
 
 // The queries sent at takeover, in one burst ended by DA1, which every terminal answers and
-// answers last: the kitty keyboard query (CSI ? u), then the graphics probe
-// (kGraphicsProbeBurst, whose last query is DA1), or DA1 alone without `graphics`.
-std::string takeover_queries(bool graphics = true);
+// answers last: the kitty keyboard query (CSI ? u), then the graphics queries and XTVERSION,
+// or DA1 alone for a terminal that `prints_unknown_strings`.
+std::string takeover_queries(const Quirks& quirks);
 
 // Which presenter a terminal with these features gets in a window of this size.
 PresenterKind presenter_kind_for(const TerminalFeatures& features, const CellGeometry& geometry);
@@ -67,7 +68,8 @@ class TerminalDevice final : public kit::Device {
   // about as long as a quick tap.
   static constexpr std::int64_t kMinHoldNs = 75'000'000;
 
-  TerminalDevice() = default;  // touches nothing
+  // Touches nothing; `env` is what the environment said when the program started.
+  explicit TerminalDevice(Environment env);
   ~TerminalDevice() override;
   TerminalDevice(const TerminalDevice&) = delete;
   TerminalDevice& operator=(const TerminalDevice&) = delete;
@@ -99,6 +101,7 @@ class TerminalDevice final : public kit::Device {
   void update_restore();
   void send(const std::string& bytes);
 
+  Environment env_;
   int fd_ = -1;
   bool taken_ = false;
   bool kitty_ = false;   // flags pushed on the main screen

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "terminal/input/key_decoder.h"
 
 namespace vorline::terminal {
 namespace {
 
 // What terminals answered to the burst (the DA1 strings and the other answers as measured
 // or documented for each), and what that must make of them.
-struct Reply {
+struct Answers {
   const char* terminal;
   std::string bytes;
   GraphicsCaps caps;
@@ -19,7 +22,7 @@ struct Reply {
   PresenterKind kind;
 };
 
-std::vector<Reply> replies() {
+std::vector<Answers> answers() {
   const GraphicsCaps vt340{.answered = true,
                            .sixel = true,
                            .colour_registers = 1024,
@@ -69,82 +72,92 @@ std::vector<Reply> replies() {
   };
 }
 
-TEST(GraphicsProbe, RealRepliesGiveTheirCapabilitiesAndPresenter) {
-  for (const Reply& r : replies()) {
-    SCOPED_TRACE(r.terminal);
-    GraphicsProbe whole;
-    EXPECT_TRUE(whole.feed(r.bytes));
-    EXPECT_EQ(whole.caps(), r.caps);
-    EXPECT_EQ(whole.take_unclaimed(), "");
-    EXPECT_EQ(choose_presenter(whole.caps(), !r.multiplexer, r.window), r.kind);
+// What the device does with the terminal's bytes during the takeover: the key decoder frames
+// them, `step` bytes at a time, and every reply goes to the probe until it is done.
+struct Probed {
+  GraphicsCaps caps;
+  bool done = false;
+  std::vector<KeyEvent> keys;
+  std::vector<std::string> ignored;  // replies that answered nothing
+};
 
-    // The same bytes a few at a time, as a terminal may deliver them.
-    for (std::size_t step : {1u, 2u, 5u}) {
-      GraphicsProbe pieces;
-      bool done = false;
-      for (std::size_t at = 0; at < r.bytes.size(); at += step) {
-        EXPECT_FALSE(done) << "done before the DA1 answer ended";
-        done = pieces.feed(std::string_view(r.bytes).substr(at, step));
-      }
-      EXPECT_TRUE(done);
-      EXPECT_EQ(pieces.caps(), r.caps) << "in pieces of " << step;
-      EXPECT_EQ(pieces.take_unclaimed(), "");
+Probed probe(std::string_view bytes, std::size_t step) {
+  Probed out;
+  KeyDecoder decoder;
+  GraphicsProbe p;
+  Decoded got;
+  for (std::size_t at = 0; at < bytes.size(); at += step) {
+    got.clear();
+    decoder.feed(bytes.substr(at, step), 0, got);
+    for (const Reply& r : got.replies) {
+      if (!p.take(r)) out.ignored.push_back(r.bytes);
+    }
+    out.keys.insert(out.keys.end(), got.keys.begin(), got.keys.end());
+  }
+  out.caps = p.caps();
+  out.done = p.done();
+  return out;
+}
+
+TEST(GraphicsProbe, RealRepliesGiveTheirCapabilitiesAndPresenter) {
+  for (const Answers& r : answers()) {
+    SCOPED_TRACE(r.terminal);
+    // Whole, and a few bytes at a time, as a terminal may deliver them.
+    for (std::size_t step : {r.bytes.size(), std::size_t{1}, std::size_t{2}, std::size_t{5}}) {
+      const Probed got = probe(r.bytes, step);
+      EXPECT_TRUE(got.done);
+      EXPECT_EQ(got.caps, r.caps) << "in pieces of " << step;
+      EXPECT_TRUE(got.ignored.empty());
+      EXPECT_TRUE(got.keys.empty());
+      EXPECT_EQ(choose_presenter(got.caps, !r.multiplexer, r.window), r.kind);
     }
   }
 }
 
-TEST(GraphicsProbe, BytesThatAnswerNothingAreHandedBackInOrder) {
+TEST(GraphicsProbe, RepliesThatAnswerNothingChangeNothing) {
   struct Case {
     const char* what;
     std::string bytes;
-    std::string unclaimed;
+    std::vector<std::string> ignored;
     bool done;
   };
   const Case cases[] = {
-      {"keys typed during the wait", "a\x1b[A\x1b_Gi=31;OK\x1b\\b\x1b[?62;c", "a\x1b[Ab", true},
-      {"kitty keyboard answer", "\x1b[?1u\x1b[?62;c", "\x1b[?1u", true},
-      {"other graphics answer", "\x1b_Gi=7;OK\x1b\\\x1b[?62;c", "\x1b_Gi=7;OK\x1b\\", true},
-      {"DA2 is not DA1", "\x1b[>1;4000;29c", "\x1b[>1;4000;29c", false},
-      {"bytes after DA1", "\x1b[?62;cxy\x1b[B", "xy\x1b[B", true},
-      {"SS3 arrow", "\x1bOA\x1b[?62;c", "\x1bOA", true},
-      {"DCS answer", "\x1bP1$r0m\x1b\\\x1b[?62;c", "\x1bP1$r0m\x1b\\", true},
-      {"window title report", "\x1b[8;40;100t\x1b[?62;c", "\x1b[8;40;100t", true},
+      {"kitty keyboard answer", "\x1b[?1u\x1b[?62;c", {"\x1b[?1u"}, true},
+      {"other graphics answer", "\x1b_Gi=7;OK\x1b\\\x1b[?62;c", {"\x1b_Gi=7;OK\x1b\\"}, true},
+      {"DA2 is not DA1", "\x1b[>1;4000;29c", {"\x1b[>1;4000;29c"}, false},
+      {"replies after DA1", "\x1b[?62;c\x1b[6;20;10t", {"\x1b[6;20;10t"}, true},
+      {"DCS answer", "\x1bP1$r0m\x1b\\\x1b[?62;c", {"\x1bP1$r0m\x1b\\"}, true},
+      {"window title report", "\x1b[8;40;100t\x1b[?62;c", {"\x1b[8;40;100t"}, true},
+      {"not plain numbers", "\x1b[6;2>;1t\x1b[?62;c", {"\x1b[6;2>;1t"}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    GraphicsProbe p;
-    EXPECT_EQ(p.feed(c.bytes), c.done);
-    EXPECT_EQ(p.take_unclaimed(), c.unclaimed);
-    EXPECT_EQ(p.take_unclaimed(), "") << "taken once";
+    const Probed got = probe(c.bytes, c.bytes.size());
+    EXPECT_EQ(got.done, c.done);
+    EXPECT_EQ(got.ignored, c.ignored);
+    EXPECT_EQ(got.caps.cell_px_w, 0);
   }
 }
 
-TEST(GraphicsProbe, KittyErrorMeansNoKittyGraphics) {
-  GraphicsProbe p;
-  p.feed("\x1b_Gi=31;ENOTSUPPORTED:no such format\x1b\\\x1b[?62;c");
-  EXPECT_FALSE(p.caps().kitty_graphics);
-  EXPECT_EQ(p.take_unclaimed(), "");
+TEST(GraphicsProbe, KeysTypedDuringTheWaitStayKeys) {
+  const Probed got = probe("a\x1b[A\x1b_Gi=31;OK\x1b\\b\x1b[?62;c", 64);
+  EXPECT_TRUE(got.done);
+  EXPECT_TRUE(got.caps.kitty_graphics);
+  ASSERT_EQ(got.keys.size(), 3u);
+  EXPECT_EQ(got.keys[0].key, std::uint32_t{'a'});
+  EXPECT_EQ(got.keys[2].key, std::uint32_t{'b'});
 }
 
-TEST(GraphicsProbe, FinishGivesUpAHeldBackSequence) {
-  GraphicsProbe p;
-  EXPECT_FALSE(p.feed("q\x1b[?6"));
-  EXPECT_EQ(p.take_unclaimed(), "q");
-  p.finish();
-  EXPECT_EQ(p.take_unclaimed(), "\x1b[?6");
-  EXPECT_FALSE(p.done());
-  EXPECT_FALSE(p.caps().answered);
+TEST(GraphicsProbe, KittyErrorMeansNoKittyGraphics) {
+  const Probed got = probe("\x1b_Gi=31;ENOTSUPPORTED:no such format\x1b\\\x1b[?62;c", 100);
+  EXPECT_FALSE(got.caps.kitty_graphics);
+  EXPECT_TRUE(got.ignored.empty());
 }
 
 TEST(GraphicsProbe, OverlongNumbersDoNotOverflow) {
-  GraphicsProbe p;
-  EXPECT_TRUE(p.feed("\x1b[?1;0;99999999999999999999S\x1b[?62;c"));
-  EXPECT_EQ(p.caps().colour_registers, 1'000'000);
-}
-
-TEST(GraphicsProbe, BurstEndsWithDa1) {
-  EXPECT_TRUE(kGraphicsProbeBurst.ends_with("\x1b[c"));
-  EXPECT_TRUE(kGraphicsProbeBurst.starts_with("\x1b_Gi=31,"));
+  const Probed got = probe("\x1b[?1;0;99999999999999999999S\x1b[?62;c", 100);
+  EXPECT_TRUE(got.done);
+  EXPECT_EQ(got.caps.colour_registers, 1'000'000);
 }
 
 TEST(ChoosePresenter, FallsBackWhenPixelsCannotBeShown) {
@@ -200,25 +213,6 @@ TEST(CellPixels, KernelFirstThenTheAnswers) {
       {{100, 40, 0, 0}, GraphicsCaps{}, {100, 40, 0, 0}},
   };
   for (const Case& c : cases) EXPECT_EQ(with_cell_pixels(c.kernel, c.caps), c.want);
-}
-
-TEST(Multiplexer, TmuxOrScreenFromTheEnvironment) {
-  struct Case {
-    const char* tmux;
-    const char* sty;
-    const char* term;
-    bool inside;
-  };
-  const Case cases[] = {
-      {"/tmp/tmux-0/default,123,0", nullptr, "screen-256color", true},
-      {nullptr, "1234.pts-0.host", "screen", true},
-      {nullptr, nullptr, "tmux-256color", true},
-      {"", "", "xterm-kitty", false},
-      {nullptr, nullptr, nullptr, false},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(inside_multiplexer(c.tmux, c.sty, c.term), c.inside) << (c.term ? c.term : "-");
-  }
 }
 
 }  // namespace

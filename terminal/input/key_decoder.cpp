@@ -196,9 +196,7 @@ void add_key(Decoded& out, std::uint32_t k, KeyAction action, bool csi, bool eve
   out.keys.push_back(KeyEvent{k, action, csi, event_given});
 }
 
-void add_reply(Decoded& out, ReplyKind kind, std::string_view bytes, int value = 0) {
-  out.replies.push_back(Reply{kind, std::string(bytes), value});
-}
+void add_reply(Decoded& out, std::string_view bytes) { out.replies.push_back(parse_reply(bytes)); }
 
 // One complete CSI sequence: `params` are its parameter bytes, `intermediates` what came
 // between them and the final byte.
@@ -207,15 +205,7 @@ void decode_csi(std::string_view whole, std::string_view params, std::string_vie
   const bool private_marker = !params.empty() && (params[0] == '?' || params[0] == '>' ||
                                                   params[0] == '=' || params[0] == '<');
   if (private_marker || !intermediates.empty()) {
-    if (private_marker && params[0] == '?' && final_byte == 'u' && intermediates.empty()) {
-      int flags = 0;
-      std::from_chars(params.data() + 1, params.data() + params.size(), flags);
-      add_reply(out, ReplyKind::kKittyFlags, whole, flags);
-    } else if (private_marker && params[0] == '?' && final_byte == 'c') {
-      add_reply(out, ReplyKind::kPrimaryAttributes, whole);
-    } else {
-      add_reply(out, ReplyKind::kOther, whole);
-    }
+    add_reply(out, whole);
     return;
   }
   const Params p = split_params(params);
@@ -248,7 +238,7 @@ void decode_csi(std::string_view whole, std::string_view params, std::string_vie
       return;
     }
   }
-  add_reply(out, ReplyKind::kOther, whole);
+  add_reply(out, whole);
 }
 
 // Length of a UTF-8 sequence from its lead byte; 0 for a byte that cannot lead one.
@@ -403,7 +393,7 @@ KeyDecoder::Parse KeyDecoder::parse_one(std::size_t& pos, Decoded& out, bool for
       if (k != 0) {
         add_key(out, k, KeyAction::kPress, false, false);
       } else {
-        add_reply(out, ReplyKind::kOther, b.substr(pos, 3));
+        add_reply(out, b.substr(pos, 3));
       }
       pos += 3;
       return Parse::kDone;
@@ -412,12 +402,12 @@ KeyDecoder::Parse KeyDecoder::parse_one(std::size_t& pos, Decoded& out, bool for
       // A string up to ST (ESC \); an OSC may also end with BEL.
       for (std::size_t i = pos + 2; i < n; ++i) {
         if (next == ']' && at(i) == 0x07) {
-          add_reply(out, ReplyKind::kOther, b.substr(pos, i + 1 - pos));
+          add_reply(out, b.substr(pos, i + 1 - pos));
           pos = i + 1;
           return Parse::kDone;
         }
         if (at(i) == kEsc && i + 1 < n && at(i + 1) == '\\') {
-          add_reply(out, ReplyKind::kOther, b.substr(pos, i + 2 - pos));
+          add_reply(out, b.substr(pos, i + 2 - pos));
           pos = i + 2;
           return Parse::kDone;
         }

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "terminal/input/reply.h"
+
 namespace vorline::terminal {
 
 enum class KeyAction : std::uint8_t { kPress, kRepeat, kRelease };
@@ -30,19 +32,6 @@ struct KeyEvent {
   // The sequence named its event type (":1", ":2", ":3"), which only the kitty protocol does.
   bool event_given = false;
   friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
-};
-
-enum class ReplyKind : std::uint8_t {
-  kKittyFlags,         // CSI ? flags u: the terminal speaks the kitty keyboard protocol
-  kPrimaryAttributes,  // CSI ? ... c (DA1)
-  kOther,              // any other reply or string the terminal sent
-};
-
-struct Reply {
-  ReplyKind kind = ReplyKind::kOther;
-  std::string bytes;  // the whole sequence, from its ESC to its final byte or terminator
-  int value = 0;      // kKittyFlags: the flags
-  friend bool operator==(const Reply&, const Reply&) = default;
 };
 
 struct Decoded {

@@ -1,0 +1,23 @@
+#pragma once
+// The environment variables the terminal side reads, taken once by the program's caller
+// and handed to the device, so that everything past the device reads values, not getenv.
+
+#include <string>
+
+namespace vorline::terminal {
+
+struct Environment {
+  std::string term{};                  // TERM
+  std::string term_program{};          // TERM_PROGRAM: set by many terminals and by tmux
+  std::string term_program_version{};  // TERM_PROGRAM_VERSION
+  std::string tmux{};                  // TMUX: inside tmux
+  std::string sty{};                   // STY: inside GNU screen
+  std::string colorterm{};             // COLORTERM
+  std::string vorline_colours{};       // VORLINE_COLOURS
+  friend bool operator==(const Environment&, const Environment&) = default;
+};
+
+// This process's environment; unset variables are empty.
+Environment process_environment();
+
+}  // namespace vorline::terminal

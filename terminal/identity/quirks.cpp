@@ -1,0 +1,50 @@
+#include "terminal/identity/quirks.h"
+
+#include <array>
+
+namespace vorline::terminal {
+namespace {
+
+bool everywhere(const TerminalIdentity&) { return true; }
+
+const std::array kQuirks = {
+    QuirkRow{"Linux console (every version)",
+             "prints the text of an APC or OSC string it does not know, so the kitty graphics "
+             "query and the window title would land on the screen",
+             [](const TerminalIdentity& id) { return id.term.starts_with("linux"); },
+             &Quirks::prints_unknown_strings, "terminal/terminal_device.cpp"},
+    QuirkRow{"tmux 3.3a, GNU screen",
+             "answer for themselves and pass no sixel or kitty image through to the terminal",
+             [](const TerminalIdentity& id) { return !id.multiplexer.empty(); },
+             &Quirks::blocks_pixels, "terminal/presenters/presenter_table.cpp"},
+    QuirkRow{"xterm 379 (-ti vt340)",
+             "defining a sixel colour register does not select it: each definition is followed "
+             "by its own # selection",
+             everywhere, nullptr, "terminal/presenters/sixel_encoder.cpp"},
+    QuirkRow{"mlterm 3.9",
+             "paints the rest of a cell that a sixel image covers only in part with the "
+             "background colour: every sixel image starts and ends on cell edges",
+             everywhere, nullptr, "terminal/presenters/sixel_presenter.cpp"},
+    QuirkRow{"kitty 0.26",
+             "shows the default background over an image placed at z = -1: the base picture is "
+             "placed at z = 0 with the outline's ring and inside above it",
+             everywhere, nullptr, "terminal/presenters/kitty_presenter.cpp"},
+    QuirkRow{"xterm 379",
+             "counts its border into the window's pixel size (604 x 524 for 100 x 40 cells of "
+             "6 x 13): the cell size is the division rounded down",
+             everywhere, nullptr, "terminal/tty.cpp"},
+};
+
+}  // namespace
+
+std::span<const QuirkRow> quirk_table() { return kQuirks; }
+
+Quirks quirks_for(const TerminalIdentity& identity) {
+  Quirks q;
+  for (const QuirkRow& row : kQuirks) {
+    if (row.flag != nullptr && row.applies(identity)) q.*row.flag = true;
+  }
+  return q;
+}
+
+}  // namespace vorline::terminal

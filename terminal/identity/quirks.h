@@ -1,0 +1,36 @@
+#pragma once
+// Every way a terminal differs from what the program otherwise assumes, one row each, with
+// the terminal and version that needs it. A row either sets a flag that the device reads
+// at run time, or (no flag) names a workaround that costs so little that every terminal gets
+// it: the code that does it lives where the row says. A new quirk is one row here plus the
+// code that honours it.
+
+#include <span>
+
+#include "terminal/identity/terminal_identity.h"
+
+namespace vorline::terminal {
+
+struct Quirks {
+  // Prints the text of strings it does not know (the kitty graphics query, the window
+  // title): it is sent DA1 and the kitty keyboard query only, and no title.
+  bool prints_unknown_strings = false;
+  // Keeps pixel graphics from the terminal behind it: blocks only.
+  bool blocks_pixels = false;
+  friend bool operator==(const Quirks&, const Quirks&) = default;
+};
+
+struct QuirkRow {
+  const char* needed_by;  // the terminal and version
+  const char* what;       // what it does, and what the program does about it
+  bool (*applies)(const TerminalIdentity& identity);
+  bool Quirks::*flag;  // null: applied everywhere, in `home`
+  const char* home;    // where the code that honours it is
+};
+
+std::span<const QuirkRow> quirk_table();
+
+// The flags of every row that applies to this terminal.
+Quirks quirks_for(const TerminalIdentity& identity);
+
+}  // namespace vorline::terminal
