@@ -4,13 +4,6 @@
 
 namespace vorline::kit {
 
-void Damage::add(int x0, int y0, int x1, int y1) {
-  min_x = std::min(min_x, x0);
-  min_y = std::min(min_y, y0);
-  max_x = std::max(max_x, x1);
-  max_y = std::max(max_y, y1);
-}
-
 Screen::Screen() : palette_(default_palette()) {}
 
 void Screen::set_mode(std::int16_t mode) {
@@ -21,8 +14,6 @@ void Screen::set_mode(std::int16_t mode) {
   if (mode == kGraphicsMode) {
     pixels_.fill(0);
     palette_ = default_palette();
-    ++palette_epoch_;
-    damage_.add(0, 0, kScreenWidth - 1, kScreenHeight - 1);
   } else {
     text_.clear();
   }
@@ -62,8 +53,6 @@ void Screen::draw_box_xor(std::int16_t min_x, std::int16_t max_x, std::int16_t m
       side(max_x, y);
     }
   }
-  damage_.add(std::max(x0, 0), std::max<int>(min_y, 0), std::min(x1, kScreenWidth - 1),
-              std::min<int>(max_y, kScreenHeight - 1));
 
   // An outline drawn twice with the same colour is gone; keep the list of those still up.
   const Outline o{min_x, max_x, min_y, max_y, colour_};
@@ -82,7 +71,6 @@ void Screen::clear_page() {
   if (graphics()) {
     pixels_.fill(0);
     outlines_.clear();
-    damage_.add(0, 0, kScreenWidth - 1, kScreenHeight - 1);
   } else {
     text_.fill();
     note_text_cleared();
@@ -110,22 +98,10 @@ void Screen::put_row(int x, int y, std::span<const std::uint8_t> indices) {
   }
   std::copy(indices.begin() + first, indices.begin() + count,
             pixels_.begin() + static_cast<std::ptrdiff_t>(offset(x + first, y)));
-  damage_.add(x + first, y, x + count - 1, y);
 }
 
 void Screen::set_palette(const Palette& palette) {
-  if (palette == palette_) {
-    return;
-  }
   palette_ = palette;
-  ++palette_epoch_;
-  damage_.add(0, 0, kScreenWidth - 1, kScreenHeight - 1);
-}
-
-Damage Screen::take_damage() {
-  const Damage d = damage_;
-  damage_ = Damage{};
-  return d;
 }
 
 }  // namespace vorline::kit

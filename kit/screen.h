@@ -31,16 +31,6 @@ struct Outline {
   friend bool operator==(const Outline&, const Outline&) = default;
 };
 
-// Inclusive pixel rectangle; empty when max < min.
-struct Damage {
-  int min_x = kScreenWidth;
-  int min_y = kScreenHeight;
-  int max_x = -1;
-  int max_y = -1;
-  bool empty() const { return max_x < min_x || max_y < min_y; }
-  void add(int x0, int y0, int x1, int y1);
-};
-
 class Screen {
  public:
   Screen();
@@ -74,7 +64,6 @@ class Screen {
   std::span<const std::uint8_t> pixels() const { return pixels_; }
   const Palette& palette() const { return palette_; }
   void set_palette(const Palette& palette);
-  std::uint32_t palette_epoch() const { return palette_epoch_; }
 
   // Outlines now on the screen: drawn an odd number of times since the last clear.
   const std::vector<Outline>& outlines() const { return outlines_; }
@@ -88,10 +77,6 @@ class Screen {
   const std::string& hint() const { return hint_; }
   void set_hint(std::string_view hint) { hint_.assign(hint); }
 
-  // Pixels changed since the last take_damage().
-  Damage take_damage();
-  const Damage& damage() const { return damage_; }
-
  private:
   void xor_pixel(int x, int y);
   // Index of an on-screen pixel in pixels_.
@@ -101,12 +86,10 @@ class Screen {
 
   std::int16_t mode_ = kColourTextMode;
   std::uint32_t mode_epoch_ = 0;
-  std::uint32_t palette_epoch_ = 0;
   std::uint8_t colour_ = 0;
   std::array<std::uint8_t, std::size_t{kScreenWidth} * kScreenHeight> pixels_{};
   Palette palette_{};
   std::vector<Outline> outlines_;
-  Damage damage_;
   TextScreen text_;
   std::string hint_;
 };
