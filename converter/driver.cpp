@@ -48,10 +48,11 @@ int run_program(int argc, char** argv, kit::Kit& kit) {
   state.detail = kMaxDetail;
   state.box = CaptureBox{};
 
-  // A missing first argument counts as a file that cannot be opened.
-  const kit::PcxCheck check = state.image_path
-                                  ? kit.check_pcx_header(*state.image_path, state.header)
-                                  : kit::PcxCheck::kCannotOpen;
+  // A missing first argument counts as a file that cannot be opened. The check fills the
+  // header buffer, but nothing reads it afterwards.
+  kit::PcxHeader header{};
+  const kit::PcxCheck check = state.image_path ? kit.check_pcx_header(*state.image_path, header)
+                                               : kit::PcxCheck::kCannotOpen;
   if (check != kit::PcxCheck::kPasses) {
     print_help_text(kit);
     return 1;

@@ -8,8 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "kit/kit.h"
-
 namespace vorline::converter {
 
 // The selection box: 79 x 48 pixels, top-left corner held within 0..240 x 0..152 so the box
@@ -49,7 +47,6 @@ struct ProgramState {
   std::int16_t saved_mode = 0;             // the text screen to come back to
   std::int16_t detail = kMaxDetail;
   CaptureBox box;
-  kit::PcxHeader header{};  // filled by the image check; nothing reads it afterwards
   LevelGrid levels{};
   CharRamp ramp{};  // the working copy, changed by the rotations for the rest of the run
 };
