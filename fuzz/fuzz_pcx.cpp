@@ -9,7 +9,7 @@
 #include <span>
 
 #include "kit/pcx.h"
-#include "kit/pcx_decoder.h"
+#include "kit/detail/pcx_decoder.h"
 #include "kit/screen.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "kit/pcx_decoder.h"
+#include "kit/detail/pcx_decoder.h"
 
 namespace vorline::kit {
 

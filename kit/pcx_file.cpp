@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kit/pcx.h"
-#include "kit/pcx_decoder.h"
+#include "kit/detail/pcx_decoder.h"
 #include "kit/pcx_show_cache.h"
 
 namespace vorline::kit {

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/pcx_decoder.h"
+#include "kit/detail/pcx_decoder.h"
 #include "kit/pcx_show_cache.h"
 #include "kit/pcx_writer.h"
 #include "kit/screen.h"

@@ -1,4 +1,7 @@
 #pragma once
+// Private to the kit: its own sources, its tests and the fuzzer include this; the converter
+// draws pictures through Kit::show_pcx and never sees the decoder.
+//
 // The pieces of PCX drawing that both the in-memory and the file side share: where a picture
 // lands on the screen, the palette block at the end of the file, and a row decoder that is
 // fed the image data in chunks and stops wanting more once the last shown row is on screen.
