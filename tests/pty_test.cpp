@@ -483,6 +483,8 @@ struct WayOut {
   const char* kitty_keys;
 };
 
+void PrintTo(const WayOut& w, std::ostream* os) { *os << w.name; }
+
 class WaysOut : public PtyTest, public testing::WithParamInterface<std::tuple<WayOut, bool>> {};
 
 TEST_P(WaysOut, RestoreTheTerminal) {
@@ -515,10 +517,33 @@ TEST_P(WaysOut, RestoreTheTerminal) {
   expect_restored(p);
 }
 
+// Every signal whose default action ends the process: the ones sent from outside, the
+// limits' and timers', the real-time ones and the faults.
 const WayOut kWays[] = {
-    {"escape", 0, "\x1b", "\x1b[27u\x1b[27;1:3u"}, {"sigterm", SIGTERM, nullptr, nullptr},
-    {"sighup", SIGHUP, nullptr, nullptr},          {"sigint", SIGINT, nullptr, nullptr},
-    {"sigquit", SIGQUIT, nullptr, nullptr},        {"sigsegv", SIGSEGV, nullptr, nullptr},
+    {"escape", 0, "\x1b", "\x1b[27u\x1b[27;1:3u"},
+    {"sigterm", SIGTERM, nullptr, nullptr},
+    {"sighup", SIGHUP, nullptr, nullptr},
+    {"sigint", SIGINT, nullptr, nullptr},
+    {"sigquit", SIGQUIT, nullptr, nullptr},
+    {"sigpipe", SIGPIPE, nullptr, nullptr},
+    {"sigusr1", SIGUSR1, nullptr, nullptr},
+    {"sigusr2", SIGUSR2, nullptr, nullptr},
+    {"sigalrm", SIGALRM, nullptr, nullptr},
+    {"sigvtalrm", SIGVTALRM, nullptr, nullptr},
+    {"sigprof", SIGPROF, nullptr, nullptr},
+    {"sigxcpu", SIGXCPU, nullptr, nullptr},
+    {"sigxfsz", SIGXFSZ, nullptr, nullptr},
+    {"sigio", SIGIO, nullptr, nullptr},
+    {"sigpwr", SIGPWR, nullptr, nullptr},
+    {"sigstkflt", SIGSTKFLT, nullptr, nullptr},
+    {"sigrtmin", SIGRTMIN, nullptr, nullptr},
+    {"sigrtmax", SIGRTMAX, nullptr, nullptr},
+    {"sigsegv", SIGSEGV, nullptr, nullptr},
+    {"sigbus", SIGBUS, nullptr, nullptr},
+    {"sigfpe", SIGFPE, nullptr, nullptr},
+    {"sigill", SIGILL, nullptr, nullptr},
+    {"sigtrap", SIGTRAP, nullptr, nullptr},
+    {"sigsys", SIGSYS, nullptr, nullptr},
     {"sigabrt", SIGABRT, nullptr, nullptr},
 };
 

@@ -16,12 +16,45 @@ namespace vorline::terminal::restore {
 
 namespace {
 
+// Every signal whose default action ends the process, and whether it comes from outside (another
+// process, a timer, a limit: held back while the normal path restores) or is a fault of the
+// instruction that raised it (never held back: a blocked fault ends the process outright).
 // SIGPIPE too: console output into a closed pipe ends the program, and the terminal is put
-// back first.
-constexpr std::array<int, 9> kSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                                         SIGABRT, SIGBUS, SIGFPE, SIGPIPE};
-// The signals another process sends; they wait while the normal path restores.
-constexpr std::array<int, 4> kAsyncSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// back first. SIGXFSZ as well: writes of the text file ignore it for as long as they last, so
+// it only arrives from outside. The real-time signals end the process too; they are added at
+// arm(), since their numbers are only known at run time.
+struct EndingSignal {
+  int number;
+  bool from_outside;
+};
+constexpr EndingSignal kEndingSignals[] = {
+    {SIGTERM, true},   {SIGHUP, true},    {SIGINT, true},   {SIGQUIT, true},  {SIGPIPE, true},
+    {SIGUSR1, true},   {SIGUSR2, true},   {SIGALRM, true},  {SIGVTALRM, true}, {SIGPROF, true},
+    {SIGXCPU, true},   {SIGXFSZ, true},   {SIGIO, true},
+#ifdef SIGPWR
+    {SIGPWR, true},
+#endif
+#ifdef SIGSTKFLT
+    {SIGSTKFLT, true},
+#endif
+    {SIGABRT, false},  {SIGSEGV, false},  {SIGBUS, false},  {SIGFPE, false},  {SIGILL, false},
+    {SIGTRAP, false},  {SIGSYS, false},
+};
+
+// The set of signals that wait while the normal path restores.
+sigset_t held_while_restoring() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const EndingSignal& s : kEndingSignals) {
+    if (s.from_outside) {
+      sigaddset(&set, s.number);
+    }
+  }
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) {
+    sigaddset(&set, s);
+  }
+  return set;
+}
 
 struct Bytes {
   char data[kMaxBytes];
@@ -36,8 +69,9 @@ std::atomic<int> g_fd{-1};
 termios g_saved{};
 std::atomic<bool> g_armed{false};
 
-struct sigaction g_previous[kSignals.size()];
-bool g_installed[kSignals.size()] = {};
+// By signal number: the action before arm(), and whether this installed its own.
+struct sigaction g_previous[NSIG];
+bool g_installed[NSIG] = {};
 bool g_process_hooks = false;
 std::terminate_handler g_previous_terminate = nullptr;
 
@@ -89,32 +123,35 @@ void on_terminate() {
   std::abort();
 }
 
+void install_handler(int sig) {
+  struct sigaction old {};
+  if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) {
+    return;  // none such here, or started ignored: leave it so
+  }
+  struct sigaction sa {};
+  sa.sa_handler = on_fatal_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
+  if (::sigaction(sig, &sa, &g_previous[sig]) == 0) {
+    g_installed[sig] = true;
+  }
+}
+
 void install_signal_handlers() {
-  for (std::size_t i = 0; i < kSignals.size(); ++i) {
-    struct sigaction old {};
-    if (::sigaction(kSignals[i], nullptr, &old) != 0) {
-      continue;
-    }
-    if (old.sa_handler == SIG_IGN) {
-      continue;  // started ignored: leave it so
-    }
-    struct sigaction sa {};
-    sa.sa_handler = on_fatal_signal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
-    if (::sigaction(kSignals[i], &sa, &g_previous[i]) == 0) {
-      g_installed[i] = true;
-    }
+  for (const EndingSignal& s : kEndingSignals) {
+    install_handler(s.number);
+  }
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) {
+    install_handler(s);
   }
 }
 
 void remove_signal_handlers() {
-  for (std::size_t i = 0; i < kSignals.size(); ++i) {
-    if (!g_installed[i]) {
-      continue;
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (g_installed[sig]) {
+      ::sigaction(sig, &g_previous[sig], nullptr);
+      g_installed[sig] = false;
     }
-    ::sigaction(kSignals[i], &g_previous[i], nullptr);
-    g_installed[i] = false;
   }
 }
 
@@ -150,11 +187,7 @@ namespace {
 class AsyncSignalsBlocked {
  public:
   AsyncSignalsBlocked() {
-    sigset_t block;
-    sigemptyset(&block);
-    for (const int s : kAsyncSignals) {
-      sigaddset(&block, s);
-    }
+    const sigset_t block = held_while_restoring();
     ::sigprocmask(SIG_BLOCK, &block, &old_);
   }
   ~AsyncSignalsBlocked() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }

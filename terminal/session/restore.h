@@ -11,7 +11,9 @@
 // - the normal path, when the device gives the keyboard back (run());
 // - exit() and a return from main (atexit);
 // - std::terminate, for an exception nobody caught;
-// - SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE and SIGPIPE, through one
+// - every signal whose default action ends the process (SIGTERM, SIGHUP, SIGINT, SIGQUIT,
+//   SIGPIPE, SIGUSR1/2, the timers' and limits' signals, SIGIO, SIGPWR, the real-time signals,
+//   and the faults SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT), through one
 //   handler that restores with async-signal-safe calls only (write, tcsetattr) and then
 //   raises the signal again with its default action, so the process ends the way the signal
 //   asked. A signal the process was started with ignored (nohup) stays ignored.
