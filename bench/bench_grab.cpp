@@ -70,7 +70,7 @@ void BM_Grab(benchmark::State& st) {
   converter::ProgramState state;
   state.image_path = file.path;
   state.ramp = converter::initial_ramp();
-  state.saved_mode = kit::kColourTextMode;
+  state.saved_mode = kit::kColorTextMode;
   state.box.x = 120;
   state.box.y = 76;
 

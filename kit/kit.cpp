@@ -33,7 +33,7 @@ PcxDraw Kit::show_pcx(const std::string& path, int flags) {
   return show_pcx_file(path, screen_, shown_);
 }
 
-void Kit::set_color(int colour) { screen_.set_colour(colour); }
+void Kit::set_color(int color) { screen_.set_color(color); }
 
 void Kit::draw_box_xor(std::int16_t min_x, std::int16_t max_x, std::int16_t min_y,
                        std::int16_t max_y) {

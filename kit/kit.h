@@ -33,7 +33,7 @@ class Kit {
   // In a text mode it does nothing and reports the picture drawn.
   PcxDraw show_pcx(const std::string& path, int flags);
 
-  void set_color(int colour);
+  void set_color(int color);
   void draw_box_xor(std::int16_t min_x, std::int16_t max_x, std::int16_t min_y, std::int16_t max_y);
   void clear_page();
   std::int16_t get_pixel(std::int16_t x, std::int16_t y) const;

@@ -12,7 +12,7 @@ constexpr std::size_t kHeaderSize = 128;
 constexpr int kMaxRun = 63;  // the count's six bits
 constexpr std::uint8_t kCountFlag = 0xC0;
 constexpr std::uint16_t kDotsPerInch = 72;
-constexpr std::uint16_t kPaletteInfoColour = 1;
+constexpr std::uint16_t kPaletteInfoColor = 1;
 constexpr std::uint16_t kPaletteInfoGrey = 2;
 
 void put_word(std::vector<std::uint8_t>& out, std::size_t offset, std::uint16_t value) {
@@ -73,7 +73,7 @@ std::vector<std::uint8_t> encode_pcx(const PcxPicture& picture) {
   out[65] = 1;  // one plane: each byte is a colour index
   put_word(out, 66, static_cast<std::uint16_t>(bytes_per_line));
   const bool grey = picture.palette && *picture.palette == grey_palette();
-  put_word(out, 68, grey ? kPaletteInfoGrey : kPaletteInfoColour);
+  put_word(out, 68, grey ? kPaletteInfoGrey : kPaletteInfoColor);
 
   out.reserve(kHeaderSize +
               static_cast<std::size_t>(bytes_per_line) * static_cast<std::size_t>(height) * 2 +

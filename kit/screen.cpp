@@ -9,7 +9,7 @@ Screen::Screen() : palette_(default_palette()) {}
 void Screen::set_mode(std::int16_t mode) {
   mode_ = mode;
   ++mode_epoch_;
-  colour_ = 0;
+  color_ = 0;
   outlines_.clear();
   if (mode == kGraphicsMode) {
     pixels_.fill(0);
@@ -21,7 +21,7 @@ void Screen::set_mode(std::int16_t mode) {
 
 void Screen::xor_pixel(int x, int y) {
   auto& p = pixels_[offset(x, y)];
-  p = static_cast<std::uint8_t>(p ^ colour_);
+  p = static_cast<std::uint8_t>(p ^ color_);
 }
 
 void Screen::draw_box_xor(std::int16_t min_x, std::int16_t max_x, std::int16_t min_y,
@@ -55,8 +55,8 @@ void Screen::draw_box_xor(std::int16_t min_x, std::int16_t max_x, std::int16_t m
   }
 
   // An outline drawn twice with the same colour is gone; keep the list of those still up.
-  const Outline o{min_x, max_x, min_y, max_y, colour_};
-  if (colour_ == 0) {
+  const Outline o{min_x, max_x, min_y, max_y, color_};
+  if (color_ == 0) {
     return;
   }
   const auto it = std::find(outlines_.begin(), outlines_.end(), o);

@@ -18,7 +18,7 @@ namespace vorline::kit {
 inline constexpr int kScreenWidth = 320;
 inline constexpr int kScreenHeight = 200;
 inline constexpr std::int16_t kGraphicsMode = 20;
-inline constexpr std::int16_t kColourTextMode = 3;
+inline constexpr std::int16_t kColorTextMode = 3;
 
 // An inclusive rectangle drawn by exclusive-or, remembered so that a presenter can show
 // outlines at any scale as a frame of their own.
@@ -27,7 +27,7 @@ struct Outline {
   std::int16_t max_x = 0;
   std::int16_t min_y = 0;
   std::int16_t max_y = 0;
-  std::uint8_t colour = 0;
+  std::uint8_t color = 0;
   friend bool operator==(const Outline&, const Outline&) = default;
 };
 
@@ -47,8 +47,8 @@ class Screen {
   // The text page was cleared with the cursor in the top-left corner.
   void note_text_cleared() { ++mode_epoch_; }
 
-  std::uint8_t colour() const { return colour_; }
-  void set_colour(int colour) { colour_ = static_cast<std::uint8_t>(colour & 0xFF); }
+  std::uint8_t color() const { return color_; }
+  void set_color(int color) { color_ = static_cast<std::uint8_t>(color & 0xFF); }
 
   // One-pixel outline by exclusive-or with the current colour, clipped row by row.
   void draw_box_xor(std::int16_t min_x, std::int16_t max_x, std::int16_t min_y, std::int16_t max_y);
@@ -84,9 +84,9 @@ class Screen {
     return static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x);
   }
 
-  std::int16_t mode_ = kColourTextMode;
+  std::int16_t mode_ = kColorTextMode;
   std::uint32_t mode_epoch_ = 0;
-  std::uint8_t colour_ = 0;
+  std::uint8_t color_ = 0;
   std::array<std::uint8_t, std::size_t{kScreenWidth} * kScreenHeight> pixels_{};
   Palette palette_{};
   std::vector<Outline> outlines_;

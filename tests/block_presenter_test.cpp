@@ -328,7 +328,7 @@ TEST(BlockPresenter, WholeScalesShowTheScreenExactly) {
     SCOPED_TRACE(testing::Message() << "scale " << c.scale);
     kit::Screen s = noisy_screen(21);
     box(s, 37, 91);
-    s.set_colour(0x0F);
+    s.set_color(0x0F);
     s.draw_box_xor(300, 378, -10, 37);  // off the right and top edges
     s.draw_box_xor(5, 5, 150, 160);     // a vertical line
     Rig rig(c.window);

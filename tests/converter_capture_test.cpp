@@ -23,7 +23,7 @@ class CaptureTest : public ::testing::Test {
     picture_ = test::band_picture();
     test::write_pcx(dir_.file("p.pcx"), picture_);
     state_.image_path = dir_.file("p.pcx");
-    state_.saved_mode = kit::kColourTextMode;
+    state_.saved_mode = kit::kColorTextMode;
     kit_.install_key_handler(true);
   }
 
@@ -117,7 +117,7 @@ TEST_F(CaptureTest, EveryFrameShowsOneOutlineAtTheBoxAndTheGrabSeesTheBarePictur
       return;
     }
     const kit::Outline o = screen.outlines().front();
-    if (o.max_x - o.min_x != 78 || o.max_y - o.min_y != 47 || o.colour != 255) bad_frame = true;
+    if (o.max_x - o.min_x != 78 || o.max_y - o.min_y != 47 || o.color != 255) bad_frame = true;
     if (seen.empty() || !(seen.back() == o)) seen.push_back(o);
   };
   device_.press(100, scan::kRight);
@@ -176,7 +176,7 @@ TEST_F(CaptureTest, EscNeedOnlyBeTheLastKeyPressed) {
   EXPECT_EQ(capture_mode(state_, kit_), CaptureOutcome::kQuit);
   EXPECT_GE(device_.now_ms(), 2000);
   EXPECT_LT(device_.now_ms(), 2010);
-  EXPECT_EQ(kit_.get_video_mode(), kit::kColourTextMode);
+  EXPECT_EQ(kit_.get_video_mode(), kit::kColorTextMode);
 }
 
 }  // namespace

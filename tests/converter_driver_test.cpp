@@ -53,7 +53,7 @@ TEST_P(HelpPathTest, PrintsHelpAndEndsWithStatusOneTouchingNothing) {
   EXPECT_EQ(status, 1);
   EXPECT_EQ(m.device.console(), kHelpText);
   EXPECT_EQ(m.device.takeovers(), 0);
-  EXPECT_EQ(m.kit.get_video_mode(), kit::kColourTextMode);
+  EXPECT_EQ(m.kit.get_video_mode(), kit::kColorTextMode);
   EXPECT_EQ(m.kit.screen().mode_epoch(), 0u);
   EXPECT_FALSE(test::exists(dir.file("out.txt")));
 }
@@ -99,7 +99,7 @@ TEST(ProgramEnd, EscInCaptureModeRunsTheExitSequence) {
   EXPECT_EQ(m.device.takeovers(), 1);
   EXPECT_EQ(m.device.releases_of_keyboard(), 1);
   EXPECT_FALSE(m.device.keyboard_taken());
-  EXPECT_EQ(m.kit.get_video_mode(), kit::kColourTextMode);
+  EXPECT_EQ(m.kit.get_video_mode(), kit::kColorTextMode);
   EXPECT_FALSE(test::exists(dir.file("out.txt")));
 }
 

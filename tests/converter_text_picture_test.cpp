@@ -23,7 +23,7 @@ class GrabTest : public ::testing::Test {
     ProgramState state;
     state.image_path = path;
     state.ramp = initial_ramp();
-    state.saved_mode = kit::kColourTextMode;
+    state.saved_mode = kit::kColorTextMode;
     return state;
   }
   std::int8_t level(const ProgramState& s, int r, int c) {
@@ -85,7 +85,7 @@ TEST_F(GrabTest, GrabPrintsThePictureOnTheTextScreen) {
   ProgramState s = state_for(test::band_picture());
   grab_levels(s, kit_);
   EXPECT_EQ(device_.console(), test::band_text(" ig$", "\r\n"));
-  EXPECT_EQ(kit_.get_video_mode(), kit::kColourTextMode);
+  EXPECT_EQ(kit_.get_video_mode(), kit::kColorTextMode);
 }
 
 TEST_F(GrabTest, ReadsEverySecondRowOfTheBox) {
@@ -145,7 +145,7 @@ TEST_F(GrabTest, SetsTheGraphicsModeOnlyWhenItIsNotOn) {
     const std::uint32_t before = kit.screen().mode_epoch();
     grab_levels(s, kit);
     EXPECT_EQ(kit.screen().mode_epoch() - before, c.mode_changes) << c.start_in_graphics;
-    EXPECT_EQ(kit.get_video_mode(), kit::kColourTextMode);
+    EXPECT_EQ(kit.get_video_mode(), kit::kColorTextMode);
   }
 }
 

@@ -35,19 +35,19 @@ TEST(Palette, DefaultHasAlternatingBlackAndWhiteAtTheTop) {
 
 TEST(Screen, SettingTheGraphicsModeClearsPixelsAndResetsDrawingState) {
   Screen s = graphics_screen();
-  s.set_colour(255);
+  s.set_color(255);
   s.draw_box_xor(0, 78, 0, 47);
   s.set_palette(Palette{});
   s.set_mode(kGraphicsMode);
   EXPECT_EQ(count_nonzero(s), 0);
-  EXPECT_EQ(s.colour(), 0);
+  EXPECT_EQ(s.color(), 0);
   EXPECT_EQ(s.palette(), default_palette());
   EXPECT_TRUE(s.outlines().empty());
 }
 
 TEST(Screen, BoxOutlineChangesEachPixelOnceAndDrawingItAgainRestores) {
   Screen s = graphics_screen();
-  s.set_colour(255);
+  s.set_color(255);
   s.draw_box_xor(10, 88, 20, 67);
   EXPECT_EQ(count_nonzero(s), 250);  // 79 + 79 + 46 + 46
   EXPECT_EQ(s.get_pixel(10, 20), 255);
@@ -63,7 +63,7 @@ TEST(Screen, OutlineOverPixelsShows255MinusTheIndex) {
   Screen s = graphics_screen();
   const std::uint8_t row[3] = {0, 100, 255};
   s.put_row(0, 0, row);
-  s.set_colour(255);
+  s.set_color(255);
   s.draw_box_xor(0, 2, 0, 1);
   EXPECT_EQ(s.get_pixel(0, 0), 255);
   EXPECT_EQ(s.get_pixel(1, 0), 155);
@@ -87,7 +87,7 @@ TEST(Screen, OutlineIsClippedRowByRow) {
   };
   for (const auto& c : cases) {
     Screen s = graphics_screen();
-    s.set_colour(255);
+    s.set_color(255);
     s.draw_box_xor(c.min_x, c.max_x, c.min_y, c.max_y);
     EXPECT_EQ(count_nonzero(s), c.changed) << c.name;
     s.draw_box_xor(c.min_x, c.max_x, c.min_y, c.max_y);
@@ -103,7 +103,7 @@ TEST(Screen, ClearPageKeepsThePaletteAndDropsOutlines) {
     grey[i] = {v, v, v};
   }
   s.set_palette(grey);
-  s.set_colour(255);
+  s.set_color(255);
   s.draw_box_xor(0, 78, 0, 47);
   s.clear_page();
   EXPECT_EQ(count_nonzero(s), 0);

@@ -21,7 +21,7 @@ TEST(Kit, ResetScreenWritesEraseDisplayOnlyInATextMode) {
   kit.set_video_mode(kGraphicsMode);
   kit.reset_screen();
   EXPECT_EQ(dev.console(), "");
-  kit.set_video_mode(kColourTextMode);
+  kit.set_video_mode(kColorTextMode);
   kit.reset_screen();
   EXPECT_EQ(dev.console(), "\x1b[2J");
 }
@@ -29,7 +29,7 @@ TEST(Kit, ResetScreenWritesEraseDisplayOnlyInATextMode) {
 TEST(Kit, StartsInTheColourTextModeAndReportsModeChanges) {
   SimDevice dev;
   Kit kit(dev);
-  EXPECT_EQ(kit.get_video_mode(), kColourTextMode);
+  EXPECT_EQ(kit.get_video_mode(), kColorTextMode);
   kit.set_video_mode(kGraphicsMode);
   EXPECT_EQ(kit.get_video_mode(), kGraphicsMode);
   kit.set_video_mode(7);

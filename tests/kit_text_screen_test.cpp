@@ -123,7 +123,7 @@ TEST(KitTextScreen, EachReprintReplacesThePicture) {
   SimDevice device;
   Kit kit(device);
   kit.set_video_mode(kGraphicsMode);
-  kit.set_video_mode(kColourTextMode);
+  kit.set_video_mode(kColorTextMode);
   for (const char c : std::string("abc")) {
     std::string picture;
     for (int r = 0; r < 24; ++r) picture += std::string(79, c) + "\n";
@@ -150,7 +150,7 @@ TEST(KitTextScreen, ResetScreenAndModeChangesBlankThePage) {
   EXPECT_EQ(kit.screen().text().cursor_row(), 3);
   EXPECT_EQ(device.console(), "left over\r\n\x1b[2J\r\nTITLE\r\n\r\n");
 
-  kit.set_video_mode(kColourTextMode);
+  kit.set_video_mode(kColorTextMode);
   EXPECT_EQ(shown(kit.screen().text()), std::vector<std::string>(kTextRows));
   EXPECT_EQ(kit.screen().text().cursor_row(), 0);
 }

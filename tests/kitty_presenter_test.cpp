@@ -106,7 +106,7 @@ TEST(KittyPresenter, OutlinesOfEveryShapeShowExactly) {
     SCOPED_TRACE(c.what);
     kit::Screen s = noisy_screen();
     for (const kit::Outline& o : c.outlines) {
-      s.set_colour(o.colour);
+      s.set_color(o.color);
       s.draw_box_xor(o.min_x, o.max_x, o.min_y, o.max_y);
     }
     Rig rig(g);
@@ -116,7 +116,7 @@ TEST(KittyPresenter, OutlinesOfEveryShapeShowExactly) {
 
     // Taking the outlines away again leaves the bare picture and its one placement.
     for (auto it = c.outlines.rbegin(); it != c.outlines.rend(); ++it) {
-      s.set_colour(it->colour);
+      s.set_color(it->color);
       s.draw_box_xor(it->min_x, it->max_x, it->min_y, it->max_y);
     }
     ASSERT_TRUE(rig.draw(s));
@@ -175,7 +175,7 @@ TEST(KittyPresenter, LeaveDeletesEveryImage) {
   const CellGeometry g{100, 40, 8, 19};
   kit::Screen s = noisy_screen();
   box(s, 20, 30);
-  s.set_colour(7);
+  s.set_color(7);
   s.draw_box_xor(200, 278, 100, 147);
   Rig rig(g);
   ASSERT_TRUE(rig.draw(s));

@@ -381,7 +381,7 @@ void BlockPresenter::draw_outline(const kit::Outline& o, const Colour* palette_r
     const int sx = x_map_.nearest[static_cast<std::size_t>(i)];
     const std::uint8_t base = pixels[static_cast<std::size_t>(sy * kW + sx)];
     canvas_[static_cast<std::size_t>(fit_.y + j) * cols + static_cast<std::size_t>(fit_.x + i)] =
-        palette_rgb[base ^ o.colour];
+        palette_rgb[base ^ o.color];
   };
   for (int j = y0; j <= y1; ++j) {
     if (j <= top_end || j >= bottom_start) {
@@ -400,7 +400,7 @@ void BlockPresenter::draw(const kit::Screen& screen, std::string& out) {
   // drawing rule so that clipping and corners match exactly.
   base_ = screen;
   for (const kit::Outline& o : screen.outlines()) {
-    base_.set_colour(o.colour);
+    base_.set_color(o.color);
     base_.draw_box_xor(o.min_x, o.max_x, o.min_y, o.max_y);
   }
   std::array<Colour, 256> palette_rgb{};

@@ -46,7 +46,7 @@ void xor_outline(std::uint8_t* px, const kit::Outline& o) {
   auto flip = [&](int x, int y) {
     if (x < 0 || x >= kit::kScreenWidth || y < 0 || y >= kit::kScreenHeight) return;
     auto& p = px[y * kit::kScreenWidth + x];
-    p = static_cast<std::uint8_t>(p ^ o.colour);
+    p = static_cast<std::uint8_t>(p ^ o.color);
   };
   auto row = [&](int y) {
     for (int x = std::max<int>(o.min_x, 0); x <= std::min<int>(o.max_x, kit::kScreenWidth - 1);
@@ -85,7 +85,7 @@ bool split_outlines(const kit::Screen& screen, std::uint8_t* base, std::uint8_t*
       for (int x = ring.x0; x <= ring.x1; ++x) {
         if (contains(inside, x, y)) continue;
         auto& p = shown[static_cast<std::size_t>(y * kit::kScreenWidth + x)];
-        p = static_cast<std::uint8_t>(p ^ o.colour);
+        p = static_cast<std::uint8_t>(p ^ o.color);
       }
     }
   }
@@ -319,7 +319,7 @@ void KittyPresenter::draw(const kit::Screen& screen, std::string& out) {
     if (was.up && was.outline == o) continue;
     const Box ring = ring_box(o);
     const Box inside = inside_box(o);
-    const int ring_image = ring.empty() ? 0 : inverse_image(o.colour, sent_palette_, out);
+    const int ring_image = ring.empty() ? 0 : inverse_image(o.color, sent_palette_, out);
     if (was.ring_image != 0 && was.ring_image != ring_image) {
       delete_placement(was.ring_image, ring_placement, out);
     }

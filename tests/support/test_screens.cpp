@@ -31,12 +31,12 @@ kit::Screen noisy_screen(int palette_seed, std::uint32_t noise_seed) {
   s.set_mode(kit::kGraphicsMode);
   s.set_palette(test_palette(palette_seed));
   fill_noise(s, noise_seed);
-  s.set_colour(255);
+  s.set_color(255);
   return s;
 }
 
 void box(kit::Screen& s, int x, int y) {
-  s.set_colour(255);
+  s.set_color(255);
   s.draw_box_xor(static_cast<std::int16_t>(x), static_cast<std::int16_t>(x + 78),
                  static_cast<std::int16_t>(y), static_cast<std::int16_t>(y + 47));
 }

@@ -42,7 +42,7 @@ inline Picture flat() {
 
 // The capture box with its top-left corner at (x, y), drawn by xor in colour 255.
 inline void box(kit::Screen& s, int x, int y) {
-  s.set_colour(255);
+  s.set_color(255);
   s.draw_box_xor(static_cast<std::int16_t>(x), static_cast<std::int16_t>(x + 78),
                  static_cast<std::int16_t>(y), static_cast<std::int16_t>(y + 47));
 }

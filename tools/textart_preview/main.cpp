@@ -41,7 +41,7 @@ int main(int argc, char* argv[]) {
   converter::ProgramState state;
   state.image_path = argv[1];
   state.ramp = converter::initial_ramp();
-  state.saved_mode = kit::kColourTextMode;
+  state.saved_mode = kit::kColorTextMode;
   if (argc >= 4 && (!parse_in_range(argv[2], 0, converter::kBoxMaxX, state.box.x) ||
                     !parse_in_range(argv[3], 0, converter::kBoxMaxY, state.box.y))) {
     return usage();
