@@ -112,7 +112,7 @@ class TerminalDevice final : public kit::Device {
   TerminalFeatures features_;
   CellGeometry geometry_;
   std::unique_ptr<Presenter> presenter_;
-  PresenterKind kind_ = PresenterKind::blocks;
+  PresenterKind kind_ = PresenterKind::kBlocks;
   std::string restore_bytes_;  // as last given to the restore
 
   KeyDecoder decoder_;

@@ -49,26 +49,26 @@ std::vector<Answers> answers() {
        vt340,
        false,
        {100, 40, 6, 13},
-       PresenterKind::sixel},
+       PresenterKind::kSixel},
       {"plain xterm",
        "\x1b[?1;3;0S\x1b[?2;3;0S\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
        plain,
        false,
        {100, 40, 6, 13},
-       PresenterKind::blocks},
+       PresenterKind::kBlocks},
       {"mlterm",
        "\x1b[6;22;10t\x1b[4;880;1000t\x1b[?63;1;2;3;4;6;7;15;18;22;29c",
        mlterm,
        false,
        {100, 40, 10, 22},
-       PresenterKind::sixel},
+       PresenterKind::kSixel},
       {"kitty",
        "\x1b_Gi=31;OK\x1b\\\x1b[6;19;8t\x1b[4;760;800t\x1b[?62;c",
        kitty,
        false,
        {100, 40, 8, 19},
-       PresenterKind::kitty},
-      {"tmux in kitty", "\x1b[?1;2c", tmux, true, {100, 40, 8, 19}, PresenterKind::blocks},
+       PresenterKind::kKitty},
+      {"tmux in kitty", "\x1b[?1;2c", tmux, true, {100, 40, 8, 19}, PresenterKind::kBlocks},
   };
 }
 
@@ -183,14 +183,14 @@ TEST(ChoosePresenter, FallsBackWhenPixelsCannotBeShown) {
     PresenterKind kind;
   };
   const Case cases[] = {
-      {"kitty wins over sixel", both, false, {100, 40, 8, 19}, PresenterKind::kitty},
-      {"multiplexer", both, true, {100, 40, 8, 19}, PresenterKind::blocks},
-      {"cell size unknown", both, false, {100, 40, 0, 0}, PresenterKind::blocks},
-      {"window too small", both, false, {30, 10, 8, 16}, PresenterKind::blocks},
-      {"16 colour registers", sixel16, false, {100, 40, 8, 19}, PresenterKind::blocks},
-      {"sixel images too small", sixel_small, false, {100, 40, 8, 19}, PresenterKind::blocks},
-      {"sixel needs the last row free", sixel_only, false, {40, 13, 8, 16}, PresenterKind::blocks},
-      {"kitty can use the last row", both, false, {40, 13, 8, 16}, PresenterKind::kitty},
+      {"kitty wins over sixel", both, false, {100, 40, 8, 19}, PresenterKind::kKitty},
+      {"multiplexer", both, true, {100, 40, 8, 19}, PresenterKind::kBlocks},
+      {"cell size unknown", both, false, {100, 40, 0, 0}, PresenterKind::kBlocks},
+      {"window too small", both, false, {30, 10, 8, 16}, PresenterKind::kBlocks},
+      {"16 colour registers", sixel16, false, {100, 40, 8, 19}, PresenterKind::kBlocks},
+      {"sixel images too small", sixel_small, false, {100, 40, 8, 19}, PresenterKind::kBlocks},
+      {"sixel needs the last row free", sixel_only, false, {40, 13, 8, 16}, PresenterKind::kBlocks},
+      {"kitty can use the last row", both, false, {40, 13, 8, 16}, PresenterKind::kKitty},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(choose_presenter(c.caps, !c.multiplexer, c.window), c.kind) << c.what;

@@ -400,7 +400,7 @@ TEST_F(PtyTest, AnUncaughtExceptionOrAnExitRestoresTheTerminal) {
       SCOPED_TRACE(std::string(c.name) + (kitty ? ", kitty" : ", legacy"));
       PtyOptions o = options(kitty);
       if (kitty) {
-        o.graphics = PtyGraphics::kitty;  // kitty itself: images to take away too
+        o.graphics = PtyGraphics::kKitty;  // kitty itself: images to take away too
       }
       const std::string picture = picture_path().string();
       o.run_in_child = [picture, end = c.end]() noexcept {
@@ -667,8 +667,8 @@ struct PixelCase {
 };
 
 const PixelCase kPixelCases[] = {
-    {"sixel", PtyGraphics::sixel, false, true, "vorline - sixel", 40'000},
-    {"kitty", PtyGraphics::kitty, true, false, "vorline - kitty graphics", 300},
+    {"sixel", PtyGraphics::kSixel, false, true, "vorline - sixel", 40'000},
+    {"kitty", PtyGraphics::kKitty, true, false, "vorline - kitty graphics", 300},
 };
 
 void PrintTo(const PixelCase& c, std::ostream* os) { *os << c.name; }
@@ -711,7 +711,7 @@ class PixelTerminal : public PtyTest, public testing::WithParamInterface<PixelCa
   // Decodes what the capture screen shows from `from` (the alternate screen entered) on and
   // returns where the box is, searching x = 0 ... max_x on the top edge.
   std::optional<int> box_shown(const std::string& out, std::size_t from, int max_x) const {
-    const bool sixel = GetParam().graphics == PtyGraphics::sixel;
+    const bool sixel = GetParam().graphics == PtyGraphics::kSixel;
     const std::string stream = pixel_stream(std::string_view(out).substr(from), sixel);
     const terminal::CellGeometry g{kCols, kRows, kCellW, kCellH};
     if (sixel) {
@@ -800,7 +800,7 @@ TEST_P(PixelTerminal, NoImageStaysBehindOnAnyWayOut) {
     PtyProcess p(pixel_options());
     ASSERT_TRUE(p.wait_for(kEnterAlternate));
     settle(p, milliseconds(100));
-    if (c.graphics == PtyGraphics::kitty) {
+    if (c.graphics == PtyGraphics::kKitty) {
       EXPECT_FALSE(p.modes().kitty_images.empty());
     }
     if (way.grab) {
@@ -840,14 +840,14 @@ TEST_P(PixelTerminal, ResizeChangesPresenterWhenThePictureNoLongerFits) {
   mark = p.output_size();
   p.resize(kCols, kRows, c.window_pixels ? kCols * kCellW : 0,
            c.window_pixels ? kRows * kCellH : 0);
-  ASSERT_TRUE(p.wait_for(c.graphics == PtyGraphics::sixel ? "\x1bP" : "\x1b_Ga=t", mark));
+  ASSERT_TRUE(p.wait_for(c.graphics == PtyGraphics::kSixel ? "\x1bP" : "\x1b_Ga=t", mark));
   settle(p, milliseconds(100));
   EXPECT_EQ(p.modes().title, c.title);
   const std::string out = p.output();
   EXPECT_EQ(
       box_shown(out,
                 out.rfind("\x1b[2J",
-                          out.find(c.graphics == PtyGraphics::sixel ? "\x1bP" : "\x1b_Ga=t", mark)),
+                          out.find(c.graphics == PtyGraphics::kSixel ? "\x1bP" : "\x1b_Ga=t", mark)),
                 0),
       0);
 
@@ -868,7 +868,7 @@ TEST_F(PtyTest, InsideAMultiplexerOrOnTheLinuxConsoleTheBlocksAreUsed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.term);
     PtyOptions o = options(true);
-    o.graphics = PtyGraphics::kitty;
+    o.graphics = PtyGraphics::kKitty;
     o.term = c.term;
     PtyProcess p(o);
     wait_capture_screen(p);

@@ -17,7 +17,7 @@ bool enough_registers(const GraphicsCaps& caps) {
 
 const std::array kTable = {
     PresenterRow{
-        PresenterKind::kitty, "kitty graphics",
+        PresenterKind::kKitty, "kitty graphics",
         [](const GraphicsCaps& caps, const CellGeometry& g) {
           return caps.kitty_graphics && KittyPresenter::layout_for(g).scale.fits();
         },
@@ -27,7 +27,7 @@ const std::array kTable = {
           return p;
         }},
     PresenterRow{
-        PresenterKind::sixel, "sixel",
+        PresenterKind::kSixel, "sixel",
         [](const GraphicsCaps& caps, const CellGeometry& g) {
           return caps.sixel && enough_registers(caps) &&
                  SixelPresenter::layout_for(g, caps.sixel_max_w, caps.sixel_max_h).scale.fits();
@@ -37,7 +37,7 @@ const std::array kTable = {
           p->resize(g);
           return p;
         }},
-    PresenterRow{PresenterKind::blocks, "text blocks",
+    PresenterRow{PresenterKind::kBlocks, "text blocks",
                  [](const GraphicsCaps&, const CellGeometry&) { return true; },
                  [](const GraphicsCaps&, const CellGeometry& g) -> std::unique_ptr<Presenter> {
                    return std::make_unique<BlockPresenter>(g);

@@ -11,7 +11,7 @@
 
 namespace vorline::terminal {
 
-enum class PresenterKind { blocks, sixel, kitty };
+enum class PresenterKind { kBlocks, kSixel, kKitty };
 
 struct PresenterRow {
   PresenterKind kind;

@@ -220,13 +220,13 @@ void PtyProcess::graphics_command_locked(std::string_view body, std::string& rep
   switch (action) {
     case 'q':
       ++modes_.kitty_graphics_queries;
-      if (options_.graphics == PtyGraphics::kitty) {
+      if (options_.graphics == PtyGraphics::kKitty) {
         replies += "\x1b_Gi=" + std::to_string(id) + ";OK\x1b\\";
       }
       break;
     case 't':
     case 'T':
-      if (options_.graphics == PtyGraphics::kitty) {
+      if (options_.graphics == PtyGraphics::kKitty) {
         modes_.kitty_images.insert(id);
         ++modes_.kitty_transmissions;
       }
@@ -250,13 +250,13 @@ std::string PtyProcess::csi_reply_locked(const std::string& params, char final_b
   const std::string h = std::to_string(rows_ * options_.cell_h);
   if (final_byte == 'c' && (params.empty() || params == "0")) {
     ++modes_.attribute_queries;
-    if (g == PtyGraphics::sixel) {
+    if (g == PtyGraphics::kSixel) {
       return "\x1b[?63;1;2;4;6;9;15;16;22;28c";
     }
-    return options_.kitty || g == PtyGraphics::kitty ? "\x1b[?62;c"
+    return options_.kitty || g == PtyGraphics::kKitty ? "\x1b[?62;c"
                                                      : "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
   }
-  if (final_byte == 'S' && g == PtyGraphics::sixel) {
+  if (final_byte == 'S' && g == PtyGraphics::kSixel) {
     if (params == "?1;1;0") {
       return "\x1b[?1;0;1024S";
     }
@@ -264,7 +264,7 @@ std::string PtyProcess::csi_reply_locked(const std::string& params, char final_b
       return "\x1b[?2;0;" + w + ";" + h + "S";
     }
   }
-  if (final_byte == 't' && g != PtyGraphics::none) {
+  if (final_byte == 't' && g != PtyGraphics::kNone) {
     if (params == "16") {
       return "\x1b[6;" + std::to_string(options_.cell_h) + ";" + std::to_string(options_.cell_w) +
              "t";
@@ -342,7 +342,7 @@ void PtyProcess::scan_locked() {
       const std::string_view body = std::string_view(out_).substr(esc + 2, end - esc - 2);
       if (out_[esc + 1] == '_' && !body.empty() && body[0] == 'G') {
         graphics_command_locked(body.substr(1), replies);
-      } else if (out_[esc + 1] == 'P' && options_.graphics == PtyGraphics::sixel &&
+      } else if (out_[esc + 1] == 'P' && options_.graphics == PtyGraphics::kSixel &&
                  body.find('q') != std::string_view::npos) {
         modes_.sixels_up = true;
       } else if (out_[esc + 1] == ']' && (body.starts_with("2;") || body.starts_with("0;"))) {

@@ -27,9 +27,9 @@ using std::chrono::milliseconds;
 
 // What pixels the emulated terminal draws, as its answers to the graphics queries say.
 enum class PtyGraphics {
-  none,   // a plain xterm: DA1 without 4, no kitty graphics answer
-  sixel,  // xterm -ti vt340: DA1 with 4, XTSMGRAPHICS, CSI 16 t and 14 t answered
-  kitty,  // kitty: the a=q query answered OK, CSI 16 t and 14 t answered
+  kNone,   // a plain xterm: DA1 without 4, no kitty graphics answer
+  kSixel,  // xterm -ti vt340: DA1 with 4, XTSMGRAPHICS, CSI 16 t and 14 t answered
+  kKitty,  // kitty: the a=q query answered OK, CSI 16 t and 14 t answered
 };
 
 struct PtyOptions {
@@ -41,7 +41,7 @@ struct PtyOptions {
   int ypixel = 0;
   // Answer CSI ? u with the current flags, as a terminal with the kitty keyboard protocol.
   bool kitty = false;
-  PtyGraphics graphics = PtyGraphics::none;
+  PtyGraphics graphics = PtyGraphics::kNone;
   // The cell size in pixels the terminal answers to CSI 16 t (with graphics only).
   int cell_w = 10;
   int cell_h = 20;
