@@ -16,6 +16,7 @@
 #include "terminal/input/scan_codes.h"
 #include "terminal/presenters/graphics_probe.h"
 #include "terminal/session/restore.h"
+#include "terminal/session/session.h"
 #include "terminal/tty.h"
 
 namespace vorline::terminal {
@@ -25,21 +26,7 @@ namespace {
 constexpr const char* kKittyQuery = "\x1b[?u";
 // DA1, which every terminal answers, after everything asked before it.
 constexpr const char* kPrimaryAttributesQuery = "\x1b[c";
-// Disambiguate (1), report event types (2), report all keys as escape codes (8). Without 8,
-// Enter, Tab and Backspace would come as plain bytes on release too.
-constexpr const char* kKittyPush = "\x1b[>11u";
-constexpr const char* kKittyPop = "\x1b[<u";
-constexpr const char* kEnterAlternate = "\x1b[?1049h\x1b[?25l";
-constexpr const char* kLeaveAlternate = "\x1b[0m\x1b[?1049l";
-constexpr const char* kShowCursor = "\x1b[?25h";
 constexpr const char* kClearHome = "\x1b[H\x1b[2J";
-// The window title is pushed on the terminal's title stack while the capture screen is up
-// and popped when it goes, so the user's own title comes back.
-constexpr const char* kPushTitle = "\x1b[22;0t";
-constexpr const char* kPopTitle = "\x1b[23;0t";
-// Kitty graphics images left by a presenter whose list of them did not fit the restore.
-constexpr const char* kDeleteAllImages = "\x1b_Ga=d,d=A,q=2\x1b\\";
-constexpr std::size_t kMaxRemovalBytes = 120;
 
 volatile sig_atomic_t g_resized = 0;
 extern "C" void on_resize(int) { g_resized = 1; }
@@ -96,17 +83,15 @@ void TerminalDevice::take_keyboard(bool on) {
     return;
   }
   if (!on) {
+    // The presenter takes its images away; the restore undoes every other state.
     std::string bytes;
-    if (in_alt_ && presenter_) {
-      presenter_->leave(bytes);
-    }
+    session_.leave(SessionState::kImages, presenter_.get(), bytes);
     send(bytes);
     restore::run();
     restore::disarm();
     watch_resizes(false);
     taken_ = false;
-    kitty_ = false;
-    in_alt_ = false;
+    session_.clear();
     // The descriptor stays open: the text screen may still be cleared (reset_screen).
     return;
   }
@@ -122,7 +107,8 @@ void TerminalDevice::take_keyboard(bool on) {
     throw kit::DeviceUnavailable(std::string("no terminal: /dev/tty: ") + std::strerror(e));
   }
   restore::arm(fd, saved);
-  restore::set_bytes(kShowCursor);
+  session_.clear();
+  restore::set_bytes(session_.undo_bytes(nullptr));
   const termios raw = raw_settings(saved);
   // TCSAFLUSH drops what was typed before the takeover.
   if (::tcsetattr(fd, TCSAFLUSH, &raw) != 0) {
@@ -146,9 +132,10 @@ void TerminalDevice::take_keyboard(bool on) {
   probe();
   restore_bytes_.clear();
   if (features_.kitty_keyboard) {
-    kitty_ = true;
+    std::string push;
+    session_.enter(SessionState::kKittyMain, push);
     update_restore();
-    send(kKittyPush);
+    send(push);
   }
   geometry_ = window_geometry(fd_);
   if (features_.graphics.cell_px_w <= 0 && features_.graphics.text_px_w > 0 && geometry_.cols > 0 &&
@@ -206,31 +193,6 @@ void TerminalDevice::probe() {
   features_.quirks = quirks_for(features_.identity);
 }
 
-std::string TerminalDevice::undo_bytes(bool in_alt) const {
-  // A signal can cut a frame short inside a sequence or a string (a sixel or kitty image
-  // later). ESC ends any sequence, and ESC \ any string; in between frames it does nothing.
-  std::string s = "\x1b\\";
-  if (in_alt) {
-    if (presenter_) {
-      std::string removal;
-      presenter_->removal(removal);
-      s += removal.size() <= kMaxRemovalBytes ? removal : std::string(kDeleteAllImages);
-    }
-    if (!features_.quirks.prints_unknown_strings) {
-      s += kPopTitle;
-    }
-    if (kitty_) {
-      s += kKittyPop;
-    }
-    s += kLeaveAlternate;
-  }
-  if (kitty_) {
-    s += kKittyPop;
-  }
-  s += kShowCursor;
-  return s;
-}
-
 void TerminalDevice::send(const std::string& bytes) {
   if (fd_ >= 0 && !bytes.empty()) {
     write_all(fd_, bytes);
@@ -253,18 +215,17 @@ void TerminalDevice::present(const kit::Screen& screen) {
     return;
   }
   if (screen.graphics()) {
-    if (!in_alt_) {
-      frame_ += kEnterAlternate;
-      if (kitty_) {
-        frame_ += kKittyPush;  // the alternate screen keeps flags of its own
+    if (!session_.in(SessionState::kAlternate)) {
+      session_.enter(SessionState::kAlternate, frame_);
+      if (session_.in(SessionState::kKittyMain)) {
+        session_.enter(SessionState::kKittyAlternate, frame_);
       }
-      in_alt_ = true;
       g_resized = 0;
       take_geometry(frame_);
       if (!features_.quirks.prints_unknown_strings) {
-        frame_ += kPushTitle;
-        frame_ += capture_title(kind_);
+        session_.enter(SessionState::kTitle, frame_, capture_title(kind_));
       }
+      session_.enter(SessionState::kImages, frame_);
     } else if (g_resized != 0) {
       g_resized = 0;
       const PresenterKind was = kind_;
@@ -280,26 +241,13 @@ void TerminalDevice::present(const kit::Screen& screen) {
     send(frame_);
     return;
   }
-  bool clear = cleared;
-  const bool leaving = in_alt_;
-  if (leaving) {
-    presenter_->leave(frame_);
-    if (!features_.quirks.prints_unknown_strings) {
-      frame_ += kPopTitle;
-    }
-    if (kitty_) {
-      frame_ += kKittyPop;
-    }
-    frame_ += kLeaveAlternate;
-    frame_ += kShowCursor;
-    clear = true;
-  }
-  if (clear) {
+  const bool leaving = session_.in(SessionState::kAlternate);
+  session_.leave(SessionState::kAlternate, presenter_.get(), frame_);
+  if (cleared || leaving) {
     frame_ += kClearHome;
   }
   send(frame_);
   if (leaving) {
-    in_alt_ = false;
     update_restore();
   }
 }
@@ -319,7 +267,7 @@ void TerminalDevice::take_geometry(std::string& out) {
 }
 
 void TerminalDevice::update_restore() {
-  std::string bytes = undo_bytes(in_alt_);
+  std::string bytes = session_.undo_bytes(presenter_.get());
   if (bytes != restore_bytes_) {
     restore::set_bytes(bytes);
     restore_bytes_.swap(bytes);
@@ -330,7 +278,7 @@ void TerminalDevice::redraw_after_resize() {
   if (g_resized == 0) {
     return;
   }
-  if (!in_alt_ || last_screen_ == nullptr) {
+  if (!session_.in(SessionState::kAlternate) || last_screen_ == nullptr) {
     // The text screen needs nothing; the graphics screen asks the size when it comes back.
     g_resized = 0;
     return;
@@ -367,7 +315,7 @@ void TerminalDevice::deliver(const KeyEvent& event, std::int64_t now,
   if (code == 0) {
     return;
   }
-  const bool exact = event.event_given || (kitty_ && event.csi);
+  const bool exact = event.event_given || (session_.in(SessionState::kKittyMain) && event.csi);
   if (!exact) {
     legacy_.strike(code, now, out);
     return;

@@ -26,6 +26,7 @@
 #include "terminal/presenters/graphics_caps.h"
 #include "terminal/presenters/presenter.h"
 #include "terminal/presenters/presenter_table.h"
+#include "terminal/session/session.h"
 
 namespace vorline::terminal {
 
@@ -91,8 +92,6 @@ class TerminalDevice final : public kit::Device {
   void deliver(const KeyEvent& event, std::int64_t now, std::vector<std::uint8_t>& out);
   void deliver_due_releases(std::int64_t now, std::vector<std::uint8_t>& out);
   std::int64_t next_deadline() const;
-  // The restore bytes for a state of the screens.
-  std::string undo_bytes(bool in_alt) const;
   void redraw_after_resize();
   // Takes the window size and cell size anew, and changes presenter when the window now
   // holds more or less than before (a pixel presenter needs room for the 320 x 200 screen).
@@ -104,8 +103,7 @@ class TerminalDevice final : public kit::Device {
   Environment env_;
   int fd_ = -1;
   bool taken_ = false;
-  bool kitty_ = false;   // flags pushed on the main screen
-  bool in_alt_ = false;  // on the alternate screen (with flags pushed there too under kitty)
+  Session session_;  // what the terminal is in
   std::optional<std::uint32_t> seen_epoch_;
   const kit::Screen* last_screen_ = nullptr;
 
