@@ -21,6 +21,10 @@
 namespace vorline::textart {
 namespace {
 
+using vorline::prep::ink_of;
+using vorline::prep::kFirstPrintable;
+using vorline::prep::kLastPrintable;
+
 using vorline::prep::RgbaImage;
 
 RgbaImage grey_image(int width, int height, auto level_at) {
@@ -111,6 +115,12 @@ TEST(TextArtScore, ScoresAgainstTheRegionNotTheWholePicture) {
   EXPECT_LT(score_text_art(art, image, right).value.value_or(0.0), -0.95);
 }
 
+TEST(TextArtScore, TextOfOneToneShowsNothing) {
+  const RgbaImage image = disc_picture();
+  const std::string blank = std::string(40, ' ') + "\n" + std::string(40, ' ') + "\n";
+  EXPECT_EQ(score_text_art(blank, image, {0, 0, image.width, image.height}).value, 0.0);
+}
+
 TEST(TextArtScore, ReportsWhatItCannotScore) {
   const RgbaImage image = disc_picture();
   const Region whole{0, 0, image.width, image.height};
@@ -120,7 +130,7 @@ TEST(TextArtScore, ReportsWhatItCannotScore) {
     Region region;
   };
   const std::vector<Case> cases = {
-      {"nothing but spaces", std::string(40, ' ') + "\n" + std::string(40, ' ') + "\n", whole},
+      {"a region of one tone (inside the disc)", "ab\ncd\n", {45, 18, 8, 8}},
       {"no text", "", whole},
       {"a tab", "ab\tc\nabcd\n", whole},
       {"an escape sequence", "\x1b[0mab\nabcd\n", whole},

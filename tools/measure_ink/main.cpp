@@ -58,7 +58,7 @@ int main(int argc, char* argv[]) {
               face->family_name, pixels);
   std::printf("// Font file: %s\n\n", font.c_str());
   std::printf("#include \"ink_coverage.h\"\n\n");
-  std::printf("namespace vorline::textart {\n\n");
+  std::printf("namespace vorline::prep {\n\n");
   std::printf("const std::array<double, kPrintableCount> kInkCoverage = {\n");
   for (int c = kFirst; c <= kLast; ++c) {
     if (FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) !=
@@ -78,7 +78,7 @@ int main(int argc, char* argv[]) {
     std::printf("    %.5f,  // '%s%c'\n", ink / cell, (c == '\'' || c == '\\') ? "\\" : "",
                 static_cast<char>(c));
   }
-  std::printf("};\n\n}  // namespace vorline::textart\n");
+  std::printf("};\n\n}  // namespace vorline::prep\n");
   FT_Done_Face(face);
   FT_Done_FreeType(library);
   return 0;

@@ -78,7 +78,13 @@ Score score_text_art(std::string_view text, const vorline::prep::RgbaImage& imag
       cell_brightness(image, region, art.grid.columns, art.grid.rows);
   score.value = correlation(art.grid.ink, brightness);
   if (!score.value) {
-    score.error = "the text or the region is of one tone throughout: no correlation";
+    // Text of one tone shows nothing of a region that has shapes: no likeness at all. A
+    // region of one tone has nothing to follow, and no text can be scored against it.
+    if (correlation(brightness, brightness)) {
+      score.value = 0.0;
+    } else {
+      score.error = "the region is of one tone throughout: nothing to follow";
+    }
   }
   return score;
 }

@@ -42,6 +42,7 @@ struct Score {
   std::string error;  // why there is no value
 };
 
+// A text of one tone throughout scores 0 against a region that is not.
 Score score_text_art(std::string_view text, const vorline::prep::RgbaImage& image,
                      Region region);
 

@@ -5,7 +5,7 @@
 
 #include "ink_coverage.h"
 
-namespace vorline::textart {
+namespace vorline::prep {
 
 const std::array<double, kPrintableCount> kInkCoverage = {
     0.00000,  // ' '
@@ -105,4 +105,4 @@ const std::array<double, kPrintableCount> kInkCoverage = {
     0.05687,  // '~'
 };
 
-}  // namespace vorline::textart
+}  // namespace vorline::prep

@@ -1,11 +1,12 @@
 #pragma once
-// How much of its cell each printable ASCII character inks, as a monospace font draws it.
+// How much of its cell each printable ASCII character inks, as a monospace font draws it:
+// how bright the character looks, light on a dark terminal.
 
 #include <array>
 #include <cstddef>
 #include <optional>
 
-namespace vorline::textart {
+namespace vorline::prep {
 
 inline constexpr char kFirstPrintable = ' ';
 inline constexpr char kLastPrintable = '~';
@@ -13,9 +14,10 @@ inline constexpr std::size_t kPrintableCount = kLastPrintable - kFirstPrintable 
 
 // From ' ' to '~': the inked share of the cell, 0 for the space. Measured once from a font
 // by tools/measure_ink; ink_coverage.cpp says which font and how.
+// ink_lookup.cpp holds ink_of.
 extern const std::array<double, kPrintableCount> kInkCoverage;
 
 // The coverage of c, or nothing for a character outside ' ' ... '~'.
 std::optional<double> ink_of(char c);
 
-}  // namespace vorline::textart
+}  // namespace vorline::prep

@@ -1,0 +1,12 @@
+#include "ink_coverage.h"
+
+namespace vorline::prep {
+
+std::optional<double> ink_of(char c) {
+  if (c < kFirstPrintable || c > kLastPrintable) {
+    return std::nullopt;
+  }
+  return kInkCoverage[static_cast<std::size_t>(c - kFirstPrintable)];
+}
+
+}  // namespace vorline::prep
