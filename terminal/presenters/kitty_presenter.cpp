@@ -1,12 +1,11 @@
 #include "terminal/presenters/kitty_presenter.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
 #include "terminal/presenters/base64.h"
+#include "terminal/presenters/repeated_row_deflate.h"
 
 namespace vorline::terminal {
 namespace {
@@ -131,27 +130,12 @@ void KittyPresenter::transmit(int id, const Pixels& base, const kit::Palette& pa
     rgb[static_cast<std::size_t>(3 * i + 2)] = kit::widen6(c.b);
   }
 
-  z_stream zs{};
-  if (deflateInit(&zs, zlib_level_) != Z_OK) throw std::runtime_error("zlib: deflateInit failed");
-  packed_.resize(64 * 1024);
-  zs.next_out = packed_.data();
-  zs.avail_out = static_cast<uInt>(packed_.size());
-  auto pump = [&](int flush) {
-    for (;;) {
-      const int rc = deflate(&zs, flush);
-      if (rc == Z_STREAM_ERROR) throw std::runtime_error("zlib: deflate failed");
-      if (zs.avail_out == 0) {
-        const std::size_t used = packed_.size();
-        packed_.resize(used * 2);
-        zs.next_out = packed_.data() + used;
-        zs.avail_out = static_cast<uInt>(packed_.size() - used);
-        continue;
-      }
-      if (flush == Z_FINISH ? rc == Z_STREAM_END : zs.avail_in == 0) break;
-    }
-  };
-
-  row_.resize(static_cast<std::size_t>(layout_.width) * 3);
+  // Rows of the enlarged picture come sy times each; zlib need only see each once.
+  const auto row_bytes = static_cast<std::size_t>(layout_.width) * 3;
+  const bool repeat_rows = sy > 1 && row_bytes >= 1024 && row_bytes <= 32768;
+  packed_.clear();
+  RepeatedRowDeflate deflater(row_bytes, repeat_rows ? sy : 1, zlib_level_, packed_);
+  row_.resize(row_bytes);
   for (int y = 0; y < kit::kScreenHeight; ++y) {
     std::uint8_t* p = row_.data();
     for (int x = 0; x < kit::kScreenWidth; ++x) {
@@ -162,15 +146,10 @@ void KittyPresenter::transmit(int id, const Pixels& base, const kit::Palette& pa
         *p++ = c[2];
       }
     }
-    for (int k = 0; k < sy; ++k) {
-      zs.next_in = row_.data();
-      zs.avail_in = static_cast<uInt>(row_.size());
-      pump(Z_NO_FLUSH);
-    }
+    for (int k = 0; k < (repeat_rows ? 1 : sy); ++k) deflater.add_row(row_);
   }
-  pump(Z_FINISH);
-  const std::size_t packed_size = packed_.size() - zs.avail_out;
-  deflateEnd(&zs);
+  deflater.finish();
+  const std::size_t packed_size = packed_.size();
 
   base64_.clear();
   base64_append(std::span(packed_.data(), packed_size), base64_);

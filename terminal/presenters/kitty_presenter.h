@@ -46,8 +46,10 @@ class KittyPresenter final : public Presenter {
     friend bool operator==(const Layout&, const Layout&) = default;
   };
 
-  // zlib level for the image data (1 fastest ... 9 smallest).
-  explicit KittyPresenter(int zlib_level = 6);
+  // zlib level for the image data (1 fastest ... 9 smallest). Level 2 with each enlarged
+  // row compressed once (repeated_row_deflate.h) sends the first frame in a few
+  // milliseconds; level 6 took 80-100 ms on a 1280 x 1000 picture for a third of the bytes.
+  explicit KittyPresenter(int zlib_level = 2);
 
   void resize(const CellGeometry& geometry) override;
   void draw(const kit::Screen& screen, std::string& out) override;
