@@ -11,9 +11,7 @@
 #include <cstring>
 #include <utility>
 
-#include "kit/keyboard.h"
 #include "kit/screen.h"
-#include "terminal/input/scan_codes.h"
 #include "terminal/presenters/graphics_probe.h"
 #include "terminal/session/restore.h"
 #include "terminal/session/session.h"
@@ -127,8 +125,7 @@ void TerminalDevice::take_keyboard(bool on) {
   watch_resizes(true);
 
   decoder_ = KeyDecoder();
-  legacy_ = LegacyHold();
-  std::fill(std::begin(release_due_), std::end(release_due_), 0);
+  delivery_ = KeyDelivery();
   probe();
   restore_bytes_.clear();
   if (features_.kitty_keyboard) {
@@ -309,42 +306,6 @@ void TerminalDevice::take_input(std::int64_t now) {
   decoder_.expire(now, decoded_);
 }
 
-void TerminalDevice::deliver(const KeyEvent& event, std::int64_t now,
-                             std::vector<std::uint8_t>& out) {
-  const std::uint8_t code = scan_code_for(event.key);
-  if (code == 0) {
-    return;
-  }
-  const bool exact = event.event_given || (session_.in(SessionState::kKittyMain) && event.csi);
-  if (!exact) {
-    legacy_.strike(code, now, out);
-    return;
-  }
-  if (event.action == KeyAction::kRelease) {
-    if (now - pressed_at_[code] < kMinHoldNs) {
-      release_due_[code] = pressed_at_[code] + kMinHoldNs;
-    } else {
-      out.push_back(static_cast<std::uint8_t>(code | kit::scan::kReleaseBit));
-    }
-    return;
-  }
-  // A press, or a repeat: the key is down (again), and it is the last key.
-  release_due_[code] = 0;
-  if (event.action == KeyAction::kPress) {
-    pressed_at_[code] = now;
-  }
-  out.push_back(code);
-}
-
-void TerminalDevice::deliver_due_releases(std::int64_t now, std::vector<std::uint8_t>& out) {
-  for (std::size_t code = 1; code < 128; ++code) {
-    if (release_due_[code] != 0 && release_due_[code] <= now) {
-      release_due_[code] = 0;
-      out.push_back(static_cast<std::uint8_t>(code | kit::scan::kReleaseBit));
-    }
-  }
-}
-
 void TerminalDevice::read_keys(std::vector<std::uint8_t>& out) {
   if (!taken_) {
     return;
@@ -352,23 +313,17 @@ void TerminalDevice::read_keys(std::vector<std::uint8_t>& out) {
   redraw_after_resize();
   const std::int64_t now = monotonic_ns();
   take_input(now);
+  const bool kitty = session_.in(SessionState::kKittyMain);
   for (const KeyEvent& e : decoded_.keys) {
-    deliver(e, now, out);
+    delivery_.deliver(e, kitty, now, out);
   }
-  deliver_due_releases(now, out);
-  legacy_.expire(now, out);
+  delivery_.expire(now, out);
 }
 
 std::int64_t TerminalDevice::now_ns() { return monotonic_ns(); }
 
 std::int64_t TerminalDevice::next_deadline() const {
-  std::int64_t t = std::min(decoder_.deadline(), legacy_.deadline());
-  for (const std::int64_t due : release_due_) {
-    if (due != 0) {
-      t = std::min(t, due);
-    }
-  }
-  return t;
+  return std::min(decoder_.deadline(), delivery_.deadline());
 }
 
 void TerminalDevice::wait_until(std::int64_t deadline_ns) {

@@ -8,7 +8,7 @@
 //   stay on the terminal.
 // - Keyboard: raw mode with signals off. Keys become PC scan codes. Where the terminal speaks
 //   the kitty keyboard protocol, presses and releases are exact; elsewhere a key is held
-//   while its bytes keep coming (terminal/input/legacy_hold.h).
+//   while its bytes keep coming (terminal/input/key_delivery.h).
 // - Every way out puts the terminal back (terminal/session/restore.h).
 
 #include <cstdint>
@@ -22,7 +22,7 @@
 #include "terminal/identity/quirks.h"
 #include "terminal/identity/terminal_identity.h"
 #include "terminal/input/key_decoder.h"
-#include "terminal/input/legacy_hold.h"
+#include "terminal/input/key_delivery.h"
 #include "terminal/presenters/graphics_caps.h"
 #include "terminal/presenters/presenter.h"
 #include "terminal/presenters/presenter_table.h"
@@ -63,11 +63,6 @@ class TerminalDevice final : public kit::Device {
   // How long the takeover waits at most for the terminal's replies; it ends as soon as the
   // DA1 answer arrives, which every terminal gives.
   static constexpr std::int64_t kProbeTimeoutNs = 1'000'000'000;
-  // An exact release that comes soon after its press (in the same read, say, when the
-  // program was busy) is held back until the key has been down this long: longer than the
-  // clock tick a moving box waits for, so the pass after the wait still sees the key, and
-  // about as long as a quick tap.
-  static constexpr std::int64_t kMinHoldNs = 75'000'000;
 
   // Touches nothing; `env` is what the environment said when the program started.
   explicit TerminalDevice(Environment env);
@@ -89,8 +84,6 @@ class TerminalDevice final : public kit::Device {
  private:
   void probe();
   void take_input(std::int64_t now);
-  void deliver(const KeyEvent& event, std::int64_t now, std::vector<std::uint8_t>& out);
-  void deliver_due_releases(std::int64_t now, std::vector<std::uint8_t>& out);
   std::int64_t next_deadline() const;
   void redraw_after_resize();
   // Takes the window size and cell size anew, and changes presenter when the window now
@@ -116,11 +109,8 @@ class TerminalDevice final : public kit::Device {
   KeyDecoder decoder_;
   Decoded decoded_;
   std::string input_;
-  LegacyHold legacy_;
-  // Exact keys: when each was last pressed, and releases held back until a time.
-  std::int64_t pressed_at_[128] = {};
-  std::int64_t release_due_[128] = {};  // 0: none waiting
-  std::vector<KeyEvent> early_keys_;    // keys typed during the takeover's probe
+  KeyDelivery delivery_;
+  std::vector<KeyEvent> early_keys_;  // keys typed during the takeover's probe
   // The last wait: when it ended and whether input was waiting then.
   std::int64_t waited_at_ = 0;
   bool input_ready_ = true;

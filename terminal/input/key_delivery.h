@@ -1,0 +1,42 @@
+#pragma once
+// The rules that turn the terminal's key events into the PC keyboard's scan-code bytes,
+// press and release. Pure: the caller passes the time, so the rules are tested without a
+// terminal, and the device's wait can sleep until deadline().
+//
+// - A key whose release the terminal reports (the kitty keyboard protocol) is exact: its
+//   press, repeats and release pass through, except that a release coming soon after its
+//   press (in the same read, say, when the program was busy) is held back until the key has
+//   been down kMinHoldNs.
+// - Any other key is held for as long as its bytes keep coming (legacy_hold.h).
+
+#include <cstdint>
+#include <vector>
+
+#include "terminal/input/key_decoder.h"
+#include "terminal/input/legacy_hold.h"
+
+namespace vorline::terminal {
+
+class KeyDelivery {
+ public:
+  // Longer than the clock tick a moving box waits for, so the pass after the wait still
+  // sees the key, and about as long as a quick tap.
+  static constexpr std::int64_t kMinHoldNs = 75'000'000;
+
+  // `kitty`: the kitty keyboard flags are pushed, so every CSI key reports its release.
+  // Appends the scan codes the event read at `now_ns` gives.
+  void deliver(const KeyEvent& event, bool kitty, std::int64_t now_ns,
+               std::vector<std::uint8_t>& out);
+  // Appends the releases due by `now_ns`: exact ones held back, then a legacy hold's end.
+  void expire(std::int64_t now_ns, std::vector<std::uint8_t>& out);
+  // When expire() next has work, or kNever.
+  std::int64_t deadline() const;
+
+ private:
+  LegacyHold legacy_;
+  // Exact keys: when each was last pressed, and releases held back until a time.
+  std::int64_t pressed_at_[128] = {};
+  std::int64_t release_due_[128] = {};  // 0: none waiting
+};
+
+}  // namespace vorline::terminal
