@@ -160,9 +160,11 @@ void TerminalDevice::probe() {
     if (now >= deadline) {
       break;
     }
-    wait_readable(fd_, deadline - now);
+    const bool ready = wait_readable(fd_, deadline - now);
     bytes.clear();
-    read_pending(fd_, bytes);
+    if (!read_pending(fd_, bytes) || (ready && bytes.empty())) {
+      end_if_hung_up();
+    }
     got.clear();
     decoder_.feed(bytes, monotonic_ns(), got);
     for (Reply& r : got.replies) {
@@ -191,8 +193,14 @@ void TerminalDevice::probe() {
 }
 
 void TerminalDevice::send(const std::string& bytes) {
-  if (fd_ >= 0 && !bytes.empty()) {
-    write_all(fd_, bytes);
+  if (fd_ >= 0 && !bytes.empty() && !write_all(fd_, bytes) && taken_) {
+    end_if_hung_up();
+  }
+}
+
+void TerminalDevice::end_if_hung_up() {
+  if (hung_up(fd_)) {
+    restore::end_as_signal(SIGHUP);
   }
 }
 
@@ -291,9 +299,10 @@ void TerminalDevice::take_input(std::int64_t now) {
   // wait just ended with nothing to read, the read is left out: bytes that come after it
   // wake the next wait at once, and are read right after it.
   const bool quiet = !input_ready_ && now - waited_at_ < kQuietReadNs;
+  const bool ready = input_ready_;
   input_ready_ = false;
-  if (!quiet) {
-    read_pending(fd_, input_);
+  if (!quiet && (!read_pending(fd_, input_) || (ready && input_.empty()))) {
+    end_if_hung_up();  // the wait said there was input, and there was none: the end
   }
   decoded_.clear();
   if (!early_keys_.empty()) {

@@ -92,6 +92,9 @@ class TerminalDevice final : public kit::Device {
   // Keeps the restore bytes up to date with what the presenter has up.
   void update_restore();
   void send(const std::string& bytes);
+  // A terminal that has gone ends the program as SIGHUP would (also under nohup): every
+  // read would find nothing at once, and the program would spin.
+  void end_if_hung_up();
 
   Environment env_;
   int fd_ = -1;

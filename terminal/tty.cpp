@@ -75,7 +75,12 @@ bool wait_readable(int fd, std::int64_t timeout_ns) {
                     static_cast<long>(timeout_ns % 1'000'000'000)};
   pollfd pfd{fd, POLLIN, 0};
   const int r = ::ppoll(&pfd, 1, &ts, nullptr);
-  return r > 0 && (pfd.revents & POLLIN) != 0;
+  return r > 0 && (pfd.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+bool hung_up(int fd) {
+  pollfd pfd{fd, POLLIN, 0};
+  return ::poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 CellGeometry window_geometry(int fd) {

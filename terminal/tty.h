@@ -31,8 +31,14 @@ bool write_all(int fd, std::string_view bytes);
 bool read_pending(int fd, std::string& out);
 
 // Waits until `fd` has input or `timeout_ns` has passed (or a signal came). True if input
-// is waiting. A timeout of 0 or less only looks.
+// is waiting, or the terminal hung up (a read then tells: it finds nothing). A timeout of 0
+// or less only looks.
 bool wait_readable(int fd, std::int64_t timeout_ns);
+
+// The terminal is gone (its window closed, the line dropped): poll reports POLLHUP or
+// POLLERR. Reads then return 0 bytes at once, forever, which with VMIN 0 would otherwise
+// look like "nothing yet".
+bool hung_up(int fd);
 
 // The window size in cells and, when the terminal reports its pixel size, the size of a cell
 // in pixels (rounded down: xterm counts its border in). Falls back to 80 x 24.

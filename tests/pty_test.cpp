@@ -553,6 +553,44 @@ INSTANTIATE_TEST_SUITE_P(All, WaysOut, testing::Combine(testing::ValuesIn(kWays)
                                   (std::get<1>(p.param) ? "_kitty" : "_legacy");
                          });
 
+// The terminal window closes under the program: it ends as SIGHUP ends it, also when it was
+// started with SIGHUP ignored (nohup), where only the dead terminal tells: every read finds
+// nothing at once, and a program that takes that for "no key yet" spins for ever.
+TEST_F(PtyTest, AClosedTerminalEndsTheProgramAsAHangup) {
+  struct Case {
+    const char* name;
+    bool nohup;
+    bool text_mode;  // the grab's text is shown, capture mode is over
+  };
+  const Case cases[] = {
+      {"capture mode", false, false},
+      {"capture mode under nohup", true, false},
+      {"text mode under nohup", true, true},
+  };
+  for (const bool kitty : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (kitty ? ", kitty" : ", legacy"));
+      PtyOptions o = options(kitty);
+      if (c.nohup) {
+        o.ignored_signals = {SIGHUP};
+      }
+      PtyProcess p(o);
+      const std::size_t drawn = wait_capture_screen(p);
+      if (c.text_mode) {
+        p.send(kitty ? kKittyEnter : "\r");
+        wait_text(p, drawn, true);
+      }
+      p.hang_up();
+      const auto status = p.wait_exit(milliseconds(5000));
+      ASSERT_TRUE(status) << "still running on a closed terminal";
+      EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGHUP) << *status;
+      EXPECT_FALSE(fs::exists(text_path()));
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1)
+          << "a file left beside the picture";
+    }
+  }
+}
+
 // ---- Terminals that draw pixels ----
 
 // What a pixel decoder reads of the program's output, in order: cursor positions

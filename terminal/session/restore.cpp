@@ -104,10 +104,15 @@ bool restore_now() {
   return true;
 }
 
-extern "C" void on_fatal_signal(int sig) {
-  const int saved_errno = errno;
+// What every ending does before the default action acts. Async-signal-safe.
+void restore_and_clean_up() {
   restore_now();
   kit::remove_pending_temporary();  // a text file being written when the signal came
+}
+
+extern "C" void on_fatal_signal(int sig) {
+  const int saved_errno = errno;
+  restore_and_clean_up();
   // SA_RESETHAND has put the default action back; SA_NODEFER lets it act at once.
   errno = saved_errno;
   ::raise(sig);
@@ -214,5 +219,22 @@ void disarm() {
 }
 
 bool armed() { return g_armed.load(); }
+
+void end_as_signal(int sig) {
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  ::sigaction(sig, &dfl, nullptr);
+  {
+    const AsyncSignalsBlocked blocked;
+    restore_and_clean_up();
+  }
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(sig);
+  ::_exit(128 + sig);  // a signal whose default action does not end the process
+}
 
 }  // namespace vorline::terminal::restore

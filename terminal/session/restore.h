@@ -40,5 +40,9 @@ bool run();
 // Lets go of the terminal: the signal handlers are put back as they were.
 void disarm();
 bool armed();
+// Ends the process as `sig` would with its default action, even where the process ignores
+// it: restores, removes the temporary file being written, then raises it. A terminal that
+// hung up ends the program this way, as SIGHUP, also under nohup.
+[[noreturn]] void end_as_signal(int sig);
 
 }  // namespace vorline::terminal::restore

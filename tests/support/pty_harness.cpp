@@ -113,6 +113,9 @@ PtyProcess::PtyProcess(PtyOptions options) : options_(std::move(options)) {
     for (int sig = 1; sig < NSIG; ++sig) {
       ::signal(sig, SIG_DFL);
     }
+    for (const int sig : options_.ignored_signals) {
+      ::signal(sig, SIG_IGN);
+    }
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -141,11 +144,28 @@ PtyProcess::~PtyProcess() {
     std::lock_guard<std::mutex> lock(mu_);
     stop_ = true;
   }
-  reader_.join();
+  if (reader_.joinable()) {
+    reader_.join();
+  }
   if (slave_ >= 0) {
     ::close(slave_);
   }
+  if (master_ >= 0) {
+    ::close(master_);
+  }
+}
+
+void PtyProcess::hang_up() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    stop_ = true;
+  }
+  reader_.join();
   ::close(master_);
+  master_ = -1;
+  std::lock_guard<std::mutex> lock(mu_);
+  eof_ = true;
+  cv_.notify_all();
 }
 
 void PtyProcess::send(std::string_view bytes) {

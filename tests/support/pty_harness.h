@@ -51,6 +51,8 @@ struct PtyOptions {
   std::string cwd;
   // Typed before the program starts: waiting in the terminal's input when it begins.
   std::string typed_ahead;
+  // Signals the program starts with ignored, as nohup starts it with SIGHUP ignored.
+  std::vector<int> ignored_signals;
   // Run this in the child instead of the program (then _exit(0)): for driving the device
   // itself in ways the program offers none, such as an uncaught exception.
   std::function<void()> run_in_child;
@@ -92,6 +94,9 @@ class PtyProcess {
   pid_t pid() const { return pid_; }
   void send(std::string_view bytes);
   void signal(int sig);
+  // The terminal window closes: the master side of the pseudo-terminal is closed, which
+  // hangs the terminal up. Output after that is lost, and the settings can no longer be read.
+  void hang_up();
   // The user resizes the window: the program gets SIGWINCH. The pixel size is what
   // TIOCGWINSZ reports from then on (0: unknown).
   void resize(int cols, int rows, int xpixel = 0, int ypixel = 0);
