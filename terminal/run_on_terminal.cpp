@@ -15,11 +15,12 @@ void report(const char* what) { std::fprintf(stderr, "vorline: %s\n", what); }
 
 }  // namespace
 
-int run_on_terminal(Environment env, const std::function<int(kit::Kit&)>& program) {
+int run_on_terminal(Environment env, TerminalDevice::Files files,
+                    const std::function<int(kit::Kit&)>& program) {
   // The device lives inside the try block: by the time a handler runs, its destructor has
   // left the alternate screen and given the terminal its settings back.
   try {
-    TerminalDevice device(std::move(env));
+    TerminalDevice device(std::move(env), files);
     kit::Kit kit(device);
     return program(kit);
   } catch (const std::exception& e) {

@@ -6,13 +6,15 @@
 
 #include "kit/kit.h"
 #include "terminal/environment.h"
+#include "terminal/terminal_device.h"
 
 namespace vorline::terminal {
 
-// Runs `program` with a kit on the terminal device, which reads `env`, and returns its exit
-// status. Anything it throws ends the run with status 2 and "vorline: <what>" on standard
+// Runs `program` with a kit on the terminal device, which reads `env` and works on `files`,
+// and returns its exit status. Anything it throws ends the run with status 2 and "vorline: <what>" on standard
 // error, printed after the device has put the terminal back, so the message lands on the
 // user's own screen.
-int run_on_terminal(Environment env, const std::function<int(kit::Kit&)>& program);
+int run_on_terminal(Environment env, TerminalDevice::Files files,
+                    const std::function<int(kit::Kit&)>& program);
 
 }  // namespace vorline::terminal

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "kit/screen.h"
+#include "kit/write_all.h"
 #include "terminal/presenters/graphics_probe.h"
 #include "terminal/session/restore.h"
 #include "terminal/session/session.h"
@@ -63,7 +64,8 @@ std::string capture_title(PresenterKind kind) {
   return std::string("\x1b]2;vorline - ") + presenter_row(kind).title + "\x1b\\";
 }
 
-TerminalDevice::TerminalDevice(Environment env) : env_(std::move(env)) {}
+TerminalDevice::TerminalDevice(Environment env, Files files)
+    : env_(std::move(env)), files_(files) {}
 
 TerminalDevice::~TerminalDevice() {
   try {
@@ -94,7 +96,7 @@ void TerminalDevice::take_keyboard(bool on) {
     return;
   }
 
-  const int fd = open_controlling_tty();
+  const int fd = open_terminal(files_.terminal);
   if (fd < 0) {
     throw kit::DeviceUnavailable(std::string("no terminal: ") + std::strerror(errno));
   }
@@ -193,7 +195,7 @@ void TerminalDevice::probe() {
 }
 
 void TerminalDevice::send(const std::string& bytes) {
-  if (fd_ >= 0 && !bytes.empty() && !write_all(fd_, bytes) && taken_) {
+  if (fd_ >= 0 && !bytes.empty() && kit::write_all(fd_, bytes) != 0 && taken_) {
     end_if_hung_up();
   }
 }
@@ -291,7 +293,9 @@ void TerminalDevice::redraw_after_resize() {
   present(*last_screen_);  // takes the new size and repaints
 }
 
-void TerminalDevice::write_console(std::string_view bytes) { write_all(STDOUT_FILENO, bytes); }
+void TerminalDevice::write_console(std::string_view bytes) {
+  kit::write_all(files_.console, bytes);
+}
 
 void TerminalDevice::take_input(std::int64_t now) {
   input_.clear();

@@ -64,8 +64,15 @@ class TerminalDevice final : public kit::Device {
   // DA1 answer arrives, which every terminal gives.
   static constexpr std::int64_t kProbeTimeoutNs = 1'000'000'000;
 
-  // Touches nothing; `env` is what the environment said when the program started.
-  explicit TerminalDevice(Environment env);
+  // Where the device reads and writes.
+  struct Files {
+    int console = 1;    // the console output (standard output, which may be redirected)
+    int terminal = -1;  // the terminal to take over; -1: the controlling terminal (/dev/tty)
+  };
+
+  // Touches nothing. `env` is what the environment said when the program started; a
+  // terminal descriptor in `files` stays the caller's (the device works on a copy).
+  TerminalDevice(Environment env, Files files);
   ~TerminalDevice() override;
   TerminalDevice(const TerminalDevice&) = delete;
   TerminalDevice& operator=(const TerminalDevice&) = delete;
@@ -97,6 +104,7 @@ class TerminalDevice final : public kit::Device {
   void end_if_hung_up();
 
   Environment env_;
+  Files files_;
   int fd_ = -1;
   bool taken_ = false;
   Session session_;  // what the terminal is in

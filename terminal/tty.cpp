@@ -9,7 +9,12 @@
 
 namespace vorline::terminal {
 
-int open_controlling_tty() { return ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY); }
+int open_terminal(int given) {
+  if (given >= 0) {
+    return ::fcntl(given, F_DUPFD_CLOEXEC, 0);
+  }
+  return ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+}
 
 termios raw_settings(const termios& saved) {
   termios t = saved;
@@ -22,28 +27,6 @@ termios raw_settings(const termios& saved) {
   t.c_cc[VMIN] = 0;
   t.c_cc[VTIME] = 0;
   return t;
-}
-
-bool write_all(int fd, std::string_view bytes) {
-  const char* p = bytes.data();
-  std::size_t n = bytes.size();
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        pollfd pfd{fd, POLLOUT, 0};
-        ::poll(&pfd, 1, -1);
-        continue;
-      }
-      return false;
-    }
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return true;
 }
 
 bool read_pending(int fd, std::string& out) {

@@ -12,19 +12,16 @@
 
 namespace vorline::terminal {
 
-// Opens /dev/tty for reading and writing, close-on-exec. -1 with errno set when the process
-// has no controlling terminal.
-int open_controlling_tty();
+// The terminal to take over, close-on-exec: a copy of `given` when it is a descriptor (0 or
+// more), else /dev/tty opened for reading and writing. -1 with errno set when there is none
+// (the process has no controlling terminal).
+int open_terminal(int given);
 
 // `saved` with raw input and output: no echo, no line editing, no signals from Ctrl-C,
 // Ctrl-Z or Ctrl-\ (they arrive as bytes), no flow control, no CR/NL translation in either
 // direction (the kit sends CR LF itself), 8-bit characters, and reads that return at once
 // with whatever is there (VMIN 0, VTIME 0), so reading never blocks.
 termios raw_settings(const termios& saved);
-
-// Writes every byte, through partial writes, EINTR and a non-blocking descriptor. False if
-// the descriptor fails (the terminal went away).
-bool write_all(int fd, std::string_view bytes);
 
 // Appends whatever can be read now without waiting. False on end of file or an error other
 // than "nothing there".

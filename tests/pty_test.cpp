@@ -404,7 +404,7 @@ TEST_F(PtyTest, AnUncaughtExceptionOrAnExitRestoresTheTerminal) {
       }
       const std::string picture = picture_path().string();
       o.run_in_child = [picture, end = c.end]() noexcept {
-        terminal::TerminalDevice device(terminal::process_environment());
+        terminal::TerminalDevice device(terminal::process_environment(), {});
         kit::Kit kit(device);
         kit.install_key_handler(true);
         kit.set_video_mode(kit::kGraphicsMode);
@@ -452,7 +452,7 @@ TEST_F(PtyTest, AFailureIsReportedAfterTheTerminalIsBack) {
       PtyOptions o = options(kitty);
       const std::string picture = picture_path().string();
       o.run_in_child = [picture, fail = c.fail]() {
-        ::_exit(terminal::run_on_terminal(terminal::process_environment(), [&](kit::Kit& kit) {
+        ::_exit(terminal::run_on_terminal(terminal::process_environment(), {}, [&](kit::Kit& kit) {
           kit.install_key_handler(true);
           kit.set_video_mode(kit::kGraphicsMode);
           kit.show_pcx(picture, 0);
