@@ -5,12 +5,6 @@
 
 namespace vorline::kit {
 
-namespace {
-// How long an idle poll lets the device sleep: short enough that a key is seen at once,
-// long enough that a polling loop does not spin a core.
-constexpr std::int64_t kIdlePollNs = 2'000'000;
-}  // namespace
-
 Kit::Kit(Device& device) : device_(device) {}
 
 std::int16_t Kit::get_video_mode() const { return screen_.mode(); }
@@ -90,7 +84,11 @@ void Kit::poll(int slot) {
     asked_since_sleep_.set(bit);
     return;
   }
-  device_.wait_until(device_.now_ns() + kIdlePollNs);
+  // Nothing a polling loop can see changes before the next clock tick (the tick count),
+  // unless a key comes, a held key's hold ends or the window changes size, and the device
+  // wakes for each of those on its own. So the sleep lasts until that tick: some 18 wakeups
+  // a second when idle instead of one a pass.
+  device_.wait_until(time_of_tick(ticks_at(device_.now_ns()) + 1));
   pump_keys();
   asked_since_sleep_.reset();
   asked_since_sleep_.set(bit);

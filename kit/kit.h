@@ -73,7 +73,8 @@ class Kit {
   void present_if_changed();
   // A poll of key `slot` (a scan code, or kLastKeySlot). A polling loop asks the same
   // questions pass after pass: when a question comes round again with nothing new, the
-  // device may sleep briefly instead of spinning a core. The rest of the pass then runs
+  // device sleeps until something the loop can see may change: the next clock tick, a key,
+  // the end of a key's hold or a new window size. The rest of the pass then runs
   // without sleeping, so what a key starts is not held up by the polls after it.
   void poll(int slot);
   static constexpr int kLastKeySlot = 256;

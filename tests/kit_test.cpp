@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/clock.h"
 #include "kit/sim_device.h"
 
 namespace vorline::kit {
@@ -66,11 +67,13 @@ TEST(Kit, KeysReachTheKeyStatesOnlyWhileTheKeyboardIsTaken) {
   dev.wait_until(10'000'000);
   kit.install_key_handler(true);
   EXPECT_EQ(kit.last_key(), 0);
-  while (dev.now_ms() < 25.0) kit.key_down(scan::kLeft);
-  EXPECT_EQ(kit.key_down(scan::kLeft), 1);
+  // An idle poll sleeps until something changes, so each loop ends on the key's change.
+  int down = 0;
+  while (dev.now_ms() < 25.0 && down == 0) down = kit.key_down(scan::kLeft);
+  EXPECT_EQ(down, 1);
   EXPECT_EQ(kit.last_key(), scan::kLeft);
-  while (dev.now_ms() < 45.0) kit.key_down(scan::kLeft);
-  EXPECT_EQ(kit.key_down(scan::kLeft), 0);
+  while (dev.now_ms() < 45.0 && down == 1) down = kit.key_down(scan::kLeft);
+  EXPECT_EQ(down, 0);
   kit.install_key_handler(false);
   kit.install_key_handler(false);
   EXPECT_EQ(dev.takeovers(), 1);
@@ -109,8 +112,9 @@ TEST(Kit, APassOfPollsSleepsOnceWhenItComesRoundAgain) {
   EXPECT_LT(dev.now_ms(), 0.1) << "the first round of questions does not sleep";
   pass();
   const double after_two = dev.now_ms();
-  EXPECT_GE(after_two, 1.0);
-  EXPECT_LT(after_two, 3.0) << "one short sleep per pass, not one per poll";
+  const double first_tick_ms = static_cast<double>(time_of_tick(1)) / 1e6;
+  EXPECT_NEAR(after_two, first_tick_ms, 0.1)
+      << "one sleep per pass, until the next tick, not one per poll";
 
   // A key that arrives during the sleep is acted on by the same pass, with no more sleeps.
   dev.press(after_two + 0.5, scan::kEnter);

@@ -925,6 +925,74 @@ TEST_F(PtyTest, InsideAMultiplexerOrOnTheLinuxConsoleTheBlocksAreUsed) {
 INSTANTIATE_TEST_SUITE_P(Terminals, PixelTerminal, testing::ValuesIn(kPixelCases),
                          [](const testing::TestParamInfo<PixelCase>& p) { return p.param.name; });
 
+// Quick taps, one at a time, alternating between two arrows so the box can always move:
+// each must move the box, however long the program sleeps while nothing happens. With
+// the kitty protocol a tap's press and release come in one read.
+struct TapCase {
+  const char* name;
+  PtyGraphics graphics;
+  bool kitty_keys;
+  const char* first_frame;  // what the capture screen's first frame begins with
+};
+
+const TapCase kTapCases[] = {
+    {"blocks_legacy_keys", PtyGraphics::kNone, false, "\xe2\x96"},
+    {"blocks_kitty_keys", PtyGraphics::kNone, true, "\xe2\x96"},
+    {"sixel", PtyGraphics::kSixel, false, "\x1bP"},
+    {"kitty", PtyGraphics::kKitty, true, "\x1b_Ga=t"},
+};
+
+void PrintTo(const TapCase& c, std::ostream* os) { *os << c.name; }
+
+class Taps : public PtyTest, public testing::WithParamInterface<TapCase> {};
+
+TEST_P(Taps, EveryTapRedrawsTheBox) {
+  const TapCase& c = GetParam();
+  PtyOptions o = options(c.kitty_keys);
+  o.graphics = c.graphics;
+  o.xpixel = c.graphics == PtyGraphics::kNone ? 0 : o.cols * o.cell_w;
+  o.ypixel = c.graphics == PtyGraphics::kNone ? 0 : o.rows * o.cell_h;
+  PtyProcess p(o);
+  const auto entered = p.wait_for(kEnterAlternate);
+  ASSERT_TRUE(entered);
+  ASSERT_TRUE(p.wait_for(c.first_frame, *entered));
+  // Output that stops for this long means the moves a tap gave are over: a held key moves
+  // the box at every tick, 55 ms apart.
+  const auto wait_quiet = [&p] {
+    std::size_t size = p.output_size();
+    for (int i = 0; i < 100; ++i) {
+      std::this_thread::sleep_for(milliseconds(150));
+      if (p.output_size() == size) return;
+      size = p.output_size();
+    }
+  };
+  wait_quiet();
+  constexpr int kTaps = 20;
+  int redrawn = 0;
+  for (int i = 0; i < kTaps; ++i) {
+    const bool right = i % 2 == 0;
+    const std::size_t before = p.output_size();
+    if (c.kitty_keys) {
+      p.send(right ? "\x1b[C\x1b[1;1:3C" : "\x1b[B\x1b[1;1:3B");
+    } else {
+      p.send(right ? "\x1b[C" : "\x1b[B");
+    }
+    const auto deadline = std::chrono::steady_clock::now() + milliseconds(1000);
+    while (p.output_size() == before && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(milliseconds(1));
+    }
+    if (p.output_size() != before) ++redrawn;
+    wait_quiet();
+  }
+  EXPECT_EQ(redrawn, kTaps);
+  p.send(c.kitty_keys ? "\x1b[27u\x1b[27;1:3u" : "\x1b");
+  ASSERT_TRUE(p.wait_exit());
+  expect_restored(p);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, Taps, testing::ValuesIn(kTapCases),
+                         [](const testing::TestParamInfo<TapCase>& test_case) { return test_case.param.name; });
+
 TEST_F(PtyTest, WithoutATerminalAPictureThatPassesEndsWithAMessage) {
   // A session of its own and no terminal at all: stdin, stdout and stderr are files.
   const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
