@@ -2,6 +2,7 @@
 // keys sent as terminals send them, and the terminal checked after every way out.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -13,15 +14,19 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "kit/kit.h"
+#include "kit/pending_temporary.h"
 #include "kit/pcx_writer.h"
 #include "kit/screen.h"
 #include "support/kitty_decoder.h"
@@ -1015,6 +1020,169 @@ TEST_F(PtyTest, WithoutATerminalAPictureThatPassesEndsWithAMessage) {
   EXPECT_NE(read_file(err).find("vorline: no terminal"), std::string::npos) << read_file(err);
   EXPECT_EQ(read_file(out), "");
   EXPECT_FALSE(fs::exists(text_path()));
+}
+
+// ---- Writing the text file to targets that used to lose data or hang ----
+
+// What the user named as the text file, and what Enter to write must then do.
+struct WriteTarget {
+  const char* name;
+  // Makes the target in the test's folder; returns the output argument.
+  std::function<std::string(const fs::path&)> make;
+  bool size_limit;       // run under ulimit -f 1: the 1,944 bytes do not fit
+  const char* failure;   // the reason after "vorline: cannot write OUT: ", or "" if written
+};
+
+std::string made_old_file(const fs::path& p) {
+  std::ofstream(p, std::ios::binary) << "old";
+  return p.string();
+}
+
+const WriteTarget kWriteTargets[] = {
+    // Was: killed by SIGXFSZ with the terminal raw and a temporary file left.
+    {"size_limit", [](const fs::path& d) { return made_old_file(d / "old.txt"); }, true,
+     "File too large"},
+    // Was: a hang in open() with the keyboard taken.
+    {"pipe_without_reader",
+     [](const fs::path& d) {
+       EXPECT_EQ(::mkfifo((d / "pipe").c_str(), 0600), 0);
+       return (d / "pipe").string();
+     },
+     false, "no reader"},
+    // Were: "File name too long", the temporary name being 16 characters longer.
+    {"name_of_240", [](const fs::path& d) { return (d / std::string(240, 'a')).string(); }, false,
+     ""},
+    {"name_of_255_replaced",
+     [](const fs::path& d) { return made_old_file(d / std::string(255, 'b')); }, false, ""},
+};
+
+void PrintTo(const WriteTarget& t, std::ostream* os) { *os << t.name; }
+
+class WriteTo : public PtyTest, public testing::WithParamInterface<WriteTarget> {};
+
+TEST_P(WriteTo, WritesOrSaysWhyAndLosesNothing) {
+  const WriteTarget& t = GetParam();
+  const std::string out = t.make(dir_);
+  // Not read through a pipe: that open would wait for a writer.
+  const auto contents = [&] { return fs::is_fifo(out) ? std::string() : read_file(out); };
+  const std::string before = contents();
+  const auto entries = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  // Afterwards the folder holds what it held and the text file: no temporary file.
+  std::vector<std::string> entries_after = entries();
+  if (!fs::exists(out)) entries_after.push_back(fs::path(out).filename());
+  std::sort(entries_after.begin(), entries_after.end());
+
+  PtyOptions o = options(false);
+  o.args = {picture_path().string(), out};
+  if (t.size_limit) {
+    o.args.insert(o.args.begin(), {"-c", "ulimit -f 1; exec \"$0\" \"$@\"", o.program});
+    o.program = "/bin/sh";
+  }
+  PtyProcess p(o);
+  wait_capture_screen(p);
+  const std::size_t mark = p.output_size();
+  p.send("\r");
+  const std::string text = wait_text(p, mark, true);
+  let_go();
+  p.send("\r");
+  const auto status = p.wait_exit();
+  ASSERT_TRUE(status) << "still running";
+  expect_restored(p);
+  EXPECT_EQ(entries(), entries_after) << "something was left behind, or nothing written";
+  if (*t.failure == '\0') {
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    EXPECT_EQ(read_file(out), text);
+    return;
+  }
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2) << *status;
+  const std::string message = "vorline: cannot write " + out + ": " + t.failure;
+  EXPECT_NE(p.output().find(message), std::string::npos) << message;
+  EXPECT_EQ(contents(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, WriteTo, testing::ValuesIn(kWriteTargets),
+                         [](const testing::TestParamInfo<WriteTarget>& p) { return p.param.name; });
+
+// An output that is the picture itself was replaced by its own text art without a word; it
+// is refused before the terminal is touched.
+TEST_F(PtyTest, AnOutputThatIsThePictureIsRefusedBeforeTheTerminalIsTaken) {
+  struct Case {
+    const char* name;
+    std::function<std::string(const fs::path& picture)> other_name;
+  };
+  const Case cases[] = {
+      {"same path", [](const fs::path& pic) { return pic.string(); }},
+      {"hard link",
+       [](const fs::path& pic) {
+         const fs::path link = pic.parent_path() / "hard.pcx";
+         fs::create_hard_link(pic, link);
+         return link.string();
+       }},
+      {"symbolic link",
+       [](const fs::path& pic) {
+         const fs::path link = pic.parent_path() / "art.txt";
+         fs::create_symlink(pic.filename(), link);
+         return link.string();
+       }},
+  };
+  const std::string picture = read_file(picture_path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = c.other_name(picture_path());
+    PtyOptions o = options(false);
+    o.args = {picture_path().string(), out};
+    PtyProcess p(o);
+    const auto status = p.wait_exit();
+    ASSERT_TRUE(status) << "still running";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2) << *status;
+    EXPECT_NE(p.output().find("vorline: " + out +
+                              " is the picture itself; name another file for the text"),
+              std::string::npos)
+        << p.output();
+    EXPECT_EQ(p.modes().entered_alternate, 0);
+    EXPECT_EQ(p.modes().kitty_queries, 0);
+    EXPECT_TRUE(same_settings(p.settings(), p.initial_settings()));
+    EXPECT_EQ(read_file(picture_path()), picture);
+  }
+}
+
+// A signal while the text file's temporary is being written: the terminal's own handler
+// restores the terminal and removes the temporary, then the signal ends the program. The
+// device runs as the program runs it, with the temporary made by the kit at the moment the
+// signal comes, which the program's write cannot be made to wait at.
+TEST_F(PtyTest, ASignalWhileWritingLeavesNoTemporaryFile) {
+  for (const int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    PtyOptions o = options(false);
+    const std::string picture = picture_path().string();
+    const std::string folder = dir_.string();
+    o.run_in_child = [picture, folder, sig]() noexcept {
+      terminal::TerminalDevice device;
+      kit::Kit kit(device);
+      kit.install_key_handler(true);
+      kit.set_video_mode(kit::kGraphicsMode);
+      kit.show_pcx(picture, 0);
+      kit.key_down(kit::scan::kEsc);  // a pause point: the screen is shown
+      const kit::PendingTemporary temp(folder);
+      if (temp.fd() >= 0 && ::write(temp.fd(), "half", 4) == 4) {
+        ::raise(sig);
+      }
+    };
+    PtyProcess p(o);
+    wait_capture_screen(p);
+    const auto status = p.wait_exit();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == sig) << *status;
+    expect_restored(p);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"bands.pcx"});
+  }
 }
 
 }  // namespace
