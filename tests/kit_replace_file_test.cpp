@@ -54,22 +54,31 @@ const TargetCase kTargets[] = {
     {"new_file", [](const TempDir& d) { return d.file("new.txt"); }, "", {"new.txt"}},
     {"existing_file", [](const TempDir& d) { return old_file(d, "old.txt"); }, "", {"old.txt"}},
     // A name as long as the file system accepts: the temporary's name does not grow with it.
-    {"name_of_240", [](const TempDir& d) { return d.file(std::string(240, 'a')); }, "",
+    {"name_of_240",
+     [](const TempDir& d) { return d.file(std::string(240, 'a')); },
+     "",
      {std::string(240, 'a')}},
-    {"name_of_255_replaced", [](const TempDir& d) { return old_file(d, std::string(255, 'b')); },
-     "", {std::string(255, 'b')}},
-    {"name_of_256", [](const TempDir& d) { return d.file(std::string(256, 'c')); },
-     "File name too long", {}},
+    {"name_of_255_replaced",
+     [](const TempDir& d) { return old_file(d, std::string(255, 'b')); },
+     "",
+     {std::string(255, 'b')}},
+    {"name_of_256",
+     [](const TempDir& d) { return d.file(std::string(256, 'c')); },
+     "File name too long",
+     {}},
     // Opened without waiting: no reader is an error at once, not a hang.
     {"pipe_without_reader",
      [](const TempDir& d) {
        EXPECT_EQ(::mkfifo(d.file("pipe").c_str(), 0600), 0);
        return d.file("pipe");
      },
-     "no reader", {"pipe"}},
+     "no reader",
+     {"pipe"}},
     {"device", [](const TempDir&) { return std::string("/dev/null"); }, "", {}},
-    {"full_device", [](const TempDir&) { return std::string("/dev/full"); },
-     "No space left on device", {}},
+    {"full_device",
+     [](const TempDir&) { return std::string("/dev/full"); },
+     "No space left on device",
+     {}},
 };
 
 class ReplaceFile : public testing::TestWithParam<TargetCase> {};

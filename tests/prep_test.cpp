@@ -6,6 +6,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -27,8 +30,10 @@
 #include "image.h"
 #include "kit/pcx.h"
 #include "kit/pcx_writer.h"
+#include "kit/pending_temporary.h"
 #include "kit/screen.h"
 #include "options.h"
+#include "output_file.h"
 #include "prepare.h"
 #include "tone.h"
 
@@ -630,6 +635,18 @@ TEST(PrepRun, HelpAndVersion) {
   EXPECT_EQ(version.err, "");
 }
 
+// The 18-byte header of an uncompressed 24-bit TGA picture, with no pixels after it.
+std::vector<std::uint8_t> tga_header(int width, int height) {
+  std::vector<std::uint8_t> h(18, 0);
+  h[2] = 2;  // uncompressed true colour
+  h[12] = static_cast<std::uint8_t>(width & 0xff);
+  h[13] = static_cast<std::uint8_t>(width >> 8);
+  h[14] = static_cast<std::uint8_t>(height & 0xff);
+  h[15] = static_cast<std::uint8_t>(height >> 8);
+  h[16] = 24;
+  return h;
+}
+
 struct ErrorCase {
   const char* name;
   // Arguments, where IN_DIR, OUT and DIR stand for the test's files.
@@ -660,6 +677,23 @@ TEST(PrepRun, BadInputsGiveClearErrorsAndStatusOne) {
       {"output device full",
        {gradient, "/dev/full"},
        {"cannot write '/dev/full': No space left on device"}},
+      // Was a black picture with status 0 after taking 794 MB.
+      {"TGA header alone, declaring 10000 x 10000",
+       {"DIR/header.tga", "OUT"},
+       {"header.tga': damaged picture: truncated"}},
+      {"TGA five bytes short",
+       {"DIR/short.tga", "OUT"},
+       {"short.tga': damaged picture: truncated"}},
+      {"PGM cut short", {"DIR/cut.pgm", "OUT"}, {"cut.pgm': damaged picture: truncated"}},
+      // Was: a read of 1 GiB before the refusal.
+      {"endless device as input",
+       {"/dev/zero", "OUT"},
+       {"cannot read '/dev/zero': not a file or a pipe"}},
+      // Were: hangs, in the open of each pipe.
+      {"pipe without a writer as input", {"DIR/in.fifo", "OUT"}, {"in.fifo': unsupported format"}},
+      {"pipe without a reader as output",
+       {gradient, "DIR/out.fifo"},
+       {"cannot write '", "out.fifo': no reader"}},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -672,6 +706,15 @@ TEST(PrepRun, BadInputsGiveClearErrorsAndStatusOne) {
     write_bytes(dir / "picture.pcx",
                 kit::encode_pcx({.width = 2, .height = 2, .indices = {1, 2, 3, 4}, .palette = {}}));
     write_bytes(dir / "out.pcx", {'o', 'l', 'd'});
+    write_bytes(dir / "header.tga", tga_header(10000, 10000));
+    std::vector<std::uint8_t> short_tga = tga_header(100, 100);
+    short_tga.resize(short_tga.size() + 100 * 100 * 3 - 5, 0x80);
+    write_bytes(dir / "short.tga", short_tga);
+    std::vector<std::uint8_t> cut_pgm = read_bytes(kFixtures / "quarters.pgm");
+    cut_pgm.pop_back();
+    write_bytes(dir / "cut.pgm", cut_pgm);
+    ASSERT_EQ(::mkfifo((dir / "in.fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((dir / "out.fifo").c_str(), 0600), 0);
     const std::vector<std::string> before = dir.names();
 
     std::vector<std::string> args;
@@ -695,6 +738,28 @@ TEST(PrepRun, BadInputsGiveClearErrorsAndStatusOne) {
     EXPECT_EQ(read_text(dir / "out.pcx"), "old");
     EXPECT_EQ(dir.names(), before);
   }
+}
+
+TEST(PrepRun, APipeAsInputIsReadToItsEnd) {
+  TempDir dir;
+  const fs::path fifo = dir / "in.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::vector<std::uint8_t> picture = read_bytes(kFixtures / "gradient.png");
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    const bool all = fd >= 0 && ::write(fd, picture.data(), picture.size()) ==
+                                    static_cast<ssize_t>(picture.size());
+    ::_exit(all ? 0 : 1);
+  }
+  const RunResult piped = run_prep({fifo.string(), (dir / "piped.pcx").string()}, dir);
+  int status = 0;
+  ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  const RunResult direct =
+      run_prep({(kFixtures / "gradient.png").string(), (dir / "direct.pcx").string()}, dir);
+  ASSERT_EQ(direct.status, 0) << direct.err;
+  EXPECT_EQ(read_bytes(dir / "piped.pcx"), read_bytes(dir / "direct.pcx"));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -759,6 +824,46 @@ TEST(PrepOutput, APipeIsWrittenDirectly) {
       run_prep({(kFixtures / "gradient.png").string(), (dir / "file.pcx").string()}, dir);
   ASSERT_EQ(to_file.status, 0) << to_file.err;
   EXPECT_EQ(received, read_bytes(dir / "file.pcx"));
+}
+
+// ulimit -f 10: the picture does not fit. Was: killed by SIGXFSZ with the temporary left.
+TEST(PrepOutput, AFileSizeLimitIsAnErrorAndLeavesTheOldFile) {
+  TempDir dir;
+  write_bytes(dir / "out.pcx", {'o', 'l', 'd'});
+  const RunResult result =
+      run({"/bin/sh", "-c", "ulimit -f 10; exec \"$0\" \"$@\"", VORLINE_PREP_BINARY,
+           (kFixtures / "gradient.png").string(), (dir / "out.pcx").string()},
+          dir);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("cannot write '" + (dir / "out.pcx").string() + "': File too large"),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(read_text(dir / "out.pcx"), "old");
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"out.pcx"});
+}
+
+// Every signal that ends the process, arriving while the temporary file is being written:
+// vorline-prep's handlers remove it and the signal still ends the process.
+TEST(PrepOutput, ASignalWhileWritingLeavesNoTemporaryFile) {
+  for (const int sig : TemporaryRemovedOnSignals::kSignals) {
+    SCOPED_TRACE(strsignal(sig));
+    TempDir dir;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const rlimit no_core{0, 0};  // the signals that dump core need not
+      ::setrlimit(RLIMIT_CORE, &no_core);
+      const TemporaryRemovedOnSignals cleanup;
+      const kit::PendingTemporary temp(dir.path());
+      if (temp.fd() >= 0 && ::write(temp.fd(), "half", 4) == 4) {
+        ::raise(sig);
+      }
+      ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_EQ(dir.names(), std::vector<std::string>{});
+  }
 }
 
 // ---------------------------------------------------------------------------------------

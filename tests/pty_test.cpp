@@ -2,10 +2,10 @@
 // keys sent as terminals send them, and the terminal checked after every way out.
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "kit/kit.h"
-#include "kit/pending_temporary.h"
 #include "kit/pcx_writer.h"
+#include "kit/pending_temporary.h"
 #include "kit/screen.h"
 #include "support/kitty_decoder.h"
 #include "support/pty_harness.h"
@@ -1029,8 +1029,8 @@ struct WriteTarget {
   const char* name;
   // Makes the target in the test's folder; returns the output argument.
   std::function<std::string(const fs::path&)> make;
-  bool size_limit;       // run under ulimit -f 1: the 1,944 bytes do not fit
-  const char* failure;   // the reason after "vorline: cannot write OUT: ", or "" if written
+  bool size_limit;      // run under ulimit -f 1: the 1,944 bytes do not fit
+  const char* failure;  // the reason after "vorline: cannot write OUT: ", or "" if written
 };
 
 std::string made_old_file(const fs::path& p) {

@@ -2,12 +2,36 @@
 // Writing the output so that a failure never leaves a half-written picture behind, and a
 // signal that ends the program leaves no temporary file.
 
+#include <signal.h>
+
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 
 namespace vorline::prep {
+
+// While it lives, every signal that ends the process by default (and can be caught) first
+// removes the pending temporary file (kit::remove_pending_temporary), then ends the process
+// as it would have. A signal the process was started with ignored (nohup) stays ignored.
+// SIGXFSZ is left out: kit::replace_file turns it into an ordinary error.
+class TemporaryRemovedOnSignals {
+ public:
+  TemporaryRemovedOnSignals();
+  ~TemporaryRemovedOnSignals();
+  TemporaryRemovedOnSignals(const TemporaryRemovedOnSignals&) = delete;
+  TemporaryRemovedOnSignals& operator=(const TemporaryRemovedOnSignals&) = delete;
+
+  static constexpr std::array kSignals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP,   SIGABRT,
+                                          SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2,   SIGPIPE,
+                                          SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF,
+                                          SIGIO,   SIGPWR,  SIGSYS};
+
+ private:
+  std::array<struct sigaction, kSignals.size()> old_{};
+  std::array<bool, kSignals.size()> installed_{};
+};
 
 // Writes `bytes` as the file at `path` through kit::replace_file (a temporary file renamed
 // over the target; a pipe or a device written directly, a pipe without a reader refused; a
