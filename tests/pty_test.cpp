@@ -1162,7 +1162,7 @@ TEST_F(PtyTest, ASignalWhileWritingLeavesNoTemporaryFile) {
     const std::string picture = picture_path().string();
     const std::string folder = dir_.string();
     o.run_in_child = [picture, folder, sig]() noexcept {
-      terminal::TerminalDevice device;
+      terminal::TerminalDevice device(terminal::process_environment(), {});
       kit::Kit kit(device);
       kit.install_key_handler(true);
       kit.set_video_mode(kit::kGraphicsMode);
