@@ -28,7 +28,8 @@ class Device {
   virtual void take_keyboard(bool on) = 0;
 
   // Brings what the user sees up to date with the screen: its mode, pixels, palette and
-  // outlines. Called at the program's pause points, and before console output.
+  // outlines, and the text screen. Called at the program's pause points, and after console
+  // output.
   virtual void present(const Screen& screen) = 0;
 
   // Console output (standard output), already in its final bytes.

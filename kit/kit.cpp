@@ -154,7 +154,6 @@ const std::string& Kit::console_bytes(std::string_view text) {
 }
 
 void Kit::print(std::string_view text) {
-  present_if_changed();
   const std::string& bytes = console_bytes(text);
   // The bytes go to standard output as they are, and into the text screen, which is on
   // the display once the call returns.

@@ -12,6 +12,7 @@ constexpr int kTabStop = 8;
 TextScreen::TextScreen() { clear(); }
 
 void TextScreen::clear() {
+  ++pages_;
   fill();
   col_ = 0;
   row_ = 0;

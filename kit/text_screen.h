@@ -38,6 +38,9 @@ class TextScreen {
   // Lines scrolled off the top since the screen was made; a device that follows the rows
   // as they are written tells from this how far they moved.
   std::uint64_t scrolled() const { return scrolled_; }
+  // Counts the times the page was cleared with the cursor home (clear()), so that a device
+  // can tell a fresh page from one written on.
+  std::uint64_t pages() const { return pages_; }
 
  private:
   void put(char c);
@@ -48,6 +51,7 @@ class TextScreen {
   int col_ = 0;
   int row_ = 0;
   std::uint64_t scrolled_ = 0;
+  std::uint64_t pages_ = 0;
   // An escape sequence may be split across writes: what has come of it so far.
   enum class State { kText, kEscape, kCsi } state_ = State::kText;
   std::string params_;

@@ -25,7 +25,7 @@ namespace {
 constexpr const char* kKittyQuery = "\x1b[?u";
 // DA1, which every terminal answers, after everything asked before it.
 constexpr const char* kPrimaryAttributesQuery = "\x1b[c";
-constexpr const char* kClearHome = "\x1b[H\x1b[2J";
+constexpr const char* kClear = "\x1b[0m\x1b[2J";
 
 volatile sig_atomic_t g_resized = 0;
 extern "C" void on_resize(int) { g_resized = 1; }
@@ -87,12 +87,22 @@ void TerminalDevice::take_keyboard(bool on) {
     std::string bytes;
     session_.leave(SessionState::kImages, presenter_.get(), bytes);
     send(bytes);
+    // The program's exit sequence follows and prints its own text.
+    update_restore(false);
     restore::run();
     restore::disarm();
     watch_resizes(false);
     taken_ = false;
     session_.clear();
-    // The descriptor stays open: the text screen may still be cleared (reset_screen).
+    text_up_ = false;
+    handed_back_ = true;
+    // From here on the text screen is followed on the normal screen.
+    if (last_screen_ != nullptr) {
+      transcript_.start(last_screen_->text());
+    } else {
+      transcript_ = TextTranscript();
+    }
+    // The descriptor stays open for that.
     return;
   }
 
@@ -123,6 +133,7 @@ void TerminalDevice::take_keyboard(bool on) {
   }
   fd_ = fd;
   taken_ = true;
+  console_on_tty_ = same_terminal(files_.console, fd_);
   g_resized = 0;
   watch_resizes(true);
 
@@ -212,50 +223,73 @@ void TerminalDevice::present(const kit::Screen& screen) {
   }
   last_screen_ = &screen;
   frame_.clear();
-  const bool cleared = seen_epoch_ && *seen_epoch_ != screen.mode_epoch();
-  seen_epoch_ = screen.mode_epoch();
   if (!taken_) {
-    // After the keyboard is given back only the text screen's clearing is still shown.
-    if (!screen.graphics() && cleared) {
-      send(kClearHome);
+    // After the keyboard is given back the text screen is followed on the normal screen.
+    if (handed_back_ && console_on_tty_) {
+      transcript_.follow(screen.text(), frame_);
+      send(frame_);
     }
     return;
+  }
+  if (!session_.in(SessionState::kAlternate)) {
+    session_.enter(SessionState::kAlternate, frame_);
+    if (session_.in(SessionState::kKittyMain)) {
+      session_.enter(SessionState::kKittyAlternate, frame_);
+    }
+    g_resized = 0;
   }
   if (screen.graphics()) {
-    if (!session_.in(SessionState::kAlternate)) {
-      session_.enter(SessionState::kAlternate, frame_);
-      if (session_.in(SessionState::kKittyMain)) {
-        session_.enter(SessionState::kKittyAlternate, frame_);
-      }
-      g_resized = 0;
-      take_geometry(frame_);
-      if (!features_.quirks.prints_unknown_strings) {
-        session_.enter(SessionState::kTitle, frame_, capture_title(kind_));
-      }
-      session_.enter(SessionState::kImages, frame_);
-    } else if (g_resized != 0) {
-      g_resized = 0;
-      const PresenterKind was = kind_;
-      take_geometry(frame_);
-      if (kind_ != was && !features_.quirks.prints_unknown_strings) {
-        frame_ += capture_title(kind_);
-      }
-    }
+    show_graphics(frame_);
     presenter_->draw(screen, frame_);
-    // The restore bytes cover the alternate screen and every image before the terminal is
-    // told of them.
-    update_restore();
-    send(frame_);
-    return;
+    const int below = presenter_->picture_rows();
+    hint_.draw(below < geometry_.rows ? below : -1, screen.hint(), geometry_.cols, frame_);
+  } else {
+    show_text(frame_);
+    text_.draw(screen.text(), screen.hint(), frame_);
   }
-  const bool leaving = session_.in(SessionState::kAlternate);
-  session_.leave(SessionState::kAlternate, presenter_.get(), frame_);
-  if (cleared || leaving) {
-    frame_ += kClearHome;
-  }
+  // The restore bytes cover the alternate screen and every image before the terminal is
+  // told of them.
+  update_restore();
   send(frame_);
-  if (leaving) {
-    update_restore();
+}
+
+void TerminalDevice::show_graphics(std::string& out) {
+  if (!session_.in(SessionState::kImages)) {
+    if (text_up_) {
+      out += kClear;
+      text_up_ = false;
+    }
+    g_resized = 0;
+    take_geometry(out);
+    hint_.forget();
+    if (!features_.quirks.prints_unknown_strings) {
+      session_.enter(SessionState::kTitle, out, capture_title(kind_));
+    }
+    session_.enter(SessionState::kImages, out);
+  } else if (g_resized != 0) {
+    g_resized = 0;
+    const PresenterKind was = kind_;
+    take_geometry(out);
+    hint_.forget();
+    if (kind_ != was && !features_.quirks.prints_unknown_strings) {
+      out += capture_title(kind_);
+    }
+  }
+}
+
+void TerminalDevice::show_text(std::string& out) {
+  // The presenter takes its images away, and the title goes back.
+  if (session_.in(SessionState::kTitle)) {
+    session_.leave(SessionState::kTitle, presenter_.get(), out);
+  } else {
+    session_.leave(SessionState::kImages, presenter_.get(), out);
+  }
+  if (!text_up_ || g_resized != 0) {
+    g_resized = 0;
+    geometry_ = window_geometry(fd_);
+    out += kClear;
+    text_.resize(geometry_);
+    text_up_ = true;
   }
 }
 
@@ -273,8 +307,13 @@ void TerminalDevice::take_geometry(std::string& out) {
   presenter_->resize(with_cell_pixels(geometry_, features_.graphics));
 }
 
-void TerminalDevice::update_restore() {
+void TerminalDevice::update_restore(bool exit_text) {
   std::string bytes = session_.undo_bytes(presenter_.get());
+  // On the normal screen, below what the user had there: what the exit sequence would
+  // have printed.
+  if (exit_text && console_on_tty_) {
+    bytes += exit_text_;
+  }
   if (bytes != restore_bytes_) {
     restore::set_bytes(bytes);
     restore_bytes_.swap(bytes);
@@ -286,7 +325,7 @@ void TerminalDevice::redraw_after_resize() {
     return;
   }
   if (!session_.in(SessionState::kAlternate) || last_screen_ == nullptr) {
-    // The text screen needs nothing; the graphics screen asks the size when it comes back.
+    // Nothing shown yet: the first screen asks the size when it comes up.
     g_resized = 0;
     return;
   }
@@ -294,7 +333,18 @@ void TerminalDevice::redraw_after_resize() {
 }
 
 void TerminalDevice::write_console(std::string_view bytes) {
+  // On the terminal, console output is shown through the text screen (present()).
+  if ((taken_ || handed_back_) && console_on_tty_) {
+    return;
+  }
   kit::write_all(files_.console, bytes);
+}
+
+void TerminalDevice::set_exit_text(std::string_view bytes) {
+  exit_text_.assign(bytes);
+  if (taken_) {
+    update_restore();
+  }
 }
 
 void TerminalDevice::take_input(std::int64_t now) {

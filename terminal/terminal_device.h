@@ -1,11 +1,15 @@
 #pragma once
 // The controlling terminal as the old PC's display and keyboard.
 //
-// - Display: /dev/tty. Mode 20 is the terminal's alternate screen with the cursor hidden,
-//   drawn by a presenter; any other mode is the normal screen, brought back blank with the
-//   cursor in the top-left corner whenever the kit's screen says it was cleared.
-// - Console output: standard output, so it can be redirected while the picture and the keys
-//   stay on the terminal.
+// - Display: /dev/tty. While the keyboard is taken both screens are on the terminal's
+//   alternate screen with the cursor hidden: mode 20 drawn by a presenter, any other mode the
+//   80 x 25 text screen (terminal/presenters/text_presenter.h), each with the key hints
+//   below it where the window has a row to spare. The user's normal screen is not written;
+//   once the keyboard is given back, what the text screen gains (the exit sequence's line
+//   end and title line) is printed below what it shows (text_transcript.h).
+// - Console output: standard output. On the terminal it is shown through the text screen;
+//   redirected, it goes out byte for byte while the screens and the keys stay on the
+//   terminal.
 // - Keyboard: raw mode with signals off. Keys become PC scan codes. Where the terminal speaks
 //   the kitty keyboard protocol, presses and releases are exact; elsewhere a key is held
 //   while its bytes keep coming (terminal/input/key_delivery.h).
@@ -24,8 +28,11 @@
 #include "terminal/input/key_decoder.h"
 #include "terminal/input/key_delivery.h"
 #include "terminal/presenters/graphics_caps.h"
+#include "terminal/presenters/hint_line.h"
 #include "terminal/presenters/presenter.h"
 #include "terminal/presenters/presenter_table.h"
+#include "terminal/presenters/text_presenter.h"
+#include "terminal/presenters/text_transcript.h"
 #include "terminal/session/session.h"
 
 namespace vorline::terminal {
@@ -80,6 +87,7 @@ class TerminalDevice final : public kit::Device {
   void take_keyboard(bool on) override;
   void present(const kit::Screen& screen) override;
   void write_console(std::string_view bytes) override;
+  void set_exit_text(std::string_view bytes) override;
   void read_keys(std::vector<std::uint8_t>& out) override;
   std::int64_t now_ns() override;
   void wait_until(std::int64_t deadline_ns) override;
@@ -93,11 +101,15 @@ class TerminalDevice final : public kit::Device {
   void take_input(std::int64_t now);
   std::int64_t next_deadline() const;
   void redraw_after_resize();
+  // The alternate screen goes to the graphics screen or to the text screen.
+  void show_graphics(std::string& out);
+  void show_text(std::string& out);
   // Takes the window size and cell size anew, and changes presenter when the window now
   // holds more or less than before (a pixel presenter needs room for the 320 x 200 screen).
   void take_geometry(std::string& out);
-  // Keeps the restore bytes up to date with what the presenter has up.
-  void update_restore();
+  // Keeps the restore bytes up to date with what the presenter has up; with the exit text
+  // for a way out that skips the program's own exit sequence.
+  void update_restore(bool exit_text = true);
   void send(const std::string& bytes);
   // A terminal that has gone ends the program as SIGHUP would (also under nohup): every
   // read would find nothing at once, and the program would spin.
@@ -108,13 +120,20 @@ class TerminalDevice final : public kit::Device {
   int fd_ = -1;
   bool taken_ = false;
   Session session_;  // what the terminal is in
-  std::optional<std::uint32_t> seen_epoch_;
+  bool text_up_ = false;      // the text presenter draws the alternate screen
+  bool handed_back_ = false;  // the keyboard was taken and given back
+  // Standard output is this terminal: console output is shown through the text screen.
+  bool console_on_tty_ = false;
+  std::string exit_text_;
   const kit::Screen* last_screen_ = nullptr;
 
   TerminalFeatures features_;
   CellGeometry geometry_;
   std::unique_ptr<Presenter> presenter_;
   PresenterKind kind_ = PresenterKind::kBlocks;
+  TextPresenter text_;
+  HintLine hint_;  // below the graphics screen
+  TextTranscript transcript_;
   std::string restore_bytes_;  // as last given to the restore
 
   KeyDecoder decoder_;

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -85,6 +87,31 @@ std::int64_t monotonic_ns() {
   timespec ts{};
   ::clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+bool same_terminal(int a, int b) {
+  struct stat sa {};
+  struct stat sb {};
+  if (::isatty(a) == 0 || ::isatty(b) == 0 || ::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) {
+    return false;
+  }
+  if (sa.st_rdev == sb.st_rdev) {
+    return true;
+  }
+  // A terminal opened through /dev/tty has that device's number, not the terminal's: it is
+  // the controlling terminal, the one whose session is this process's.
+  struct stat dev_tty {};
+  if (::stat("/dev/tty", &dev_tty) != 0) {
+    return false;
+  }
+  const pid_t session = ::getsid(0);
+  if (sb.st_rdev == dev_tty.st_rdev) {
+    return ::tcgetsid(a) == session;
+  }
+  if (sa.st_rdev == dev_tty.st_rdev) {
+    return ::tcgetsid(b) == session;
+  }
+  return false;
 }
 
 }  // namespace vorline::terminal

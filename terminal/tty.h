@@ -41,6 +41,10 @@ bool hung_up(int fd);
 // in pixels (rounded down: xterm counts its border in). Falls back to 80 x 24.
 CellGeometry window_geometry(int fd);
 
+// Whether `a` and `b` are the same terminal (standard output not redirected away from the
+// terminal the program runs on).
+bool same_terminal(int a, int b);
+
 // CLOCK_MONOTONIC in nanoseconds.
 std::int64_t monotonic_ns();
 

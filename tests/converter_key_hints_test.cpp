@@ -21,9 +21,8 @@ std::string capture_hint_at(int x, int y) {
 }
 
 std::string text_hint_for(int detail, const std::string& file) {
-  return "Up/Down detail " + std::to_string(detail) +
-         "  Left/Right characters  N reverses  Space new box  Enter writes " + file +
-         "  ESC quits";
+  return "U/D detail " + std::to_string(detail) +
+         "  L/R chars  N reverse  Space reclip  ESC quit  Enter writes " + file;
 }
 
 TEST(KeyHints, FollowTheBoxInCaptureModeAndTheDetailInTextMode) {

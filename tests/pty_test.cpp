@@ -29,12 +29,14 @@
 #include "kit/pcx_writer.h"
 #include "kit/pending_temporary.h"
 #include "kit/screen.h"
+#include "support/ansi_grid.h"
 #include "support/kitty_decoder.h"
 #include "support/pty_harness.h"
 #include "support/sixel_decoder.h"
 #include "support/test_screens.h"
 #include "terminal/presenters/kitty_presenter.h"
 #include "terminal/presenters/sixel_presenter.h"
+#include "terminal/presenters/text_presenter.h"
 #include "terminal/run_on_terminal.h"
 #include "terminal/terminal_device.h"
 
@@ -103,7 +105,8 @@ std::string read_file(const fs::path& p) {
 constexpr std::size_t kTextBytes = std::size_t{24} * 81;
 constexpr const char* kEnterAlternate = "\x1b[?1049h";
 constexpr const char* kLeaveAlternate = "\x1b[?1049l";
-constexpr const char* kClearHome = "\x1b[H\x1b[2J";
+constexpr const char* kTitleLine =
+    "VORLINE v1.0 - text art from PCX pictures, by the vorline developers";
 constexpr const char* kKittyEnter = "\x1b[13u\x1b[13;1:3u";  // press and release
 
 class PtyTest : public testing::Test {
@@ -152,35 +155,53 @@ class PtyTest : public testing::Test {
     return o;
   }
 
-  // Waits for the capture screen to be entered (from `from` on) and drawn in blocks.
+  // Waits for the capture screen to be drawn in blocks (from `from` on).
   static std::size_t wait_capture_screen(PtyProcess& p, std::size_t from = 0) {
-    const auto entered = p.wait_for(kEnterAlternate, from);
-    EXPECT_TRUE(entered) << "no alternate screen";
-    if (!entered) {
-      return from;
-    }
-    const auto drawn = p.wait_for("\xe2\x96", *entered);  // U+2580 ... : block elements
+    const auto drawn = p.wait_for("\xe2\x96", from);  // U+2580 ... : block elements
     EXPECT_TRUE(drawn) << "nothing drawn";
-    return drawn.value_or(*entered);
+    return drawn.value_or(from);
   }
 
-  // Waits for 24 lines of text printed after `from` (after the clear, if `grab`), and
-  // returns them.
-  static std::string wait_text(PtyProcess& p, std::size_t from, bool grab) {
-    if (grab) {
-      const auto cleared = p.wait_for(kClearHome, from);
-      EXPECT_TRUE(cleared) << "text screen not cleared";
-      if (!cleared) {
-        return {};
+  // The terminal as a user sees it after everything the program sent: a grid of the
+  // window's size that first showed `before` (the user's own lines).
+  static AnsiGrid screen_of(const PtyProcess& p, int cols, int rows,
+                            std::string_view before = "") {
+    AnsiGrid grid(cols, rows);
+    grid.feed(before);
+    grid.feed(p.output());
+    return grid;
+  }
+
+  // The top `count` rows of the screen shown, each ended by CR LF.
+  static std::string rows_shown(const AnsiGrid& grid, int count) {
+    std::string text;
+    for (int r = 0; r < count; ++r) text += grid.text(r) + "\r\n";
+    return text;
+  }
+
+  // Waits until the program has sent more than `from` bytes and then nothing for a moment
+  // with a text picture (24 rows of 79 characters) on the alternate screen, and returns its
+  // rows as the file would hold them; empty after the timeout.
+  // The window is its columns and rows, never a flag (the grab flag this once took).
+  static std::string wait_text(PtyProcess& p, std::size_t from, bool) = delete;
+  static std::string wait_text(PtyProcess& p, std::size_t from, int cols = 100, int rows = 40) {
+    const auto deadline = std::chrono::steady_clock::now() + milliseconds(5000);
+    std::size_t size = from;
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(milliseconds(100));
+      const std::size_t now = p.output_size();
+      if (now == size && now > from) {
+        const AnsiGrid grid = screen_of(p, cols, rows);
+        bool picture = grid.alternate();
+        for (int r = 0; r < std::min(24, rows) && picture; ++r) {
+          picture = grid.text(r).size() == static_cast<std::size_t>(std::min(cols, 79));
+        }
+        if (picture) return rows_shown(grid, std::min(24, rows));
       }
-      from = *cleared;
+      size = now;
     }
-    const auto end = p.wait_for_count("\r\n", 24, from, milliseconds(5000));
-    EXPECT_TRUE(end) << "no text picture";
-    if (!end || *end < from + kTextBytes) {
-      return {};
-    }
-    return p.output().substr(*end - kTextBytes, kTextBytes);
+    ADD_FAILURE() << "no text picture";
+    return {};
   }
 
   // A restored terminal: settings as before, the screens and the keyboard protocol left,
@@ -223,7 +244,7 @@ TEST_F(PtyTest, LegacyKeysMoveGrabAdjustReclipAndWrite) {
 
   std::size_t mark = p.output_size();
   p.send("\r");
-  const std::string grabbed = wait_text(p, mark, true);
+  const std::string grabbed = wait_text(p, mark);
   const auto box = find_box(grabbed, 8, false, 0);
   ASSERT_TRUE(box) << grabbed;
   EXPECT_GT(box->x, 0);
@@ -234,22 +255,21 @@ TEST_F(PtyTest, LegacyKeysMoveGrabAdjustReclipAndWrite) {
   // Each command is a tap; each reprint is checked against what it must show.
   struct Step {
     const char* keys;
-    bool grab;  // the command grabs again (detail), so the text screen is cleared first
     int detail;
     bool reversed;
     int rotation;
   };
   const Step steps[] = {
-      {"n", false, 8, true, 0},         // N: reversed
-      {"\x1b[B", true, 7, false, 0},    // Down: detail 7, a fresh grab
-      {"\x1bOA", true, 8, false, 0},    // Up (SS3 form): detail 8
-      {"\x1b[D", false, 8, false, -1},  // Left: ramp rotated left
-      {"\x1bOC", false, 8, false, 0},   // Right: and back
+      {"n", 8, true, 0},         // N: reversed
+      {"\x1b[B", 7, false, 0},   // Down: detail 7, a fresh grab
+      {"\x1bOA", 8, false, 0},   // Up (SS3 form): detail 8
+      {"\x1b[D", 8, false, -1},  // Left: ramp rotated left
+      {"\x1bOC", 8, false, 0},   // Right: and back
   };
   for (const Step& s : steps) {
     mark = p.output_size();
     p.send(s.keys);
-    EXPECT_EQ(wait_text(p, mark, s.grab), expected_text(x, y, s.detail, s.reversed, s.rotation))
+    EXPECT_EQ(wait_text(p, mark), expected_text(x, y, s.detail, s.reversed, s.rotation))
         << "after " << testing::PrintToString(std::string(s.keys));
   }
 
@@ -260,7 +280,7 @@ TEST_F(PtyTest, LegacyKeysMoveGrabAdjustReclipAndWrite) {
   hold_legacy(p, "\x1b[C", 4);
   mark = p.output_size();
   p.send("\r");
-  const auto again = find_box(wait_text(p, mark, true), 8, false, 0);
+  const auto again = find_box(wait_text(p, mark), 8, false, 0);
   ASSERT_TRUE(again);
   EXPECT_EQ(again->y, 0);
   EXPECT_GT(again->x, 0);
@@ -298,7 +318,7 @@ TEST_F(PtyTest, KittyKeysAreExactAndTwoArrowsMoveDiagonally) {
   // Enter pressed and released at once: still seen, as the device keeps it down a moment.
   std::size_t mark = p.output_size();
   p.send(kKittyEnter);
-  const auto box = find_box(wait_text(p, mark, true), 8, false, 0);
+  const auto box = find_box(wait_text(p, mark), 8, false, 0);
   ASSERT_TRUE(box);
   // Both arrows moved the box on the same passes; a press or a release can fall between
   // the tests of one pass, so one may be a pixel ahead.
@@ -311,7 +331,7 @@ TEST_F(PtyTest, KittyKeysAreExactAndTwoArrowsMoveDiagonally) {
   let_go();
   mark = p.output_size();
   p.send("\x1b[110u\x1b[110;1:3u");  // N
-  EXPECT_EQ(wait_text(p, mark, false), expected_text(box->x, box->y, 8, true, 0));
+  EXPECT_EQ(wait_text(p, mark), expected_text(box->x, box->y, 8, true, 0));
 
   p.send(kKittyEnter);
   const auto status = p.wait_exit();
@@ -330,7 +350,8 @@ TEST_F(PtyTest, KeysTypedBeforeTheTakeoverAreNotCommands) {
   PtyProcess p(o);
   wait_capture_screen(p);
   let_go();
-  EXPECT_EQ(p.output().find(kLeaveAlternate), std::string::npos) << "Enter typed ahead was taken";
+  EXPECT_EQ(p.output().find(terminal::TextPresenter::kColours), std::string::npos)
+      << "Enter typed ahead was taken";
   p.send("\x1b");
   const auto status = p.wait_exit();
   ASSERT_TRUE(status);
@@ -346,15 +367,19 @@ TEST_F(PtyTest, RedirectedConsoleOutputLeavesThePictureOnTheTerminal) {
   wait_capture_screen(p);
   std::size_t mark = p.output_size();
   p.send("\r");
-  ASSERT_TRUE(p.wait_for(kLeaveAlternate, mark));
+  // The text screen is on the terminal all the same.
+  EXPECT_EQ(wait_text(p, mark), expected_text(0, 0, 8, false, 0));
   let_go();
   p.send("\r");
   ASSERT_TRUE(p.wait_exit());
+  // Standard output has the console's bytes exactly, and nothing of the display.
   const std::string console = read_file(o.stdout_path);
-  EXPECT_EQ(console.find("\x1b[?1049"), std::string::npos) << "display bytes on stdout";
-  EXPECT_NE(console.find("VORLINE"), std::string::npos);
+  EXPECT_EQ(console, expected_text(0, 0, 8, false, 0) + "\x1b[2J\r\n" + kTitleLine + "\r\n\r\n");
   EXPECT_EQ(read_file(text_path()), expected_text(0, 0, 8, false, 0));
   expect_restored(p);
+  // The exit sequence's text went to the file, so the user's screen gets none of it.
+  const AnsiGrid grid = screen_of(p, o.cols, o.rows, "earlier\r\n");
+  EXPECT_EQ(rows_shown(grid, 3), "earlier\r\n\r\n\r\n");
 }
 
 TEST_F(PtyTest, AResizedWindowIsRepaintedToItsNewSize) {
@@ -386,6 +411,128 @@ TEST_F(PtyTest, AResizedWindowIsRepaintedToItsNewSize) {
   p.send("\x1b");
   ASSERT_TRUE(p.wait_exit());
   expect_restored(p);
+}
+
+// The text screen in windows of every size: the 80 x 25 screen at the top-left corner, cut at
+// the window's edges, one picture after any sequence of reprints and fresh grabs, and the
+// key hints only on a row that neither screen uses.
+TEST_F(PtyTest, EveryWindowShowsOnePictureAndHintsWhereThereIsRoom) {
+  struct Window {
+    int cols;
+    int rows;
+    bool capture_hint;  // the blocks leave a row below the picture
+  };
+  const Window windows[] = {
+      {80, 24, false}, {80, 25, false}, {100, 26, false}, {100, 40, true}, {60, 20, false}};
+  for (const Window& w : windows) {
+    SCOPED_TRACE(std::to_string(w.cols) + " x " + std::to_string(w.rows));
+    PtyOptions o = options(false);
+    o.cols = w.cols;
+    o.rows = w.rows;
+    PtyProcess p(o);
+    wait_capture_screen(p);
+    std::this_thread::sleep_for(milliseconds(200));
+    const std::string capture_hint = "arrows move  Enter grabs  ESC quits  box at 0,0";
+    AnsiGrid grid = screen_of(p, w.cols, w.rows);
+    EXPECT_EQ(grid.text(w.rows - 1) == capture_hint.substr(0, static_cast<std::size_t>(w.cols)),
+              w.capture_hint)
+        << grid.text(w.rows - 1);
+
+    struct Step {
+      const char* keys;
+      int detail;
+      bool reversed;
+      int rotation;
+    };
+    const Step steps[] = {
+        {"\r", 8, false, 0},      // the grab
+        {"n", 8, true, 0},        // N
+        {"\x1b[D", 8, true, -1},  // Left
+        {"\x1b[D", 8, true, -2},  // Left
+        {"\x1b[B", 7, false, -2}, // Down: a fresh grab
+        {"n", 7, true, -2},       // N
+        {"\x1b[C", 7, true, -1},  // Right
+    };
+    for (const Step& step : steps) {
+      SCOPED_TRACE(testing::PrintToString(std::string(step.keys)));
+      let_go();
+      const std::size_t mark = p.output_size();
+      p.send(step.keys);
+      wait_text(p, mark, w.cols, w.rows);
+      grid = screen_of(p, w.cols, w.rows);
+      // The picture's lines from the top row on, each cut at the window's edge; the cursor
+      // row empty; the hints on the row below the 25 where the window has one; nothing else.
+      const std::string text = expected_text(0, 0, step.detail, step.reversed, step.rotation);
+      std::string want;
+      for (int r = 0; r < w.rows; ++r) {
+        std::string line;
+        if (r < 24) {
+          line = text.substr(static_cast<std::size_t>(r) * 81,
+                             static_cast<std::size_t>(std::min(w.cols, 79)));
+        } else if (r == 25) {
+          line = ("U/D detail " + std::to_string(step.detail) +
+                  "  L/R chars  N reverse  Space reclip  ESC quit  Enter writes " +
+                  text_path().string())
+                     .substr(0, static_cast<std::size_t>(w.cols));
+        }
+        want += line + "\r\n";
+      }
+      EXPECT_EQ(rows_shown(grid, w.rows), want);
+    }
+    p.send("\x1b");
+    ASSERT_TRUE(p.wait_exit());
+    expect_restored(p);
+  }
+}
+
+// Whatever way the program ends, the user's screen is as it was, with the exit sequence's
+// line end and title line printed below it.
+TEST_F(PtyTest, TheUserScreenIsKeptOnEveryWayOut) {
+  struct Way {
+    const char* name;
+    bool grab;          // in text mode, else in capture mode
+    const char* keys;   // keys that end it, or
+    int signal;         // a signal from outside
+    bool writes;
+  };
+  const Way ways[] = {
+      {"escape in capture mode", false, "\x1b", 0, false},
+      {"escape in text mode", true, "\x1b", 0, false},
+      {"enter in text mode", true, "\r", 0, true},
+      {"sigterm in capture mode", false, nullptr, SIGTERM, false},
+      {"sigterm in text mode", true, nullptr, SIGTERM, false},
+  };
+  const std::string before = "$ ls\r\nbands.pcx\r\n$ vorline bands.pcx out.txt\r\n";
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    std::error_code ec;
+    fs::remove(text_path(), ec);
+    PtyOptions o = options(false);
+    PtyProcess p(o);
+    wait_capture_screen(p);
+    if (way.grab) {
+      const std::size_t mark = p.output_size();
+      p.send("\r");
+      wait_text(p, mark);
+      let_go();
+    }
+    if (way.signal != 0) {
+      p.signal(way.signal);
+    } else {
+      p.send(way.keys);
+    }
+    ASSERT_TRUE(p.wait_exit());
+    expect_restored(p);
+    EXPECT_EQ(fs::exists(text_path()), way.writes);
+    const AnsiGrid grid = screen_of(p, o.cols, o.rows, before);
+    EXPECT_FALSE(grid.alternate());
+    std::string want = "$ ls\r\nbands.pcx\r\n$ vorline bands.pcx out.txt\r\n\r\n" +
+                       std::string(kTitleLine) + "\r\n";
+    for (int r = 5; r < o.rows; ++r) want += "\r\n";
+    EXPECT_EQ(rows_shown(grid, o.rows), want);
+    EXPECT_EQ(grid.cursor_row(), 6);
+    EXPECT_EQ(grid.cursor_col(), 0);
+  }
 }
 
 // The ways out that the program itself never takes, on the device itself: an exception that
@@ -512,8 +659,10 @@ TEST_P(WaysOut, RestoreTheTerminal) {
     EXPECT_EQ(WTERMSIG(*status), way.signal);
     // Nothing comes after the restore: the output ends with it.
     const std::string out = p.output();
+    // The restore ends by printing on the normal screen what the exit sequence would have.
     const std::string tail =
-        kitty ? "\x1b[<u\x1b[0m\x1b[?1049l\x1b[<u\x1b[?25h" : "\x1b[0m\x1b[?1049l\x1b[?25h";
+        (kitty ? "\x1b[<u\x1b[0m\x1b[?1049l\x1b[<u\x1b[?25h" : "\x1b[0m\x1b[?1049l\x1b[?25h") +
+        std::string("\r\n") + kTitleLine + "\r\n\r\n";
     ASSERT_GE(out.size(), tail.size());
     EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
   } else {
@@ -583,7 +732,7 @@ TEST_F(PtyTest, AClosedTerminalEndsTheProgramAsAHangup) {
       const std::size_t drawn = wait_capture_screen(p);
       if (c.text_mode) {
         p.send(kitty ? kKittyEnter : "\r");
-        wait_text(p, drawn, true);
+        wait_text(p, drawn);
       }
       p.hang_up();
       const auto status = p.wait_exit(milliseconds(5000));
@@ -849,8 +998,10 @@ TEST_P(PixelTerminal, NoImageStaysBehindOnAnyWayOut) {
     if (way.grab) {
       const std::size_t mark = p.output_size();
       p.send(c.kitty_keys ? kKittyEnter : "\r");
-      ASSERT_TRUE(p.wait_for(kLeaveAlternate, mark));
-      EXPECT_EQ(p.modes().images_left_on_leaving, 0);
+      // The text screen takes the images' place on the alternate screen.
+      EXPECT_FALSE(wait_text(p, mark).empty());
+      EXPECT_TRUE(p.modes().kitty_images.empty());
+      EXPECT_FALSE(p.modes().sixels_up);
       EXPECT_EQ(p.modes().title_depth, 0);
       let_go();
       p.send(c.kitty_keys ? "\x1b[27u\x1b[27;1:3u" : "\x1b");

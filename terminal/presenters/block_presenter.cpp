@@ -393,6 +393,11 @@ void BlockPresenter::draw_outline(const kit::Outline& o, const Colour* palette_r
   }
 }
 
+int BlockPresenter::picture_rows() const {
+  const FitRect cells = cells_of_half_blocks(fit_);
+  return cells.y + cells.height;
+}
+
 void BlockPresenter::draw(const kit::Screen& screen, std::string& out) {
   if (geometry_.cols <= 0 || geometry_.rows <= 0) return;
 

@@ -26,6 +26,7 @@ class BlockPresenter final : public Presenter {
   void resize(const CellGeometry& geometry) override;
   void draw(const kit::Screen& screen, std::string& out) override;
   void leave(std::string& out) override;
+  int picture_rows() const override;
 
   // The window as the last draw left it: cols x (2 * rows) sub-pixels row by row, sub-pixel
   // row 2r the top and 2r + 1 the bottom half of cell row r. Empty when nothing is drawn.

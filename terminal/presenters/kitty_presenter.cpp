@@ -109,6 +109,12 @@ KittyPresenter::Layout KittyPresenter::layout_for(const CellGeometry& g) {
   return l;
 }
 
+int KittyPresenter::picture_rows() const {
+  if (!layout_.scale.fits() || geometry_.cell_px_h <= 0) return 0;
+  const int bottom_px = layout_.origin_y + layout_.height;
+  return (bottom_px + geometry_.cell_px_h - 1) / geometry_.cell_px_h;
+}
+
 void KittyPresenter::resize(const CellGeometry& geometry) {
   cursor_row_ = -1;  // the terminal may have moved it
   cursor_col_ = -1;

@@ -56,6 +56,7 @@ class KittyPresenter final : public Presenter {
   // Deletes every image this presenter sent (a=d,d=I by id), with their placements.
   void leave(std::string& out) override;
   void removal(std::string& out) const override;
+  int picture_rows() const override;
 
   const Layout& layout() const { return layout_; }
   static Layout layout_for(const CellGeometry& geometry);

@@ -32,6 +32,9 @@ class Presenter {
   // Appends what takes away everything this presenter has up now, without forgetting it:
   // the restore that runs on a signal or a crash sends these bytes as they were last set.
   virtual void removal(std::string& out) const { (void)out; }
+  // How many window rows, from the top, the picture reaches into as the last draw placed
+  // it; the rows below are free for a line of text. The whole window unless told.
+  virtual int picture_rows() const { return 1 << 30; }
 };
 
 }  // namespace vorline::terminal

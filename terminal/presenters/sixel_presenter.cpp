@@ -42,6 +42,12 @@ SixelPresenter::Layout SixelPresenter::layout_for(const CellGeometry& g, int max
   return l;
 }
 
+int SixelPresenter::picture_rows() const {
+  if (!layout_.scale.fits() || geometry_.cell_px_h <= 0) return 0;
+  const int bottom_px = layout_.row * geometry_.cell_px_h + layout_.height;
+  return (bottom_px + geometry_.cell_px_h - 1) / geometry_.cell_px_h;
+}
+
 void SixelPresenter::resize(const CellGeometry& geometry) {
   if (geometry == geometry_) return;
   geometry_ = geometry;

@@ -46,6 +46,7 @@ class SixelPresenter final : public Presenter {
   // Erases the display (CSI 2 J), which takes the sixel images away, and forgets them.
   void leave(std::string& out) override;
   void removal(std::string& out) const override;
+  int picture_rows() const override;
 
   const Layout& layout() const { return layout_; }
   static Layout layout_for(const CellGeometry& geometry, int max_image_w, int max_image_h);

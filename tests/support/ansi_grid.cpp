@@ -42,6 +42,56 @@ const AnsiCell& AnsiGrid::at(int col, int row) const {
                 static_cast<std::size_t>(col)];
 }
 
+std::string AnsiGrid::text(int row) const {
+  std::u32string glyphs;
+  for (int c = 0; c < cols_; ++c) glyphs.push_back(at(c, row).glyph);
+  glyphs.erase(glyphs.find_last_not_of(U' ') + 1);
+  std::string out;
+  for (const char32_t g : glyphs) {
+    if (g < 0x80) {
+      out.push_back(static_cast<char>(g));
+    } else if (g < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (g >> 6)));
+      out.push_back(static_cast<char>(0x80 | (g & 0x3F)));
+    } else if (g < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (g >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((g >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (g & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (g >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((g >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((g >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (g & 0x3F)));
+    }
+  }
+  return out;
+}
+
+AnsiGrid::SavedCursor AnsiGrid::cursor() const { return {col_, row_, fg_, bg_, wrap_pending_}; }
+
+void AnsiGrid::set_cursor(const SavedCursor& c) {
+  col_ = std::clamp(c.col, 0, cols_ - 1);
+  row_ = std::clamp(c.row, 0, rows_ - 1);
+  fg_ = c.fg;
+  bg_ = c.bg;
+  wrap_pending_ = c.wrap_pending;
+}
+
+void AnsiGrid::switch_screen(bool alternate) {
+  if (alternate == alternate_) return;
+  // As xterm's mode 1049: the cursor is saved on the way in and restored on the way out,
+  // and the alternate screen is cleared as it comes up.
+  if (alternate) normal_cursor_ = cursor();
+  if (other_cells_.size() != cells_.size()) other_cells_.assign(cells_.size(), AnsiCell{});
+  cells_.swap(other_cells_);
+  alternate_ = alternate;
+  if (alternate) {
+    erase_all();
+  } else {
+    set_cursor(normal_cursor_);
+  }
+}
+
 void AnsiGrid::erase_all() {
   for (AnsiCell& c : cells_) c = AnsiCell{U' ', std::nullopt, bg_, false};
 }
@@ -126,6 +176,14 @@ void AnsiGrid::feed(std::string_view bytes) {
         } else if (b == '_' || b == 'P' || b == ']') {
           // APC (kitty graphics), DCS (sixel) and OSC strings are skipped whole.
           state_ = State::kString;
+        } else if (b == '7') {
+          saved_ = cursor();
+          state_ = State::kText;
+        } else if (b == '8') {
+          set_cursor(saved_);
+          state_ = State::kText;
+        } else if (b == '\\') {
+          state_ = State::kText;  // a string terminator outside a string does nothing
         } else {
           unknown_.push_back(std::string("ESC ") + static_cast<char>(b));
           state_ = State::kText;
@@ -185,10 +243,12 @@ void AnsiGrid::csi(std::string_view params, char final_byte, bool private_mode) 
   if (private_mode) {
     if ((final_byte == 'h' || final_byte == 'l') && arg(0, 0) == 7) {
       autowrap_ = final_byte == 'h';
+    } else if ((final_byte == 'h' || final_byte == 'l') && arg(0, 0) == 1049) {
+      switch_screen(final_byte == 'h');
     } else if (final_byte != 'h' && final_byte != 'l') {
       unknown_.push_back("CSI ?" + std::string(params) + final_byte);
     }
-    return;  // other modes (cursor, alternate screen, ...) do not change the grid
+    return;  // other modes (cursor, ...) do not change the grid
   }
   switch (final_byte) {
     case 'H':

@@ -1,11 +1,13 @@
 #pragma once
 // A small terminal for tests: feeds on the bytes a presenter or the console writes and keeps
 // the resulting grid of cells, so a test can check what a user would see rather than the
-// exact bytes. It knows cursor positioning (CUP, CUU/CUD/CUF/CUB, CHA, VPA), erase display,
-// erase in line and erase characters, SGR with 24-bit and default colours, autowrap, and
-// UTF-8 text; the half and full blocks read back as the colours of a cell's top and bottom
-// half. Private modes other than autowrap, keyboard-protocol sequences and APC/DCS/OSC
-// strings are passed over; anything else lands in unknown().
+// exact bytes. It knows cursor positioning (CUP, CUU/CUD/CUF/CUB, CHA, VPA), saving and
+// restoring the cursor (ESC 7, ESC 8), erase display, erase in line and erase characters,
+// SGR with 24-bit and default colours, autowrap, the alternate screen (mode 1049: the normal
+// screen kept aside with the cursor while it is up), and UTF-8 text; the half and full
+// blocks read back as the colours of a cell's top and bottom half. Other private modes,
+// keyboard-protocol sequences and APC/DCS/OSC strings are passed over; anything else lands
+// in unknown().
 
 #include <cstdint>
 #include <optional>
@@ -39,6 +41,9 @@ class AnsiGrid {
   int rows() const { return rows_; }
   // Zero-based column and row.
   const AnsiCell& at(int col, int row) const;
+  // The glyphs of a row of the screen now shown, as UTF-8, without trailing spaces.
+  std::string text(int row) const;
+  bool alternate() const { return alternate_; }
   int cursor_col() const { return col_; }
   int cursor_row() const { return row_; }
   AnsiColour fg() const { return fg_; }
@@ -55,6 +60,16 @@ class AnsiGrid {
   void sgr(const std::vector<int>& p);
   void erase_all();
   void scroll_up();
+  void switch_screen(bool alternate);
+  struct SavedCursor {
+    int col = 0;
+    int row = 0;
+    AnsiColour fg;
+    AnsiColour bg;
+    bool wrap_pending = false;
+  };
+  SavedCursor cursor() const;
+  void set_cursor(const SavedCursor& c);
 
   int cols_;
   int rows_;
@@ -68,6 +83,10 @@ class AnsiGrid {
   long printed_ = 0;
   int erases_ = 0;
   std::vector<std::string> unknown_;
+  bool alternate_ = false;
+  std::vector<AnsiCell> other_cells_;  // the screen not shown now
+  SavedCursor saved_;                  // ESC 7
+  SavedCursor normal_cursor_;          // kept while the alternate screen is up
   // Parser state across feed() calls.
   enum class State { kText, kEscape, kCsi, kString, kStringEscape } state_ = State::kText;
   std::string seq_;

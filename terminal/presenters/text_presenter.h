@@ -1,0 +1,37 @@
+#pragma once
+// The 80 x 25 text screen on the alternate screen, as the old display showed it: light grey
+// on black, its top-left corner at the window's. A smaller window cuts it at the right and
+// bottom edges (lines are never wrapped, the page is never scrolled), so a window of 24 rows
+// shows the 24 rows of a text picture and leaves out the empty cursor row; a larger window
+// shows the whole screen with the terminal's own background around it, and the key hints on
+// the row below it. Only the rows that changed are sent.
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "kit/text_screen.h"
+#include "terminal/presenters/hint_line.h"
+#include "terminal/presenters/presenter.h"
+
+namespace vorline::terminal {
+
+class TextPresenter {
+ public:
+  // The window is known or has changed, or was cleared: the next draw sends every row.
+  void resize(const CellGeometry& geometry);
+  // Appends the bytes that bring the window from what this presenter last drew to `text`,
+  // with `hint` below it where the window has a row to spare.
+  void draw(const kit::TextScreen& text, std::string_view hint, std::string& out);
+
+  // The text screen in 24-bit colour: VGA's light grey on black.
+  static constexpr const char* kColours = "\x1b[38;2;170;170;170;48;2;0;0;0m";
+
+ private:
+  CellGeometry geometry_;
+  bool drawn_ = false;
+  std::array<std::string, kit::kTextRows> shown_;
+  HintLine hint_;
+};
+
+}  // namespace vorline::terminal
