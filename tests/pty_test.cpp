@@ -1238,7 +1238,7 @@ TEST_P(WriteTo, WritesOrSaysWhyAndLosesNothing) {
   wait_capture_screen(p);
   const std::size_t mark = p.output_size();
   p.send("\r");
-  const std::string text = wait_text(p, mark, true);
+  const std::string text = wait_text(p, mark);
   let_go();
   p.send("\r");
   const auto status = p.wait_exit();
