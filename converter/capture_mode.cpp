@@ -25,10 +25,18 @@ CaptureOutcome capture_mode(ProgramState& state, kit::Kit& kit) {
 
   for (;;) {
     // All four arrows are asked every pass, so two held arrows move the box diagonally.
-    if (kit.key_down(kit::scan::kUp) != 0 && box.y > 0) --box.y;
-    if (kit.key_down(kit::scan::kDown) != 0 && box.y < kBoxMaxY) ++box.y;
-    if (kit.key_down(kit::scan::kLeft) != 0 && box.x > 0) --box.x;
-    if (kit.key_down(kit::scan::kRight) != 0 && box.x < kBoxMaxX) ++box.x;
+    if (kit.key_down(kit::scan::kUp) != 0 && box.y > 0) {
+      --box.y;
+    }
+    if (kit.key_down(kit::scan::kDown) != 0 && box.y < kBoxMaxY) {
+      ++box.y;
+    }
+    if (kit.key_down(kit::scan::kLeft) != 0 && box.x > 0) {
+      --box.x;
+    }
+    if (kit.key_down(kit::scan::kRight) != 0 && box.x < kBoxMaxX) {
+      ++box.x;
+    }
 
     if (box.x != box.drawn_x || box.y != box.drawn_y) {
       // The wait paces a held arrow at one pixel per tick.

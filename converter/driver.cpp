@@ -16,11 +16,17 @@ namespace {
 // The mode loop; returns the exit status. The exit sequence has run when it returns.
 int run_modes(ProgramState& state, kit::Kit& kit) {
   for (;;) {
-    if (capture_mode(state, kit) == CaptureOutcome::kQuit) break;
+    if (capture_mode(state, kit) == CaptureOutcome::kQuit) {
+      break;
+    }
     grab_levels(state, kit);
     const TextModeEnd end = text_mode(state, kit);
-    if (end == TextModeEnd::kReclip) continue;
-    if (end == TextModeEnd::kQuit) break;
+    if (end == TextModeEnd::kReclip) {
+      continue;
+    }
+    if (end == TextModeEnd::kQuit) {
+      break;
+    }
 
     const WriteResult written = write_text_file(state);
     run_exit_sequence(kit);
@@ -40,8 +46,12 @@ int run_modes(ProgramState& state, kit::Kit& kit) {
 
 int run_program(int argc, char** argv, kit::Kit& kit) {
   ProgramState state;
-  if (argc > 1 && argv[1] != nullptr) state.image_path = argv[1];
-  if (argc > 2 && argv[2] != nullptr) state.output_path = argv[2];
+  if (argc > 1 && argv[1] != nullptr) {
+    state.image_path = argv[1];
+  }
+  if (argc > 2 && argv[2] != nullptr) {
+    state.output_path = argv[2];
+  }
 
   state.ramp = initial_ramp();
   state.saved_mode = kit.get_video_mode();

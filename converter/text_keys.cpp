@@ -12,7 +12,9 @@ namespace {
 // text_key_row finds a key by its scan code, so no key may have two rows.
 constexpr bool one_row_per_key() {
   for (std::size_t i = 0; i < kTextKeys.size(); ++i) {
-    if (text_key_row(kTextKeys[i].scan_code) != i) return false;
+    if (text_key_row(kTextKeys[i].scan_code) != i) {
+      return false;
+    }
   }
   return true;
 }
@@ -33,7 +35,9 @@ void observe(KeyGate& gate, bool down, std::uint16_t now) {
   // Elapsed ticks count modulo 65536, like the BIOS counter; once a key repeats it keeps
   // repeating, so a wrap of the counter during a long hold does not pause it.
   const auto held = static_cast<std::uint16_t>(now - gate.since);
-  if (held >= kRepeatDelayTicks) gate.repeating = true;
+  if (held >= kRepeatDelayTicks) {
+    gate.repeating = true;
+  }
 }
 
 // A key applies when it is down and either has not acted since it went down or has been
@@ -79,12 +83,18 @@ TextDecision decide_text_command(const KeySnapshot& keys, const TextKeyGates& ga
   // right to act at its first chance.
   for (std::size_t i = 0; i < kTextKeys.size(); ++i) {
     const TextKey& key = kTextKeys[i];
-    if (!detail_allows(key.command, detail)) continue;
+    if (!detail_allows(key.command, detail)) {
+      continue;
+    }
     if (key.repeat == KeyRepeat::kLastPressed) {
-      if (keys.last_key != key.scan_code) continue;
+      if (keys.last_key != key.scan_code) {
+        continue;
+      }
     } else {
       KeyGate& gate = out.gates.keys[i];
-      if (!ready(gate)) continue;
+      if (!ready(gate)) {
+        continue;
+      }
       gate.acted = true;
     }
     out.command = key.command;

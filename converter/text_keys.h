@@ -63,7 +63,9 @@ inline constexpr std::array kTextKeys = {
 // The row of a key in kTextKeys.
 constexpr std::size_t text_key_row(int scan_code) {
   for (std::size_t i = 0; i < kTextKeys.size(); ++i) {
-    if (kTextKeys[i].scan_code == scan_code) return i;
+    if (kTextKeys[i].scan_code == scan_code) {
+      return i;
+    }
   }
   return kTextKeys.size();
 }

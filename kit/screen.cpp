@@ -100,8 +100,6 @@ void Screen::put_row(int x, int y, std::span<const std::uint8_t> indices) {
             pixels_.begin() + static_cast<std::ptrdiff_t>(offset(x + first, y)));
 }
 
-void Screen::set_palette(const Palette& palette) {
-  palette_ = palette;
-}
+void Screen::set_palette(const Palette& palette) { palette_ = palette; }
 
 }  // namespace vorline::kit

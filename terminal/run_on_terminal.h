@@ -11,9 +11,9 @@
 namespace vorline::terminal {
 
 // Runs `program` with a kit on the terminal device, which reads `env` and works on `files`,
-// and returns its exit status. Anything it throws ends the run with status 2 and "vorline: <what>" on standard
-// error, printed after the device has put the terminal back, so the message lands on the
-// user's own screen.
+// and returns its exit status. Anything it throws ends the run with status 2 and "vorline: <what>"
+// on standard error, printed after the device has put the terminal back, so the message lands on
+// the user's own screen.
 int run_on_terminal(Environment env, TerminalDevice::Files files,
                     const std::function<int(kit::Kit&)>& program);
 
