@@ -1,28 +1,7 @@
 #pragma once
 // Shows the graphics screen with the kitty graphics protocol (kitty, WezTerm, Ghostty,
-// Konsole).
-//
-// The terminal keeps images and shows any rectangle of an image anywhere, so the picture is
-// sent once and the box outline costs only placements:
-//  - image 1 is the base picture: the screen with the xor of every listed outline undone;
-//  - image 2 (and up, one per outline colour) is the same picture with every index p
-//    replaced by p xor colour, i.e. what each pixel looks like under the outline.
-// An outline is then two placements over the base: the box's rectangle cut from image 2
-// (z = 1), covered by the box's inside cut from image 1 (z = 2). (A base at z = -1 would
-// spare the ring its z key, but kitty 0.26 then shows the default background over the
-// base.) What shows is the outline
-// exactly as the screen has it, palette[p xor colour] on each outline pixel, and a box move
-// re-sends those two placements: about a hundred bytes, whatever the picture.
-//
-// Both images are sent at the scale they are shown, a whole number of terminal pixels per
-// picture pixel (see pixel_scale.h), RGB, zlib-compressed, base64 in chunks of 4096. Shown
-// at their own size a cut-out lines up with the picture to the pixel, which a terminal that
-// scales into cells could not promise. The picture is centred to the pixel (X=/Y= offsets).
-// A new picture, a palette change or a new window size sends the images again.
-//
-// A screen that the two images cannot show (outlines that overlap, or an outline the xor
-// did not draw as a plain rectangle) is sent whole as image 1 with no outline placements:
-// always right, only dearer.
+// Konsole): the picture is sent once as images at the scale shown, and a box outline costs
+// two placements cut from them. How and why: README.md in this folder.
 
 #include <array>
 #include <cstdint>
