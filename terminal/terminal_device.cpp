@@ -11,6 +11,7 @@
 #include <cstring>
 #include <utility>
 
+#include "kit/keyboard.h"
 #include "kit/screen.h"
 #include "kit/write_all.h"
 #include "terminal/presenters/graphics_probe.h"
@@ -83,6 +84,7 @@ void TerminalDevice::take_keyboard(bool on) {
     return;
   }
   if (!on) {
+    const restore::StopsHeld held;
     // The presenter takes its images away; the restore undoes every other state.
     std::string bytes;
     session_.leave(SessionState::kImages, presenter_.get(), bytes);
@@ -110,6 +112,14 @@ void TerminalDevice::take_keyboard(bool on) {
   if (fd < 0) {
     throw kit::DeviceUnavailable(std::string("no terminal: ") + std::strerror(errno));
   }
+  // A program started in the background touches nothing until it is brought to the front.
+  if (!restore::wait_for_foreground(fd)) {
+    const int e = errno;
+    ::close(fd);
+    throw kit::DeviceUnavailable(std::string("no terminal: /dev/tty: ") + std::strerror(e));
+  }
+  // From here on a stop from outside waits until the takeover is complete.
+  const restore::StopsHeld held;
   termios saved{};
   if (::tcgetattr(fd, &saved) != 0) {
     const int e = errno;
@@ -119,9 +129,9 @@ void TerminalDevice::take_keyboard(bool on) {
   restore::arm(fd, saved);
   session_.clear();
   restore::set_bytes(session_.undo_bytes(nullptr));
-  const termios raw = raw_settings(saved);
+  raw_ = raw_settings(saved);
   // TCSAFLUSH drops what was typed before the takeover.
-  if (::tcsetattr(fd, TCSAFLUSH, &raw) != 0) {
+  if (::tcsetattr(fd, TCSAFLUSH, &raw_) != 0) {
     const int e = errno;
     restore::disarm();
     ::close(fd);
@@ -221,6 +231,8 @@ void TerminalDevice::present(const kit::Screen& screen) {
   if (fd_ < 0) {
     return;
   }
+  const restore::StopsHeld held;
+  take_back_after_stop();
   last_screen_ = &screen;
   frame_.clear();
   if (!taken_) {
@@ -337,7 +349,42 @@ void TerminalDevice::write_console(std::string_view bytes) {
   if ((taken_ || handed_back_) && console_on_tty_) {
     return;
   }
+  const restore::StopsHeld held;
+  take_back_after_stop();
   kit::write_all(files_.console, bytes);
+}
+
+void TerminalDevice::take_back_after_stop() {
+  if (!taken_ || !restore::take_continued()) {
+    return;
+  }
+  // In the background (continued by bg) the terminal is the shell's: stop again until fg.
+  restore::wait_for_foreground(fd_);
+  restore::take_continued();  // the continue that brought it to the front
+  // A stop from outside gave the terminal back before it stopped. SIGSTOP, which no handler
+  // sees, left it as it was, and the shell has had it since: give back what is still held,
+  // so that every state is left once and entered once.
+  restore::run();
+  std::string discarded;
+  presenter_->leave(discarded);  // its images went with the restore
+  session_.clear();
+  text_up_ = false;  // the alternate screen comes back blank
+  restore_bytes_.clear();
+  update_restore();
+  restore::rearm();
+  ::tcsetattr(fd_, TCSANOW, &raw_);
+  if (features_.kitty_keyboard) {
+    std::string push;
+    session_.enter(SessionState::kKittyMain, push);
+    update_restore();
+    send(push);
+  }
+  // Keys held at the stop were let go while it lasted; what the decoder held back is stale.
+  decoder_ = KeyDecoder();
+  release_all_keys_ = true;
+  if (last_screen_ != nullptr) {
+    present(*last_screen_);  // the current screen, drawn afresh
+  }
 }
 
 void TerminalDevice::set_exit_text(std::string_view bytes) {
@@ -373,6 +420,15 @@ void TerminalDevice::read_keys(std::vector<std::uint8_t>& out) {
   if (!taken_) {
     return;
   }
+  const restore::StopsHeld held;
+  take_back_after_stop();
+  if (release_all_keys_) {
+    release_all_keys_ = false;
+    delivery_ = KeyDelivery();
+    for (std::uint8_t code = 1; code < 128; ++code) {
+      out.push_back(static_cast<std::uint8_t>(code | kit::scan::kReleaseBit));
+    }
+  }
   redraw_after_resize();
   const std::int64_t now = monotonic_ns();
   take_input(now);
@@ -400,7 +456,12 @@ void TerminalDevice::wait_until(std::int64_t deadline_ns) {
     ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
     return;
   }
-  if (g_resized != 0 || !early_keys_.empty()) {
+  {
+    const restore::StopsHeld held;
+    take_back_after_stop();
+  }
+  // A stop that was held back may have come and gone as the stops were let through.
+  if (g_resized != 0 || !early_keys_.empty() || release_all_keys_ || restore::continued()) {
     return;
   }
   const std::int64_t until = std::min(deadline_ns, next_deadline());

@@ -13,7 +13,10 @@
 // - Keyboard: raw mode with signals off. Keys become PC scan codes. Where the terminal speaks
 //   the kitty keyboard protocol, presses and releases are exact; elsewhere a key is held
 //   while its bytes keep coming (terminal/input/key_delivery.h).
-// - Every way out puts the terminal back (terminal/session/restore.h).
+// - Every way out puts the terminal back (terminal/session/restore.h). A stop from outside
+//   gives it back too, and after SIGCONT the next device call takes it again and redraws.
+
+#include <termios.h>
 
 #include <cstdint>
 #include <memory>
@@ -111,6 +114,9 @@ class TerminalDevice final : public kit::Device {
   // for a way out that skips the program's own exit sequence.
   void update_restore(bool exit_text = true);
   void send(const std::string& bytes);
+  // After a stop (SIGCONT came), at the next device call: takes the terminal again as at the
+  // takeover (raw mode, kitty flags) and draws the current screen afresh.
+  void take_back_after_stop();
   // A terminal that has gone ends the program as SIGHUP would (also under nohup): every
   // read would find nothing at once, and the program would spin.
   void end_if_hung_up();
@@ -118,6 +124,8 @@ class TerminalDevice final : public kit::Device {
   Environment env_;
   Files files_;
   int fd_ = -1;
+  termios raw_{};  // the settings the keyboard is read in
+  bool release_all_keys_ = false;  // after a stop: every key was let go meanwhile
   bool taken_ = false;
   Session session_;  // what the terminal is in
   bool text_up_ = false;      // the text presenter draws the alternate screen

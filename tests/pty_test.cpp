@@ -707,6 +707,106 @@ INSTANTIATE_TEST_SUITE_P(All, WaysOut, testing::Combine(testing::ValuesIn(kWays)
                                   (std::get<1>(p.param) ? "_kitty" : "_legacy");
                          });
 
+// A stop from outside (kill -TSTP, a background job's SIGTTIN or SIGTTOU, kill -STOP), the
+// shell's own settings while the job is stopped, then SIGCONT, as fg sends it.
+struct StopCase {
+  const char* name;
+  int signal;
+  bool caught;  // SIGSTOP cannot be: the terminal stays as it was until SIGCONT
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class StopAndContinue : public PtyTest,
+                        public testing::WithParamInterface<std::tuple<StopCase, bool>> {};
+
+TEST_P(StopAndContinue, GivesTheTerminalBackAndTakesItAgain) {
+  const auto& [stop, kitty] = GetParam();
+  PtyOptions o = options(kitty);
+  if (kitty) {
+    o.graphics = PtyGraphics::kKitty;  // images to take away and to send again
+  }
+  const char* drawn = kitty ? "\x1b_Ga=t" : "\xe2\x96";
+  PtyProcess p(o);
+  const auto entered = p.wait_for(kEnterAlternate);
+  ASSERT_TRUE(entered);
+  ASSERT_TRUE(p.wait_for(drawn, *entered));
+  const termios raw = p.settings();
+  ASSERT_FALSE(same_settings(raw, p.initial_settings()));
+
+  const std::size_t before_stop = p.output_size();
+  p.signal(stop.signal);
+  ASSERT_TRUE(p.wait_stopped()) << "not stopped";
+  if (stop.caught) {
+    // Read while it is stopped: the terminal is back exactly as on the way out. (What it
+    // wrote before it stopped may still be on its way through the harness's reader.)
+    const auto left = p.wait_for(kLeaveAlternate, before_stop);
+    ASSERT_TRUE(left) << "the alternate screen was not left";
+    EXPECT_TRUE(p.wait_for("\x1b[?25h", *left));
+    const TerminalModes m = p.modes();
+    EXPECT_FALSE(m.alternate);
+    EXPECT_TRUE(m.cursor_visible);
+    EXPECT_EQ(m.kitty_main, 0);
+    EXPECT_EQ(m.kitty_alternate, 0);
+    EXPECT_TRUE(m.kitty_images.empty());
+    EXPECT_EQ(m.images_left_on_leaving, 0);
+    EXPECT_EQ(m.title_depth, 0);
+    EXPECT_TRUE(same_settings(p.settings(), p.initial_settings()));
+  }
+  p.set_settings(p.initial_settings());  // the shell's, while the job is stopped
+
+  const std::size_t mark = p.output_size();
+  p.signal(SIGCONT);
+  const auto again = p.wait_for(kEnterAlternate, mark);
+  ASSERT_TRUE(again) << "the alternate screen is not taken again";
+  ASSERT_TRUE(p.wait_for(drawn, *again)) << "no redraw";
+  TerminalModes m = p.modes();
+  EXPECT_TRUE(m.alternate);
+  EXPECT_EQ(m.kitty_main, kitty ? 1 : 0);
+  EXPECT_EQ(m.kitty_alternate, kitty ? 1 : 0);
+  EXPECT_EQ(m.title_depth, 1);
+  EXPECT_TRUE(same_settings(p.settings(), raw)) << "not in raw mode again";
+
+  // The keys work as before: the box moves, Enter grabs, Enter writes.
+  if (kitty) {
+    p.send("\x1b[C");
+    std::this_thread::sleep_for(milliseconds(200));
+    p.send("\x1b[1;1:3C");
+  } else {
+    hold_legacy(p, "\x1b[C", 6);
+  }
+  let_go();
+  std::size_t grab = p.output_size();
+  p.send(kitty ? kKittyEnter : "\r");
+  const auto box = find_box(wait_text(p, grab), 8, false, 0);
+  ASSERT_TRUE(box);
+  EXPECT_GT(box->x, 0);
+  let_go();
+  p.send(kitty ? kKittyEnter : "\r");
+  const auto status = p.wait_exit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  EXPECT_EQ(read_file(text_path()), expected_text(box->x, 0, 8, false, 0));
+  expect_restored(p);
+  m = p.modes();
+  EXPECT_TRUE(m.kitty_images.empty());
+  EXPECT_EQ(m.title_depth, 0);
+}
+
+const StopCase kStops[] = {
+    {"sigtstp", SIGTSTP, true},
+    {"sigttin", SIGTTIN, true},
+    {"sigttou", SIGTTOU, true},
+    {"sigstop", SIGSTOP, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Stops, StopAndContinue,
+                         testing::Combine(testing::ValuesIn(kStops), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<StopCase, bool>>& p) {
+                           return std::string(std::get<0>(p.param).name) +
+                                  (std::get<1>(p.param) ? "_kitty" : "_legacy");
+                         });
+
 // The terminal window closes under the program: it ends as SIGHUP ends it, also when it was
 // started with SIGHUP ignored (nohup), where only the dead terminal tells: every read finds
 // nothing at once, and a program that takes that for "no key yet" spins for ever.

@@ -41,10 +41,25 @@ constexpr EndingSignal kEndingSignals[] = {
     {SIGTRAP, false},  {SIGSYS, false},
 };
 
-// The set of signals that wait while the normal path restores.
-sigset_t held_while_restoring() {
+// The stops that come from outside (a user's kill, a job's read or write in the
+// background): the terminal is given back before the process stops. SIGSTOP itself cannot
+// be caught; SIGCONT, which ends every stop, can.
+constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+sigset_t stop_signals() {
   sigset_t set;
   sigemptyset(&set);
+  for (const int s : kStopSignals) {
+    sigaddset(&set, s);
+  }
+  return set;
+}
+
+// The set of signals that wait while the normal path restores: the stops too, so that a
+// stop never cuts a restore short.
+sigset_t held_while_restoring() {
+  sigset_t set = stop_signals();
+  sigaddset(&set, SIGCONT);
   for (const EndingSignal& s : kEndingSignals) {
     if (s.from_outside) {
       sigaddset(&set, s.number);
@@ -74,6 +89,9 @@ struct sigaction g_previous[NSIG];
 bool g_installed[NSIG] = {};
 bool g_process_hooks = false;
 std::terminate_handler g_previous_terminate = nullptr;
+
+// A SIGCONT came since the device last asked: it has the terminal to take back.
+std::atomic<bool> g_continued{false};
 
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "the signal handler needs lock-free atomics");
@@ -118,6 +136,19 @@ extern "C" void on_fatal_signal(int sig) {
   ::raise(sig);
 }
 
+// A stop from outside: the terminal goes back as on the way out, then the process stops,
+// by SIGSTOP (a job-control stop of a process group without a shell to continue it would
+// be dropped by the kernel, and the terminal with it). It continues here after SIGCONT; the
+// device takes the terminal again from its loop.
+extern "C" void on_stop_signal(int) {
+  const int saved_errno = errno;
+  restore_now();
+  ::raise(SIGSTOP);
+  errno = saved_errno;
+}
+
+extern "C" void on_continue(int) { g_continued.store(true); }
+
 void on_exit() { restore_now(); }
 
 void on_terminate() {
@@ -128,18 +159,25 @@ void on_terminate() {
   std::abort();
 }
 
-void install_handler(int sig) {
+void install_handler(int sig, void (*handler)(int), int flags, const sigset_t& mask,
+                     bool even_if_ignored = false) {
   struct sigaction old {};
-  if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) {
+  if (::sigaction(sig, nullptr, &old) != 0 || (old.sa_handler == SIG_IGN && !even_if_ignored)) {
     return;  // none such here, or started ignored: leave it so
   }
   struct sigaction sa {};
-  sa.sa_handler = on_fatal_signal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
+  sa.sa_handler = handler;
+  sa.sa_mask = mask;
+  sa.sa_flags = flags;
   if (::sigaction(sig, &sa, &g_previous[sig]) == 0) {
     g_installed[sig] = true;
   }
+}
+
+void install_handler(int sig) {
+  sigset_t none;
+  sigemptyset(&none);
+  install_handler(sig, on_fatal_signal, static_cast<int>(SA_RESETHAND | SA_NODEFER), none);
 }
 
 void install_signal_handlers() {
@@ -149,6 +187,16 @@ void install_signal_handlers() {
   for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) {
     install_handler(s);
   }
+  // A stop's handler runs with the other stops held; an interrupted call goes on after the
+  // stop. SIGCONT wakes a wait (no SA_RESTART), and is taken even where it is ignored: it
+  // continues the process all the same.
+  const sigset_t stops = stop_signals();
+  for (const int s : kStopSignals) {
+    install_handler(s, on_stop_signal, SA_RESTART, stops);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  install_handler(SIGCONT, on_continue, 0, none, true);
 }
 
 void remove_signal_handlers() {
@@ -173,6 +221,7 @@ void arm(int fd, const termios& saved) {
   }
   remove_signal_handlers();
   install_signal_handlers();
+  g_continued.store(false);
   g_armed.store(true);
 }
 
@@ -219,6 +268,45 @@ void disarm() {
 }
 
 bool armed() { return g_armed.load(); }
+
+bool take_continued() { return g_continued.exchange(false); }
+
+bool continued() { return g_continued.load(); }
+
+void rearm() {
+  if (g_fd.load() >= 0) {
+    g_armed.store(true);
+  }
+}
+
+StopsHeld::StopsHeld() {
+  const sigset_t stops = stop_signals();
+  ::sigprocmask(SIG_BLOCK, &stops, &old_);
+}
+
+StopsHeld::~StopsHeld() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+
+bool wait_for_foreground(int fd) {
+  termios now{};
+  if (::tcgetattr(fd, &now) != 0) {
+    return false;
+  }
+  // Setting the settings the terminal has changes nothing, but from the background it is
+  // answered with SIGTTOU: the process stops there until the shell brings it to the front.
+  sigset_t ttou;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigset_t old;
+  ::sigprocmask(SIG_UNBLOCK, &ttou, &old);
+  int r = 0;
+  do {
+    r = ::tcsetattr(fd, TCSANOW, &now);
+  } while (r != 0 && errno == EINTR);
+  const int e = errno;
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+  errno = e;
+  return r == 0;
+}
 
 void end_as_signal(int sig) {
   struct sigaction dfl {};

@@ -17,8 +17,15 @@
 //   handler that restores with async-signal-safe calls only (write, tcsetattr) and then
 //   raises the signal again with its default action, so the process ends the way the signal
 //   asked. A signal the process was started with ignored (nohup) stays ignored.
-// Each restore acts once per arm().
+// Each restore acts once per arm() or rearm().
+//
+// Job control: SIGTSTP, SIGTTIN and SIGTTOU from outside restore as on the way out and then
+// stop the process. SIGCONT, which ends any stop (SIGSTOP's too, which no handler sees), only
+// notes that it came: the device takes the terminal again from its own loop
+// (take_continued(), rearm()). The device holds the stops back while it writes (StopsHeld),
+// so a stop never cuts a frame in two.
 
+#include <signal.h>
 #include <termios.h>
 
 #include <string_view>
@@ -40,6 +47,29 @@ bool run();
 // Lets go of the terminal: the signal handlers are put back as they were.
 void disarm();
 bool armed();
+// Whether a SIGCONT came since the last call, or since arm(); clears it.
+bool take_continued();
+bool continued();  // the same without clearing it
+// After a stop gave the terminal back and the device took it again: the restore acts once
+// more, with the same terminal, the same settings and the bytes set since.
+void rearm();
+// Waits, stopped, while the process is in the background, as the kernel stops a background
+// job that changes the terminal's settings. False when the terminal cannot be asked or the
+// process cannot be stopped (an orphaned group in the background).
+bool wait_for_foreground(int fd);
+
+// Holds SIGTSTP, SIGTTIN and SIGTTOU back for as long as it lives.
+class StopsHeld {
+ public:
+  StopsHeld();
+  ~StopsHeld();
+  StopsHeld(const StopsHeld&) = delete;
+  StopsHeld& operator=(const StopsHeld&) = delete;
+
+ private:
+  sigset_t old_{};
+};
+
 // Ends the process as `sig` would with its default action, even where the process ignores
 // it: restores, removes the temporary file being written, then raises it. A terminal that
 // hung up ends the program this way, as SIGHUP, also under nohup.

@@ -465,14 +465,7 @@ std::optional<int> PtyProcess::wait_exit(milliseconds timeout) {
     int status = 0;
     const pid_t r = ::waitpid(pid_, &status, WNOHANG);
     if (r == pid_) {
-      status_ = status;
-      // The settings as the program left them, then the harness's own copy of the terminal
-      // is closed: the reader sees the end once it has read everything the program wrote.
-      ::tcgetattr(slave_, &final_);
-      ::close(slave_);
-      slave_ = -1;
-      std::unique_lock<std::mutex> lock(mu_);
-      cv_.wait_for(lock, milliseconds(5000), [&] { return eof_; });
+      ended(status);
       return status_;
     }
     if (std::chrono::steady_clock::now() >= end) {
@@ -481,6 +474,38 @@ std::optional<int> PtyProcess::wait_exit(milliseconds timeout) {
     ::usleep(2000);
   }
 }
+
+void PtyProcess::ended(int status) {
+  status_ = status;
+  // The settings as the program left them, then the harness's own copy of the terminal is
+  // closed: the reader sees the end once it has read everything the program wrote.
+  ::tcgetattr(slave_, &final_);
+  ::close(slave_);
+  slave_ = -1;
+  std::unique_lock<std::mutex> lock(mu_);
+  cv_.wait_for(lock, milliseconds(5000), [&] { return eof_; });
+}
+
+bool PtyProcess::wait_stopped(milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    int status = 0;
+    const pid_t r = ::waitpid(pid_, &status, WNOHANG | WUNTRACED);
+    if (r == pid_ && WIFSTOPPED(status)) {
+      return true;
+    }
+    if (r == pid_) {
+      ended(status);  // it ended instead
+      return false;
+    }
+    if (std::chrono::steady_clock::now() >= end) {
+      return false;
+    }
+    ::usleep(2000);
+  }
+}
+
+void PtyProcess::set_settings(const termios& t) { ::tcsetattr(slave_, TCSANOW, &t); }
 
 std::string PtyProcess::output() const {
   std::lock_guard<std::mutex> lock(mu_);

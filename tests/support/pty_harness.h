@@ -108,6 +108,8 @@ class PtyProcess {
   // Waits until `count` occurrences of `needle` follow offset `from`; offset past the last.
   std::optional<std::size_t> wait_for_count(std::string_view needle, int count, std::size_t from,
                                             milliseconds timeout);
+  // Waits until the program is stopped (by a signal); false after the timeout.
+  bool wait_stopped(milliseconds timeout = milliseconds(5000));
   // The exit status as waitpid() gives it, or nullopt if still running after the timeout.
   std::optional<int> wait_exit(milliseconds timeout = milliseconds(5000));
 
@@ -116,10 +118,13 @@ class PtyProcess {
   TerminalModes modes() const;
   // The terminal's settings as the program sees them, now and as they were at the start.
   termios settings() const;
+  // Sets them, as a shell does with its own while a job is stopped.
+  void set_settings(const termios& t);
   const termios& initial_settings() const { return initial_; }
 
  private:
   void read_loop();
+  void ended(int status);  // waitpid() reported the end
   void scan_locked();  // follows modes and answers queries in newly read output
   // A kitty graphics command (the body of ESC _ G ... ESC \, after the G); appends any
   // answer to `replies`.
