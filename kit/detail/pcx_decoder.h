@@ -1,6 +1,10 @@
 #pragma once
 // Private to the kit: its own sources, its tests and the fuzzer include this; the converter
-// draws pictures through Kit::show_pcx and never sees the decoder.
+// draws pictures through Kit::show_pcx and never sees the decoder. The build defines
+// VORLINE_KIT_INTERNALS for those targets alone, so an include from anywhere else fails.
+#ifndef VORLINE_KIT_INTERNALS
+#error "kit/detail/ is private to the kit: draw pictures through Kit::show_pcx"
+#endif
 //
 // The pieces of PCX drawing that both the in-memory and the file side share: where a picture
 // lands on the screen, the palette block at the end of the file, and a row decoder that is
