@@ -6,8 +6,8 @@
 
 - startup: from starting the program to the first byte of the picture (the first block
   glyph), the terminal answering at once, with and without the kitty keyboard protocol;
-- idle CPU: share of one core used over --seconds with no key down, in capture mode and in
-  text mode;
+- idle CPU and wakeups: share of one core used, and how often the program went to sleep
+  and woke again, over --seconds with no key down, in capture mode and in text mode;
 - latency: from a key event to the first byte of what it makes the program send. Enter in
   capture mode (the grab: nothing waits in between), and an arrow in capture mode counted
   from the clock tick the program waits for before each move (the design's pacing), so that
@@ -130,6 +130,15 @@ class Run:
                 fields = f.read().rsplit(")", 1)[1].split()
             return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
+    def context_switches(self):
+        """Times the process has gone to sleep (voluntary) or been put off a CPU."""
+        total = 0
+        with open(f"/proc/{self.pid}/status") as f:
+            for line in f:
+                if line.startswith(("voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:")):
+                    total += int(line.split()[1])
+        return total
+
     def peak_kib(self):
         with open(f"/proc/{self.pid}/status") as f:
             for line in f:
@@ -210,10 +219,9 @@ def main():
     def idle_cpu(r, mode, shown):
         r.pump(5, shown)
         r.pump(0.5)
-        c0, t0 = r.cpu_seconds(), time.monotonic()
-        r.pump(a.seconds)
-        c1, t1 = r.cpu_seconds(), time.monotonic()
-        print(f"idle CPU, {mode} mode: {100 * (c1 - c0) / (t1 - t0):.2f} % of one core over {t1 - t0:.1f} s")
+        cpu, wakeups, seconds = idle_figures(r, a.seconds)
+        print(f"idle CPU, {mode} mode: {cpu:.2f} % of one core over {seconds:.1f} s")
+        print(f"wakeups while idle, {mode} mode: {wakeups:.1f} a second")
 
     r = start(False)
     idle_cpu(r, "capture", drawn)
@@ -273,6 +281,14 @@ def main():
           f" {statistics.median(move_ends):.2f} ms (max {max(move_ends):.2f})")
     print(f"bytes per one-pixel box move: median {statistics.median(move_bytes):.0f}"
           f" (min {min(move_bytes)}, max {max(move_bytes)}, {len(move_bytes)} moves)")
+
+
+def idle_figures(r, seconds):
+    """Share of a core (%) and wakeups a second over `seconds` with no key down."""
+    c0, w0, t0 = r.cpu_seconds(), r.context_switches(), time.monotonic()
+    r.pump(seconds)
+    c1, w1, t1 = r.cpu_seconds(), r.context_switches(), time.monotonic()
+    return 100 * (c1 - c0) / (t1 - t0), (w1 - w0) / (t1 - t0), t1 - t0
 
 
 def bursts_of(chunks):
