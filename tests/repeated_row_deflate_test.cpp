@@ -78,7 +78,8 @@ TEST_P(RepeatedRows, InflateToEveryRowRepeated) {
 // two bytes after whole 258-byte matches (1806 = 7 x 258).
 INSTANTIATE_TEST_SUITE_P(
     Cases, RepeatedRows,
-    testing::Values(Case{1024, 2, Fill::kNoise}, Case{1786, 3, Fill::kNearRowPeriod},
+    testing::Values(Case{251, 4, Fill::kNearRowPeriod}, Case{641, 3, Fill::kNoise},
+                    Case{763, 3, Fill::kNearRowPeriod}, Case{1024, 2, Fill::kNoise}, Case{1786, 3, Fill::kNearRowPeriod},
                     Case{1787, 3, Fill::kNearRowPeriod}, Case{1807, 2, Fill::kConstant},
                     Case{1808, 2, Fill::kNoise}, Case{2048, 6, Fill::kNearRowPeriod},
                     Case{4800, 6, Fill::kNoise}, Case{4800, 6, Fill::kConstant},
@@ -89,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RepeatedRowDeflate, RefusesRowsACopyCannotReach) {
   Bytes packed;
   EXPECT_THROW(RepeatedRowDeflate(32769, 2, 2, packed), std::invalid_argument);
-  EXPECT_THROW(RepeatedRowDeflate(960, 2, 2, packed), std::invalid_argument);
+  EXPECT_THROW(RepeatedRowDeflate(250, 2, 2, packed), std::invalid_argument);
 }
 
 }  // namespace

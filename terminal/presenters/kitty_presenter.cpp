@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "terminal/presenters/base64.h"
+#include "terminal/presenters/indexed_png.h"
 #include "terminal/presenters/repeated_row_deflate.h"
 
 namespace vorline::terminal {
@@ -124,10 +125,29 @@ void KittyPresenter::resize(const CellGeometry& geometry) {
   sent_ = false;
 }
 
-void KittyPresenter::transmit(int id, const Pixels& base, const kit::Palette& palette,
-                              std::uint8_t xor_colour, std::string& out) {
+void KittyPresenter::compress_picture(const Pixels& base) {
   const int sx = layout_.scale.sx;
   const int sy = layout_.scale.sy;
+  // Rows of the enlarged picture come sy times each; zlib need only see each once.
+  const std::size_t row_bytes = indexed_png_row_bytes(layout_.width);
+  const bool repeat_rows = sy > 1 && row_bytes <= 32768;
+  packed_.clear();
+  RepeatedRowDeflate deflater(row_bytes, repeat_rows ? sy : 1, zlib_level_, packed_);
+  row_.resize(row_bytes);
+  for (int y = 0; y < kit::kScreenHeight; ++y) {
+    std::uint8_t* p = row_.data();
+    *p++ = 0;  // no filter
+    for (int x = 0; x < kit::kScreenWidth; ++x) {
+      const std::uint8_t index = base[static_cast<std::size_t>(y * kit::kScreenWidth + x)];
+      for (int k = 0; k < sx; ++k) *p++ = index;
+    }
+    for (int k = 0; k < (repeat_rows ? 1 : sy); ++k) deflater.add_row(row_);
+  }
+  deflater.finish();
+}
+
+void KittyPresenter::transmit(int id, const kit::Palette& palette, std::uint8_t xor_colour,
+                              std::string& out) {
   std::array<std::uint8_t, 256 * 3> rgb;
   for (int i = 0; i < 256; ++i) {
     const kit::Rgb6 c = palette[static_cast<std::size_t>(i ^ xor_colour)];
@@ -135,41 +155,17 @@ void KittyPresenter::transmit(int id, const Pixels& base, const kit::Palette& pa
     rgb[static_cast<std::size_t>(3 * i + 1)] = kit::widen6(c.g);
     rgb[static_cast<std::size_t>(3 * i + 2)] = kit::widen6(c.b);
   }
-
-  // Rows of the enlarged picture come sy times each; zlib need only see each once.
-  const auto row_bytes = static_cast<std::size_t>(layout_.width) * 3;
-  const bool repeat_rows = sy > 1 && row_bytes >= 1024 && row_bytes <= 32768;
-  packed_.clear();
-  RepeatedRowDeflate deflater(row_bytes, repeat_rows ? sy : 1, zlib_level_, packed_);
-  row_.resize(row_bytes);
-  for (int y = 0; y < kit::kScreenHeight; ++y) {
-    std::uint8_t* p = row_.data();
-    for (int x = 0; x < kit::kScreenWidth; ++x) {
-      const std::uint8_t* c = &rgb[3u * base[static_cast<std::size_t>(y * kit::kScreenWidth + x)]];
-      for (int k = 0; k < sx; ++k) {
-        *p++ = c[0];
-        *p++ = c[1];
-        *p++ = c[2];
-      }
-    }
-    for (int k = 0; k < (repeat_rows ? 1 : sy); ++k) deflater.add_row(row_);
-  }
-  deflater.finish();
-  const std::size_t packed_size = packed_.size();
-
+  png_.clear();
+  append_indexed_png(layout_.width, layout_.height, packed_, rgb, png_);
   base64_.clear();
-  base64_append(std::span(packed_.data(), packed_size), base64_);
+  base64_append(png_, base64_);
   for (std::size_t at = 0; at < base64_.size(); at += kChunk) {
     const bool more = at + kChunk < base64_.size();
     out += "\x1b_G";
     if (at == 0) {
       out += "a=t,i=";
       append_number(id, out);
-      out += ",f=24,s=";
-      append_number(layout_.width, out);
-      out += ",v=";
-      append_number(layout_.height, out);
-      out += ",o=z,";
+      out += ",f=100,";
     }
     // q=2 on every chunk: kitty takes the reply setting from the chunk that ends the data.
     out += more ? "m=1,q=2;" : "m=0,q=2;";
@@ -267,7 +263,7 @@ int KittyPresenter::inverse_image(std::uint8_t colour, const kit::Palette& palet
   const int index = static_cast<int>(it - inverse_colours_.begin());
   if (it == inverse_colours_.end()) {
     inverse_colours_.push_back(colour);
-    transmit(kBaseImage + 1 + index, sent_base_, palette, colour, out);
+    transmit(kBaseImage + 1 + index, palette, colour, out);
   }
   return kBaseImage + 1 + index;
 }
@@ -283,7 +279,8 @@ void KittyPresenter::draw(const kit::Screen& screen, std::string& out) {
     delete_images(out);
     sent_base_ = base_;
     sent_palette_ = screen.palette();
-    transmit(kBaseImage, sent_base_, sent_palette_, 0, out);
+    compress_picture(sent_base_);
+    transmit(kBaseImage, sent_palette_, 0, out);
     place(kBaseImage, 1, 0, 0, 0, 0, 0, out);
     sent_ = true;
   }

@@ -25,9 +25,9 @@ class KittyPresenter final : public Presenter {
     friend bool operator==(const Layout&, const Layout&) = default;
   };
 
-  // zlib level for the image data (1 fastest ... 9 smallest). Level 2 with each enlarged
-  // row compressed once (repeated_row_deflate.h) sends the first frame in a few
-  // milliseconds; level 6 took 80-100 ms on a 1280 x 1000 picture for a third of the bytes.
+  // zlib level for the image data (1 fastest ... 9 smallest). Level 2, indices compressed
+  // once for both images and each enlarged row once, sends the first frame in a few
+  // milliseconds; level 6 on RGB, every row and each image on its own, took 80-100 ms.
   explicit KittyPresenter(int zlib_level = 2);
 
   void resize(const CellGeometry& geometry) override;
@@ -51,9 +51,11 @@ class KittyPresenter final : public Presenter {
     bool up = false;  // placements for `outline` were sent
   };
 
-  // Sends image `id`: palette[base[i] ^ xor_colour] for every pixel, at the shown scale.
-  void transmit(int id, const Pixels& base, const kit::Palette& palette, std::uint8_t xor_colour,
-                std::string& out);
+  // Compresses the colour indices of `base` at the shown scale, for every image of it.
+  void compress_picture(const Pixels& base);
+  // Sends image `id`: the compressed indices with palette[index ^ xor_colour] as its
+  // palette, so that each pixel shows palette[base ^ xor_colour].
+  void transmit(int id, const kit::Palette& palette, std::uint8_t xor_colour, std::string& out);
   // Places the rectangle (rx, ry, rw, rh) of image `id` (in image pixels; rw 0: all of it)
   // over the same spot of the picture.
   void place(int id, int placement, int rx, int ry, int rw, int rh, int z, std::string& out);
@@ -77,7 +79,8 @@ class KittyPresenter final : public Presenter {
   Pixels base_{};
   Pixels shown_{};
   std::vector<std::uint8_t> row_;
-  std::vector<std::uint8_t> packed_;
+  std::vector<std::uint8_t> packed_;  // the picture's indices, compressed
+  std::vector<std::uint8_t> png_;
   std::string base64_;
 };
 

@@ -10,6 +10,8 @@ constexpr int kMaxMatch = 258;
 constexpr int kMinMatch = 3;
 // zlib never refers further back than its window less this lookahead.
 constexpr std::size_t kZlibLookahead = 262;
+// The reach of zlib's smallest window (9 bits): a row must be longer.
+constexpr std::size_t kMinWindowReach = (std::size_t{1} << 9) - kZlibLookahead;
 
 // Distance codes of deflate: the first distance of each code; code c has (c / 2 - 1) extra
 // bits from code 4 on.
@@ -49,7 +51,7 @@ RepeatedRowDeflate::RepeatedRowDeflate(std::size_t row_bytes, int repeat, int le
                                        std::vector<std::uint8_t>& out)
     : row_bytes_(row_bytes), repeat_(std::max(repeat, 1)), out_(out) {
   // A copy reaches one row back, which deflate allows up to 32 KiB.
-  if (repeat_ > 1 && (row_bytes < 1024 || row_bytes > 32768)) {
+  if (repeat_ > 1 && (row_bytes <= kMinWindowReach || row_bytes > 32768)) {
     throw std::invalid_argument("RepeatedRowDeflate: rows too short or too long to repeat");
   }
   const int bits = repeat_ > 1 ? window_bits_within(row_bytes) : 15;

@@ -21,7 +21,8 @@ namespace vorline::terminal {
 class RepeatedRowDeflate {
  public:
   // Rows of `row_bytes` bytes, each to come `repeat` times; the compressed stream is
-  // appended to `out`. A repeat over 1 needs rows of 1 KiB ... 32 KiB (deflate's reach).
+  // appended to `out`. A repeat over 1 needs rows of 251 bytes ... 32 KiB: longer than zlib's
+  // smallest window reaches, and within deflate's reach.
   // zlib `level` 1 (fastest) ... 9.
   RepeatedRowDeflate(std::size_t row_bytes, int repeat, int level, std::vector<std::uint8_t>& out);
   ~RepeatedRowDeflate();
