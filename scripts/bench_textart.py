@@ -8,9 +8,9 @@ original, to jp2a and chafa where they are installed. Every text picture is scor
 textart_score against that part of the photo; the table shows each tool's mean per photo
 and over all the boxes. A benchmark, not a test: it measures and prints.
 
-  scripts/bench_textart.py [--build DIR] [--grid N] [--prep "OPTIONS"]... [--boxes]
+  scripts/bench_textart.py [--build DIR] [--grid N] [--prep=OPTIONS]... [--boxes]
 
---prep runs vorline-prep once more with those options, as a column of its own (the first
+--prep=OPTIONS (e.g. --prep="--tone=global --dither") runs vorline-prep once more with them, as a column of its own (the first
 column is always vorline-prep's defaults). --boxes prints every box's scores too.
 """
 
@@ -147,12 +147,13 @@ def main():
                           "  ".join(f"{row[n]:.3f}" for n in names))
             means[photo_name] = {n: sum(s) / len(s) for n, s in scores.items()}
 
-    width = max(12, max(len(n) for n in names) + 2)
-    print(f"{'photo':12}" + "".join(f"{n:>{width}}" for n in names))
-    for photo_name in PHOTOS:
-        print(f"{photo_name:12}" + "".join(f"{means[photo_name][n]:>{width}.3f}" for n in names))
-    print(f"{'mean':12}" + "".join(
-        f"{sum(all_scores[n]) / len(all_scores[n]):>{width}.3f}" for n in names))
+    # One line a tool, one column a photo, then the mean over all the boxes.
+    width = max(len(n) for n in names) + 2
+    print(f"{'':{width}}" + "".join(f"{p:>11}" for p in PHOTOS) + f"{'mean':>11}")
+    for n in names:
+        overall = sum(all_scores[n]) / len(all_scores[n])
+        print(f"{n:{width}}" + "".join(f"{means[p][n]:>11.3f}" for p in PHOTOS) +
+              f"{overall:>11.3f}")
     boxes = len(all_scores[names[0]])
     print(f"({boxes} boxes: a {opts.grid} x {opts.grid} grid on each photo; "
           "score = correlation of ink and brightness per cell)")

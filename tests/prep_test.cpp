@@ -36,6 +36,10 @@
 #include "output_file.h"
 #include "prepare.h"
 #include "tone.h"
+#include "tone_placement.h"
+#include "equalise.h"
+#include "bands.h"
+#include "dither.h"
 
 namespace vorline::prep {
 namespace {
@@ -152,7 +156,12 @@ kit::Screen draw(const std::vector<std::uint8_t>& file) {
   return screen;
 }
 
-int band(const kit::Screen& screen, int x, int y) { return screen.get_pixel(x, y) / 64; }
+// The grey the palette shows at a pixel, 0 ... 255 (from its 6 bits), and the tone (0 the
+// darkest of four) that grey stands for.
+int shown_grey(const kit::Screen& screen, int x, int y) {
+  return screen.palette()[static_cast<std::size_t>(screen.get_pixel(x, y))].r * 4;
+}
+int tone(const kit::Screen& screen, int x, int y) { return shown_grey(screen, x, y) / 64; }
 
 // Runs vorline-prep on a fixture and draws the result; fails the test if the run fails.
 kit::Screen prep_fixture(const std::string& fixture, const std::vector<std::string>& options,
@@ -328,7 +337,7 @@ TEST(PrepTone, LuminanceIsRec709InLinearLight) {
   };
   for (const LuminanceCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const kit::PcxPicture picture = prepare_picture(c.image, {.stretch = false});
+    const kit::PcxPicture picture = prepare_picture(c.image, {.tone = ToneMethod::kNone, .bands = BandOrder::kIndex});
     // 8 x 8 shows as 8 x 7, centred.
     EXPECT_NEAR(picture.indices[100 * 320 + 160], c.expected_index, 1);
   }
@@ -351,7 +360,7 @@ TEST(PrepTone, ShrinkingAveragesLightNotCodes) {
       checker.rgba.insert(checker.rgba.end(), {v, v, v, 255});
     }
   }
-  const kit::PcxPicture picture = prepare_picture(checker, {.stretch = false});
+  const kit::PcxPicture picture = prepare_picture(checker, {.tone = ToneMethod::kNone, .bands = BandOrder::kIndex});
   for (const std::size_t at : {0u, 100u * 320u + 160u, 199u * 320u + 319u}) {
     EXPECT_NEAR(picture.indices[at], 188, 1);
   }
@@ -402,6 +411,249 @@ TEST(PrepTone, GammaAndInversion) {
 }
 
 // ---------------------------------------------------------------------------------------
+// The four tones: which band shows each, where they are cut, dithering.
+
+TEST(PrepBands, InkOrderPutsTheBrightestToneInTheBandOfTheInkiestCharacter) {
+  // At the top detail vorline prints the bands as ' ', 'i', 'g', '$'; '$' inks less than
+  // 'g', so in ink order the two brightest tones trade bands.
+  const std::array<double, 4> ink = band_ink();
+  EXPECT_EQ(ink[0], 0.0);
+  EXPECT_LT(ink[1], ink[3]);
+  EXPECT_LT(ink[3], ink[2]);
+  EXPECT_EQ(bands_by_tone(BandOrder::kInk), (std::array<int, 4>{0, 1, 3, 2}));
+  EXPECT_EQ(bands_by_tone(BandOrder::kIndex), (std::array<int, 4>{0, 1, 2, 3}));
+  const std::array<double, 4> rising = tone_ink(BandOrder::kInk);
+  EXPECT_TRUE(std::is_sorted(rising.begin(), rising.end()));
+}
+
+TEST(PrepBands, PaletteShowsEveryIndexAsTheGreyOfItsTone) {
+  for (const BandOrder order : {BandOrder::kInk, BandOrder::kIndex}) {
+    const std::array<kit::Rgb8, 256> palette = band_palette(order);
+    std::vector<bool> seen(256, false);
+    for (int i = 0; i < 256; ++i) {
+      const std::uint8_t index = band_index(static_cast<std::uint8_t>(i), order);
+      ASSERT_FALSE(seen[index]) << "two tone levels in one index: " << i;
+      seen[index] = true;
+      ASSERT_EQ(palette[index], (kit::Rgb8{static_cast<std::uint8_t>(i),
+                                           static_cast<std::uint8_t>(i),
+                                           static_cast<std::uint8_t>(i)}))
+          << i;
+    }
+  }
+  EXPECT_EQ(band_palette(BandOrder::kIndex), kit::grey_palette());
+  // Black stays index 0, the border's colour, in either order.
+  EXPECT_EQ(band_index(0, BandOrder::kInk), 0);
+}
+
+Histogram histogram_of(const std::vector<float>& levels) {
+  Histogram h{};
+  for (const float v : levels) {
+    h[static_cast<std::size_t>(histogram_bin(v))] += 1.0;
+  }
+  return h;
+}
+
+int tone_after(float level, const ToneCuts& cuts) {
+  return to_index(level_in_tones(level, cuts)) / kIndicesPerTone;
+}
+
+TEST(PrepPlacement, CutsFollowTheLevelsThatAreThere) {
+  constexpr std::array<double, 4> kEven = {0.0, 1.0, 2.0, 3.0};
+  // Even levels over 0 ... 1 and evenly spaced tones: the quarters.
+  std::vector<float> spread;
+  for (int i = 0; i < 6400; ++i) {
+    spread.push_back(static_cast<float>(i) / 6399.0f);
+  }
+  const ToneCuts even = fit_cuts(histogram_of(spread), kEven);
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_NEAR(even.cut[k], 0.25 * static_cast<double>(k + 1), 1.0 / 64) << k;
+  }
+  // With the ink of the characters the brightest two tones look alike: the third tone is
+  // given a narrower span than the second.
+  const ToneCuts inked = fit_cuts(histogram_of(spread), tone_ink(BandOrder::kInk));
+  EXPECT_LT(inked.cut[2] - inked.cut[1], inked.cut[1] - inked.cut[0]);
+
+  // Two clusters, dark and light, land in the darkest and the brightest tone.
+  std::vector<float> two(500, 0.20f);
+  two.insert(two.end(), 500, 0.80f);
+  const ToneCuts split = fit_cuts(histogram_of(two), tone_ink(BandOrder::kInk));
+  EXPECT_EQ(tone_after(0.20f, split), 0);
+  EXPECT_EQ(tone_after(0.80f, split), 3);
+
+  // A faint stretch of levels, 0.70 ... 0.74, is spread over the tones.
+  std::vector<float> faint;
+  for (int i = 0; i < 1000; ++i) {
+    faint.push_back(0.70f + 0.04f * static_cast<float>(i) / 999.0f);
+  }
+  const ToneCuts faint_cuts = fit_cuts(histogram_of(faint), tone_ink(BandOrder::kInk));
+  EXPECT_EQ(tone_after(0.70f, faint_cuts), 0);
+  EXPECT_EQ(tone_after(0.74f, faint_cuts), 3);
+}
+
+TEST(PrepPlacement, OneLevelKeepsItsOwnTone) {
+  // A flat picture, or a histogram with nothing in it, gets the quarters, which leave every
+  // level where it was.
+  const ToneCuts flat = fit_cuts(histogram_of(std::vector<float>(100, 0.3f)), tone_ink(BandOrder::kInk));
+  const ToneCuts empty = fit_cuts(Histogram{}, tone_ink(BandOrder::kInk));
+  for (const ToneCuts& cuts : {flat, empty}) {
+    for (int v = 0; v < 256; ++v) {
+      const float level = static_cast<float>(v) / 255.0f;
+      ASSERT_NEAR(to_index(level_in_tones(level, cuts)), v, 1) << v;
+    }
+  }
+  const kit::PcxPicture picture = prepare_picture(solid(8, 8, 77, 77, 77), {});
+  EXPECT_EQ(picture.indices[100 * 320 + 160], 77);
+}
+
+// 320 x 200: at the left a faint, cloudy sky, levels 0.66 ... 0.74; at the right
+// black and white stripes. Returns the number of tones used in a box-sized area in the
+// middle of the sky, farther from the stripes than its neighbourhood reaches, after the
+// placement.
+int tones_in_the_sky(ToneMethod method) {
+  const Size size{320, 200};
+  std::vector<float> levels;
+  for (int y = 0; y < size.height; ++y) {
+    for (int x = 0; x < size.width; ++x) {
+      const bool sky = x < 200;
+      const float cloud = std::sin(static_cast<float>(x) / 5.0f) * std::sin(static_cast<float>(y) / 5.0f);
+      levels.push_back(sky ? 0.70f + 0.04f * cloud : static_cast<float>((x / 4) % 2));
+    }
+  }
+  place_tones(levels, size, method, tone_ink(BandOrder::kInk));
+  std::array<bool, 4> used{};
+  for (int y = 76; y < 124; ++y) {
+    for (int x = 20; x < 99; ++x) {
+      used[static_cast<std::size_t>(to_index(levels[static_cast<std::size_t>(y * 320 + x)]) / 64)] = true;
+    }
+  }
+  return static_cast<int>(std::count(used.begin(), used.end(), true));
+}
+
+TEST(PrepPlacement, AQuietAreaBesideABusyOneStillShowsItsShading) {
+  // Cut for the whole picture, the sky is one tone; cut for each neighbourhood, it has three
+  // or four.
+  EXPECT_EQ(tones_in_the_sky(ToneMethod::kGlobal), 1);
+  EXPECT_GE(tones_in_the_sky(ToneMethod::kLocal), 3);
+}
+
+TEST(PrepPlacement, QuartilesGiveEachToneAQuarterOfTheNeighbourhood) {
+  // Levels that rise along the rows, shuffled over a 79 x 48 picture: at its middle the
+  // neighbourhood is the whole picture, and its tones are its quartiles.
+  const Size size{79, 48};
+  std::vector<float> levels;
+  for (int i = 0; i < size.width * size.height; ++i) {
+    levels.push_back(static_cast<float>((i * 37) % 3792) / 3791.0f);
+  }
+  const std::vector<float> before = levels;
+  place_tones(levels, size, ToneMethod::kQuartiles, tone_ink(BandOrder::kInk));
+  const std::size_t middle = 24 * 79 + 39;
+  EXPECT_EQ(to_index(levels[middle]) / 64, std::min(3, static_cast<int>(before[middle] * 4.0f)));
+}
+
+TEST(PrepPlacement, EqualisingIsClipped) {
+  // A tile of two neighbouring levels, unclipped, would be spread over all four tones; the
+  // clip keeps them close together.
+  const Size size{79, 48};
+  std::vector<float> levels;
+  for (int i = 0; i < size.width * size.height; ++i) {
+    levels.push_back(i % 2 == 0 ? 0.50f : 0.52f);
+  }
+  equalise_tiles(levels, size);
+  const int low = to_index(levels[0]);
+  const int high = to_index(levels[1]);
+  EXPECT_LT(high - low, 64);
+  EXPECT_LE(low, high);
+}
+
+struct DitherCase {
+  Dither dither;
+  float level;
+  std::array<int, 2> tones;  // the only tones expected
+};
+
+TEST(PrepDither, MixesTheTwoNearestTonesOnEveryOtherRowAlike) {
+  // Between the middles of tones 1 (index 96) and 2 (index 160): 40 % of the way.
+  const float between = (96.0f + 0.4f * 64.0f) / 255.0f;
+  const DitherCase cases[] = {
+      {Dither::kDiffuse, between, {1, 2}},
+      {Dither::kOrdered, between, {1, 2}},
+      {Dither::kNone, between, {1, 1}},
+  };
+  const Size size{64, 64};
+  for (const DitherCase& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.dither));
+    const std::vector<float> levels(64 * 64, c.level);
+    const std::vector<std::uint8_t> tones = dither_to_tones(levels, size, c.dither);
+    // The rows vorline reads from a box on an even row, and from one on an odd row: each set
+    // averages to the level on its own.
+    for (int parity = 0; parity < 2; ++parity) {
+      double sum = 0.0;
+      int count = 0;
+      for (int y = parity; y < 64; y += 2) {
+        for (int x = 0; x < 64; ++x) {
+          const int index = tones[static_cast<std::size_t>(y * 64 + x)];
+          EXPECT_EQ(index % 64, 32);
+          const int t = index / 64;
+          ASSERT_TRUE(t == c.tones[0] || t == c.tones[1]) << t;
+          sum += index;
+          ++count;
+        }
+      }
+      if (c.dither != Dither::kNone) {
+        // Within a sixteenth of a tone: the steps of Bayer's pattern.
+        EXPECT_NEAR(sum / count, c.level * 255.0f, 4.0) << "rows of parity " << parity;
+      }
+    }
+  }
+}
+
+struct PlacementRunCase {
+  std::vector<std::string> options;
+  bool follows_the_gradient;  // never a darker tone to the right
+};
+
+TEST(PrepRun, EveryPlacementShowsAGradientInFourTones) {
+  const PlacementRunCase cases[] = {
+      {{}, true},
+      {{"--tone=global"}, true},
+      // A neighbourhood's quartiles lie around the middle of a smooth gradient wherever it
+      // is, so they make it a band of middle tones that flickers between the two.
+      {{"--tone=quartiles"}, false},
+      {{"--tone=equalise"}, true},
+      {{"--tone=stretch"}, true},
+      {{"--band-order=index"}, true},
+      {{"--tone=global", "--invert", "--gamma=1.5"}, false},
+      {{"--dither"}, false},
+      {{"--dither=ordered", "--tone=equalise"}, false},
+  };
+  for (const PlacementRunCase& c : cases) {
+    std::string joined;
+    for (const std::string& o : c.options) {
+      joined += " " + o;
+    }
+    SCOPED_TRACE("options:" + joined);
+    TempDir dir;
+    // gradient.png is 200 x 100, black to white from left to right: 200 x 83 at (60, 58).
+    const kit::Screen screen = prep_fixture("gradient.png", c.options, dir);
+    EXPECT_TRUE(black_outside(screen, 60, 58, 260, 141));
+    std::array<bool, 4> used{};
+    for (int x = 60; x < 260; ++x) {
+      for (int y = 58; y < 141; ++y) {
+        used[static_cast<std::size_t>(tone(screen, x, y))] = true;
+      }
+      if (c.follows_the_gradient && x > 60) {
+        ASSERT_GE(tone(screen, x, 100), tone(screen, x - 1, 100)) << x;
+      }
+    }
+    EXPECT_EQ(used, (std::array<bool, 4>{true, true, true, true}));
+    // Black at the left, white at the right; the inverted run the other way round.
+    const bool inverted = joined.find("--invert") != std::string::npos;
+    EXPECT_EQ(tone(screen, 60, 100), inverted ? 3 : 0);
+    EXPECT_EQ(tone(screen, 259, 100), inverted ? 0 : 3);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
 // The command line.
 
 struct OptionCase {
@@ -416,22 +668,53 @@ TEST(PrepOptions, ParsesTheUsualForms) {
       {{"in.png", "out.pcx"}, Action::kRun, {"in.png", "out.pcx"}, ""},
       {{"--no-stretch", "--invert", "--enlarge", "in.png", "out.pcx"},
        Action::kRun,
-       {"in.png", "out.pcx", false, true, true, 1.0},
+       {.input = "in.png", .output = "out.pcx", .tone = ToneMethod::kNone, .invert = true,
+        .enlarge = true},
        ""},
       {{"-ie", "-g", "2.5", "in.png", "out.pcx"},
        Action::kRun,
-       {"in.png", "out.pcx", true, true, true, 2.5},
+       {.input = "in.png", .output = "out.pcx", .invert = true, .enlarge = true, .gamma = 2.5},
        ""},
       {{"--gamma=0.5", "in.png", "out.pcx"},
        Action::kRun,
-       {"in.png", "out.pcx", true, false, false, 0.5},
+       {.input = "in.png", .output = "out.pcx", .gamma = 0.5},
        ""},
       // Options may follow the operands; "--" ends them so a name may start with a dash.
       {{"in.png", "out.pcx", "--gamma", "3"},
        Action::kRun,
-       {"in.png", "out.pcx", true, false, false, 3.0},
+       {.input = "in.png", .output = "out.pcx", .gamma = 3.0},
        ""},
       {{"--", "-in.png", "out.pcx"}, Action::kRun, {"-in.png", "out.pcx"}, ""},
+      // How the tones are placed, which band shows which, and dithering.
+      {{"--tone=global", "--band-order", "index", "in.png", "out.pcx"},
+       Action::kRun,
+       {.input = "in.png", .output = "out.pcx", .tone = ToneMethod::kGlobal,
+        .bands = BandOrder::kIndex},
+       ""},
+      {{"--tone", "equalise", "--dither", "in.png", "out.pcx"},
+       Action::kRun,
+       {.input = "in.png", .output = "out.pcx", .tone = ToneMethod::kEqualise,
+        .dither = Dither::kDiffuse},
+       ""},
+      {{"--dither=ordered", "--tone=stretch", "in.png", "out.pcx"},
+       Action::kRun,
+       {.input = "in.png", .output = "out.pcx", .tone = ToneMethod::kStretch,
+        .dither = Dither::kOrdered},
+       ""},
+      {{"--tone=quartiles", "--no-stretch", "--dither=none", "in.png", "out.pcx"},
+       Action::kRun,
+       {.input = "in.png", .output = "out.pcx", .tone = ToneMethod::kNone},
+       ""},
+      {{"--tone=clahe", "in.png", "out.pcx"},
+       Action::kError,
+       {},
+       "--tone wants local, global, quartiles, equalise, stretch or none, not 'clahe'"},
+      {{"in.png", "out.pcx", "--band-order=ink", "--band-order=rainbow"},
+       Action::kError,
+       {},
+       "--band-order wants ink or index, not 'rainbow'"},
+      {{"--dither=", "in.png", "out.pcx"}, Action::kError, {}, "--dither wants none, diffuse or ordered, not ''"},
+      {{"in.png", "out.pcx", "--tone"}, Action::kError, {}, "option '--tone' needs a value"},
       {{"--help"}, Action::kHelp, {}, ""},
       {{"in.png", "-h"}, Action::kHelp, {}, ""},
       {{"--version"}, Action::kVersion, {}, ""},
@@ -443,7 +726,7 @@ TEST(PrepOptions, ParsesTheUsualForms) {
        "option '--invert' takes no value"},
       {{"--gam", "2", "in.png", "out.pcx"},
        Action::kRun,
-       {"in.png", "out.pcx", true, false, false, 2.0},
+       {.input = "in.png", .output = "out.pcx", .gamma = 2.0},
        ""},
       {{"-ix", "in.png", "out.pcx"}, Action::kError, {}, "unknown option '-x'"},
       {{"in.png", "out.pcx", "--gamma"}, Action::kError, {}, "option '--gamma' needs a value"},
@@ -476,7 +759,9 @@ TEST(PrepOptions, ParsesTheUsualForms) {
     if (c.action == Action::kRun) {
       EXPECT_EQ(parsed.options.input, c.expected.input);
       EXPECT_EQ(parsed.options.output, c.expected.output);
-      EXPECT_EQ(parsed.options.stretch, c.expected.stretch);
+      EXPECT_EQ(parsed.options.tone, c.expected.tone);
+      EXPECT_EQ(parsed.options.bands, c.expected.bands);
+      EXPECT_EQ(parsed.options.dither, c.expected.dither);
       EXPECT_EQ(parsed.options.invert, c.expected.invert);
       EXPECT_EQ(parsed.options.enlarge, c.expected.enlarge);
       EXPECT_EQ(parsed.options.gamma, c.expected.gamma);
@@ -493,7 +778,9 @@ TEST(PrepOptions, ParsesTheUsualForms) {
 TEST(PrepRun, RoundTripOfAGradient) {
   TempDir dir;
   const RunResult result =
-      run_prep({(kFixtures / "gradient.png").string(), (dir / "out.pcx").string()}, dir);
+      run_prep({"--tone=stretch", "--band-order=index", (kFixtures / "gradient.png").string(),
+                (dir / "out.pcx").string()},
+               dir);
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "");
@@ -551,15 +838,16 @@ TEST(PrepRun, RoundTripOfAGradient) {
 constexpr int kQuarterX[] = {144, 176, 144, 176};
 constexpr int kQuarterY[] = {86, 86, 112, 112};
 
-TEST(PrepRun, FourGreysGiveTheFourBandsInEveryFormat) {
-  // Greys 100, 120, 140, 160: as they are, only bands 1 and 2.
+TEST(PrepRun, FourGreysGiveTheFourTonesInEveryFormat) {
+  // Greys 100, 120, 140, 160: as they are, only tones 1 and 2; stretched, all four, in
+  // whichever band order.
   for (const char* fixture : {"quarters.png", "quarters.jpg", "quarters.bmp", "quarters.gif",
                               "quarters.tga", "quarters-rle.tga", "quarters.ppm", "quarters.pgm"}) {
     SCOPED_TRACE(fixture);
     TempDir dir;
-    const kit::Screen screen = prep_fixture(fixture, {}, dir);
+    const kit::Screen screen = prep_fixture(fixture, {"--tone=stretch"}, dir);
     for (int q = 0; q < 4; ++q) {
-      EXPECT_EQ(band(screen, kQuarterX[q], kQuarterY[q]), q) << q;
+      EXPECT_EQ(tone(screen, kQuarterX[q], kQuarterY[q]), q) << q;
     }
     EXPECT_TRUE(black_outside(screen, 128, 73, 192, 126));
   }
@@ -570,15 +858,15 @@ struct ToneCase {
   int expected[4];  // colour index at each quarter's centre, within one
 };
 
-TEST(PrepRun, ToneOptions) {
+TEST(PrepRun, StretchGammaAndInversionInIndexOrder) {
   const ToneCase cases[] = {
-      {{}, {0, 85, 170, 255}},
+      {{"--tone=stretch"}, {0, 85, 170, 255}},
       {{"--no-stretch"}, {100, 120, 140, 160}},
-      {{"--invert"}, {255, 170, 85, 0}},
+      {{"--tone=stretch", "--invert"}, {255, 170, 85, 0}},
       {{"--no-stretch", "--invert"}, {155, 135, 115, 95}},
       // 255 * (v / 255)^(1 / 2)
       {{"--no-stretch", "--gamma=2"}, {160, 175, 189, 202}},
-      {{"--gamma", "0.5"}, {0, 28, 113, 255}},
+      {{"--tone=stretch", "--gamma", "0.5"}, {0, 28, 113, 255}},
   };
   for (const ToneCase& c : cases) {
     std::string joined;
@@ -587,7 +875,9 @@ TEST(PrepRun, ToneOptions) {
     }
     SCOPED_TRACE("options:" + joined);
     TempDir dir;
-    const kit::Screen screen = prep_fixture("quarters.png", c.options, dir);
+    std::vector<std::string> options = c.options;
+    options.push_back("--band-order=index");
+    const kit::Screen screen = prep_fixture("quarters.png", options, dir);
     for (int q = 0; q < 4; ++q) {
       EXPECT_NEAR(screen.get_pixel(kQuarterX[q], kQuarterY[q]), c.expected[q], 1) << q;
     }
@@ -601,19 +891,19 @@ TEST(PrepRun, SmallPictureGrowsOnlyWhenAsked) {
   const kit::Screen as_is = prep_fixture("tiny.png", {}, dir);
   // 4 x 4 shows as 4 x 3 at (158, 98).
   EXPECT_TRUE(black_outside(as_is, 158, 98, 162, 101));
-  EXPECT_EQ(as_is.get_pixel(158, 98), 255);
-  EXPECT_EQ(as_is.get_pixel(161, 100), 255);
+  EXPECT_EQ(tone(as_is, 158, 98), 3);
+  EXPECT_EQ(tone(as_is, 161, 100), 3);
 
   const kit::Screen enlarged = prep_fixture("tiny.png", {"--enlarge"}, dir);
   EXPECT_TRUE(black_outside(enlarged, 40, 0, 280, 200));
-  EXPECT_EQ(enlarged.get_pixel(40, 0), 255);
-  EXPECT_EQ(enlarged.get_pixel(279, 199), 255);
+  EXPECT_EQ(tone(enlarged, 40, 0), 3);
+  EXPECT_EQ(tone(enlarged, 279, 199), 3);
 }
 
 TEST(PrepRun, TransparencyShowsBlack) {
   // Columns of white at alpha 255, 127 and 0, 30 x 30: shows as 30 x 25 at (145, 87).
   TempDir dir;
-  const kit::Screen screen = prep_fixture("alpha.png", {"--no-stretch"}, dir);
+  const kit::Screen screen = prep_fixture("alpha.png", {"--no-stretch", "--band-order=index"}, dir);
   EXPECT_EQ(screen.get_pixel(150, 100), 255);
   EXPECT_NEAR(screen.get_pixel(160, 100), 187, 1);
   EXPECT_EQ(screen.get_pixel(170, 100), 0);
@@ -625,7 +915,8 @@ TEST(PrepRun, HelpAndVersion) {
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.out.starts_with("Usage: vorline-prep [OPTION]... INPUT OUTPUT.pcx\n"))
       << help.out;
-  for (const char* option : {"--no-stretch", "--invert", "--gamma", "--enlarge", "--version"}) {
+  for (const char* option : {"--no-stretch", "--invert", "--gamma", "--enlarge", "--tone=",
+                             "--band-order=", "--dither", "--version"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(help.err, "");
@@ -887,22 +1178,28 @@ std::optional<std::string> find_imagemagick(const TempDir& dir) {
   return std::nullopt;
 }
 
-// Colour index of every screen pixel, as vorline shows the file.
+// The grey of every screen pixel, as the file's palette shows its colour index.
 std::vector<std::uint8_t> prepped_pixels(const TempDir& dir) {
   const RunResult result =
       run_prep({(kFixtures / "gradient.png").string(), (dir / "out.pcx").string()}, dir);
   EXPECT_EQ(result.status, 0) << result.err;
-  const kit::Screen screen = draw(read_bytes(dir / "out.pcx"));
-  return {screen.pixels().begin(), screen.pixels().end()};
+  const std::vector<std::uint8_t> file = read_bytes(dir / "out.pcx");
+  const kit::Screen screen = draw(file);
+  const std::size_t palette_at = file.size() - 768;
+  std::vector<std::uint8_t> greys;
+  for (const std::uint8_t index : screen.pixels()) {
+    greys.push_back(file[palette_at + std::size_t{index} * 3]);
+  }
+  return greys;
 }
 
-// Each pixel's red, green and blue must all be the grey of its colour index.
+// Each pixel's red, green and blue must all be its grey.
 void expect_grey_of(const std::vector<std::uint8_t>& rgb,
-                    const std::vector<std::uint8_t>& indices) {
-  ASSERT_EQ(rgb.size(), indices.size() * 3);
-  for (std::size_t i = 0; i < indices.size(); ++i) {
+                    const std::vector<std::uint8_t>& greys) {
+  ASSERT_EQ(rgb.size(), greys.size() * 3);
+  for (std::size_t i = 0; i < greys.size(); ++i) {
     for (std::size_t c = 0; c < 3; ++c) {
-      ASSERT_EQ(rgb[i * 3 + c], indices[i]) << "pixel " << i;
+      ASSERT_EQ(rgb[i * 3 + c], greys[i]) << "pixel " << i;
     }
   }
 }
@@ -913,12 +1210,12 @@ TEST(PrepInterop, ImageMagickReadsTheSamePixels) {
   if (!convert) {
     GTEST_SKIP() << "ImageMagick is not installed";
   }
-  const std::vector<std::uint8_t> indices = prepped_pixels(dir);
+  const std::vector<std::uint8_t> greys = prepped_pixels(dir);
   const RunResult result = run(
       {*convert, (dir / "out.pcx").string(), "-depth", "8", "rgb:" + (dir / "out.rgb").string()},
       dir);
   ASSERT_EQ(result.status, 0) << result.err;
-  expect_grey_of(read_bytes(dir / "out.rgb"), indices);
+  expect_grey_of(read_bytes(dir / "out.rgb"), greys);
 }
 
 TEST(PrepInterop, NetpbmReadsTheSamePixels) {
@@ -927,7 +1224,7 @@ TEST(PrepInterop, NetpbmReadsTheSamePixels) {
   if (!pcxtoppm) {
     GTEST_SKIP() << "netpbm is not installed";
   }
-  const std::vector<std::uint8_t> indices = prepped_pixels(dir);
+  const std::vector<std::uint8_t> greys = prepped_pixels(dir);
   const RunResult result = run({*pcxtoppm, (dir / "out.pcx").string()}, dir);
   ASSERT_EQ(result.status, 0) << result.err;
   // A binary PPM: "P6", width, height, maximum, each followed by one white space.
@@ -935,7 +1232,7 @@ TEST(PrepInterop, NetpbmReadsTheSamePixels) {
   ASSERT_TRUE(result.out.starts_with(expected_header)) << result.out.substr(0, 20);
   const std::vector<std::uint8_t> rgb(
       result.out.begin() + static_cast<std::ptrdiff_t>(expected_header.size()), result.out.end());
-  expect_grey_of(rgb, indices);
+  expect_grey_of(rgb, greys);
 }
 
 }  // namespace

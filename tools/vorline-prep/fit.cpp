@@ -102,3 +102,17 @@ std::vector<float> resample_area(std::span<const float> source, Size from, Size 
 }
 
 }  // namespace vorline::prep
+
+namespace vorline::prep {
+
+void average_row_pairs(std::span<float> values, Size size) {
+  const auto width = static_cast<std::size_t>(size.width);
+  for (std::size_t y = 0; y + 1 < static_cast<std::size_t>(size.height); ++y) {
+    for (std::size_t x = 0; x < width; ++x) {
+      float& v = values[y * width + x];
+      v = (v + values[(y + 1) * width + x]) / 2.0f;
+    }
+  }
+}
+
+}  // namespace vorline::prep

@@ -38,3 +38,13 @@ Point centred_origin(Size size);
 std::vector<float> resample_area(std::span<const float> source, Size from, Size to);
 
 }  // namespace vorline::prep
+
+namespace vorline::prep {
+
+// Each row becomes the mean of itself and the row below it (the last row is kept). vorline
+// makes a line of text from one row of every two under its box, starting on the box's top
+// row; after this the row it reads stands for both rows of the line, whichever row the box
+// starts on. `values` holds size.width * size.height values, row by row.
+void average_row_pairs(std::span<float> values, Size size);
+
+}  // namespace vorline::prep

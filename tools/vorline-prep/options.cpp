@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #ifndef VORLINE_PREP_VERSION
@@ -14,7 +16,7 @@
 namespace vorline::prep {
 namespace {
 
-enum LongOnly : int { kNoStretch = 256 };
+enum LongOnly : int { kNoStretch = 256, kTone, kBandOrder, kDither };
 
 constexpr const char* kShortOptions = ":hVieg:";
 
@@ -25,6 +27,9 @@ const option kLongOptions[] = {
     {"enlarge", no_argument, nullptr, 'e'},
     {"gamma", required_argument, nullptr, 'g'},
     {"no-stretch", no_argument, nullptr, kNoStretch},
+    {"tone", required_argument, nullptr, kTone},
+    {"band-order", required_argument, nullptr, kBandOrder},
+    {"dither", optional_argument, nullptr, kDither},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -40,6 +45,44 @@ bool parse_gamma(const char* text, double& gamma) {
   }
   gamma = value;
   return true;
+}
+
+template <typename Value>
+struct Choice {
+  std::string_view name;
+  Value value;
+};
+
+constexpr Choice<ToneMethod> kToneChoices[] = {
+    {"local", ToneMethod::kLocal},         {"global", ToneMethod::kGlobal},
+    {"quartiles", ToneMethod::kQuartiles}, {"equalise", ToneMethod::kEqualise},
+    {"stretch", ToneMethod::kStretch},     {"none", ToneMethod::kNone},
+};
+constexpr Choice<BandOrder> kBandOrderChoices[] = {
+    {"ink", BandOrder::kInk},
+    {"index", BandOrder::kIndex},
+};
+constexpr Choice<Dither> kDitherChoices[] = {
+    {"none", Dither::kNone},
+    {"diffuse", Dither::kDiffuse},
+    {"ordered", Dither::kOrdered},
+};
+
+// Sets `value` to the choice named `text`; otherwise says what the option wants.
+template <typename Value, std::size_t N>
+std::string parse_choice(std::string_view option, const char* text,
+                         const Choice<Value> (&choices)[N], Value& value) {
+  for (const Choice<Value>& c : choices) {
+    if (c.name == text) {
+      value = c.value;
+      return {};
+    }
+  }
+  std::string names;
+  for (std::size_t i = 0; i < N; ++i) {
+    names += (i == 0 ? "" : i + 1 == N ? " or " : ", ") + std::string(choices[i].name);
+  }
+  return std::string(option) + " wants " + names + ", not '" + text + "'";
 }
 
 // The option as the user typed it, for messages. getopt leaves a long option's whole word
@@ -107,7 +150,21 @@ ParsedCommandLine parse_command_line(int argc, char* argv[]) {
         options.enlarge = true;
         break;
       case kNoStretch:
-        options.stretch = false;
+        options.tone = ToneMethod::kNone;
+        break;
+      case kTone:
+        parsed.error = parse_choice("--tone", optarg, kToneChoices, options.tone);
+        break;
+      case kBandOrder:
+        parsed.error = parse_choice("--band-order", optarg, kBandOrderChoices, options.bands);
+        break;
+      case kDither:
+        parsed.error = optarg == nullptr
+                           ? std::string()
+                           : parse_choice("--dither", optarg, kDitherChoices, options.dither);
+        if (optarg == nullptr) {
+          options.dither = Dither::kDiffuse;
+        }
         break;
       case 'g':
         if (!parse_gamma(optarg, options.gamma)) {
@@ -123,6 +180,9 @@ ParsedCommandLine parse_command_line(int argc, char* argv[]) {
       default:
         parsed.error = unknown_option_message(argv);
         return parsed;
+    }
+    if (!parsed.error.empty()) {
+      return parsed;  // a long option's value that is not one of its choices
     }
   }
   const int operands = argc - optind;
@@ -144,20 +204,25 @@ std::string help_text() {
          "\n"
          "INPUT may be PNG, JPEG, BMP, GIF (first frame), TGA or binary PNM (PGM, PPM).\n"
          "The picture is fitted into 320 x 200 keeping its shape on a 4:3 screen, centred\n"
-         "on black, and written as an 8-bit PCX whose colour index i is grey level i.\n"
-         "By default its levels are stretched so that the darkest 1 % become black and\n"
-         "the brightest 1 % white.\n"
+         "on black, and written as an 8-bit PCX in four tones, one for each of vorline's\n"
+         "brightness bands (colour index / 64), with a grey palette that shows each tone.\n"
+         "By default the tones are cut where the text art follows the picture best\n"
+         "within every box-sized part of it, and the two brightest tones go to the bands\n"
+         "vorline prints as 'g' and '$' in the order of their ink.\n"
          "\n"
+         "      --tone=HOW     how the tones are cut: local (the default), global,\n"
+         "                     quartiles, equalise, stretch, or none (as --no-stretch)\n"
+         "      --band-order=ORDER  ink (the default): the brightest tone in the band of the\n"
+         "                     inkiest character; index: colour index rises with brightness\n"
+         "      --dither[=HOW] mix neighbouring tones: diffuse (the default for --dither),\n"
+         "                     ordered, or none\n"
          "  -e, --enlarge      let a picture smaller than the screen grow to fill it\n"
-         "      --no-stretch   keep the picture's own levels\n"
+         "      --no-stretch   keep the picture's own levels, cut into quarters\n"
          "  -g, --gamma=G      raise each level (0 ... 1) to the power 1/G after the\n"
-         "                     stretch; G > 1 brightens the mid-tones (0.1 ... 10)\n"
+         "                     tones are placed; G > 1 brightens (0.1 ... 10)\n"
          "  -i, --invert       make light dark and dark light (the border stays black)\n"
          "  -h, --help         show this help and exit\n"
          "  -V, --version      show the version and exit\n"
-         "\n"
-         "Limits: INPUT is a file or a named pipe of at most 256 MiB holding at most 100\n"
-         "million pixels; a picture that large takes about 900 MB of memory to read.\n"
          "\n"
          "Exit status: 0 on success, 1 on any error.\n"
          "Then: vorline OUTPUT.pcx art.txt\n";

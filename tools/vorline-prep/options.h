@@ -3,12 +3,18 @@
 
 #include <string>
 
+#include "bands.h"
+#include "dither.h"
+#include "tone_placement.h"
+
 namespace vorline::prep {
 
 struct Options {
   std::string input;
   std::string output;
-  bool stretch = true;   // percentile stretch of the levels
+  ToneMethod tone = ToneMethod::kLocal;  // how the four tones are placed
+  BandOrder bands = BandOrder::kInk;     // which band shows which tone
+  Dither dither = Dither::kNone;
   bool invert = false;   // light becomes dark, inside the picture only
   bool enlarge = false;  // a picture smaller than the screen grows to fill it
   double gamma = 1.0;    // level v in 0 ... 1 becomes v^(1 / gamma)

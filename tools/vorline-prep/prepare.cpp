@@ -2,14 +2,62 @@
 
 #include <cstddef>
 
+#include "equalise.h"
 #include "fit.h"
 #include "kit/screen.h"
 #include "tone.h"
 
 namespace vorline::prep {
+namespace {
+
+// The levels in tone order: the stretch and no-stretch methods take the levels as they are
+// (the stretch spreading them first), gamma and inversion after; the others place the tones
+// for the picture as it will be shown, inverted first, and gamma moves the result.
+void to_tone_order(std::vector<float>& levels, Size size, const Adjustments& adjust) {
+  switch (adjust.tone) {
+    case ToneMethod::kStretch:
+    case ToneMethod::kNone:
+      if (adjust.tone == ToneMethod::kStretch) {
+        stretch_levels(levels, percentile_range(levels));
+      }
+      apply_gamma(levels, adjust.gamma);
+      if (adjust.invert) {
+        invert_levels(levels);
+      }
+      return;
+    case ToneMethod::kEqualise:
+      if (adjust.invert) {
+        invert_levels(levels);
+      }
+      equalise_tiles(levels, size);
+      break;
+    case ToneMethod::kLocal:
+    case ToneMethod::kGlobal:
+    case ToneMethod::kQuartiles: {
+      if (adjust.invert) {
+        invert_levels(levels);
+      }
+      // Cuts fitted to the ink of the characters the tones are printed in; for the index
+      // order, whose characters do not rise in ink, to four evenly spaced tones.
+      const std::array<double, 4> fitted_to = adjust.bands == BandOrder::kInk
+                                                  ? tone_ink(BandOrder::kInk)
+                                                  : std::array<double, 4>{0.0, 1.0, 2.0, 3.0};
+      place_tones(levels, size, adjust.tone, fitted_to);
+      break;
+    }
+  }
+  apply_gamma(levels, adjust.gamma);
+}
+
+bool reads_row_pairs(ToneMethod tone) {
+  return tone != ToneMethod::kStretch && tone != ToneMethod::kNone;
+}
+
+}  // namespace
 
 Adjustments adjustments_from(const Options& options) {
-  return {options.stretch, options.invert, options.enlarge, options.gamma};
+  return {options.tone, options.bands, options.dither, options.invert, options.enlarge,
+          options.gamma};
 }
 
 vorline::kit::PcxPicture prepare_picture(const RgbaImage& image, const Adjustments& adjust) {
@@ -19,15 +67,21 @@ vorline::kit::PcxPicture prepare_picture(const RgbaImage& image, const Adjustmen
   // Resampling averages light, so it runs on linear luminance; the adjustments run on the
   // sRGB-encoded levels that the palette shows.
   std::vector<float> levels = resample_area(linear_luminance(image), from, to);
+  if (reads_row_pairs(adjust.tone)) {
+    average_row_pairs(levels, to);
+  }
   for (float& v : levels) {
     v = linear_to_srgb(v);
   }
-  if (adjust.stretch) {
-    stretch_levels(levels, percentile_range(levels));
-  }
-  apply_gamma(levels, adjust.gamma);
-  if (adjust.invert) {
-    invert_levels(levels);
+  to_tone_order(levels, to, adjust);
+  std::vector<std::uint8_t> tone_indices;
+  if (adjust.dither == Dither::kNone) {
+    tone_indices.reserve(levels.size());
+    for (const float v : levels) {
+      tone_indices.push_back(to_index(v));
+    }
+  } else {
+    tone_indices = dither_to_tones(levels, to, adjust.dither);
   }
 
   // The whole screen, so that the picture lands where it should in vorline whatever the
@@ -38,14 +92,14 @@ vorline::kit::PcxPicture prepare_picture(const RgbaImage& image, const Adjustmen
   picture.height = vorline::kit::kScreenHeight;
   const auto screen_width = static_cast<std::size_t>(picture.width);
   picture.indices.assign(screen_width * static_cast<std::size_t>(picture.height), 0);
-  picture.palette = vorline::kit::grey_palette();
+  picture.palette = band_palette(adjust.bands);
   const Point origin = centred_origin(to);
   const auto width = static_cast<std::size_t>(to.width);
   for (std::size_t y = 0; y < static_cast<std::size_t>(to.height); ++y) {
     const std::size_t row_start = (static_cast<std::size_t>(origin.y) + y) * screen_width +
                                   static_cast<std::size_t>(origin.x);
     for (std::size_t x = 0; x < width; ++x) {
-      picture.indices[row_start + x] = to_index(levels[y * width + x]);
+      picture.indices[row_start + x] = band_index(tone_indices[y * width + x], adjust.bands);
     }
   }
   return picture;

@@ -1,0 +1,59 @@
+#include "bands.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <numeric>
+
+#include "converter/program_state.h"
+#include "ink_coverage.h"
+
+namespace vorline::prep {
+
+std::array<double, kToneCount> band_ink() {
+  // At the top detail, band b is level b * detail of the ramp.
+  const vorline::converter::CharRamp ramp = vorline::converter::initial_ramp();
+  std::array<double, kToneCount> ink{};
+  for (std::size_t b = 0; b < ink.size(); ++b) {
+    ink[b] = ink_of(ramp[b * static_cast<std::size_t>(vorline::converter::kMaxDetail)]).value_or(0.0);
+  }
+  return ink;
+}
+
+std::array<int, kToneCount> bands_by_tone(BandOrder order) {
+  std::array<int, kToneCount> bands{};
+  std::iota(bands.begin(), bands.end(), 0);
+  if (order == BandOrder::kInk) {
+    const std::array<double, kToneCount> ink = band_ink();
+    std::stable_sort(bands.begin(), bands.end(), [&ink](int a, int b) {
+      return ink[static_cast<std::size_t>(a)] < ink[static_cast<std::size_t>(b)];
+    });
+  }
+  return bands;
+}
+
+std::array<double, kToneCount> tone_ink(BandOrder order) {
+  const std::array<double, kToneCount> ink = band_ink();
+  const std::array<int, kToneCount> bands = bands_by_tone(order);
+  std::array<double, kToneCount> result{};
+  for (std::size_t t = 0; t < result.size(); ++t) {
+    result[t] = ink[static_cast<std::size_t>(bands[t])];
+  }
+  return result;
+}
+
+std::uint8_t band_index(std::uint8_t tone_index, BandOrder order) {
+  const int tone = tone_index / kIndicesPerTone;
+  const int band = bands_by_tone(order)[static_cast<std::size_t>(tone)];
+  return static_cast<std::uint8_t>(band * kIndicesPerTone + tone_index % kIndicesPerTone);
+}
+
+std::array<vorline::kit::Rgb8, 256> band_palette(BandOrder order) {
+  std::array<vorline::kit::Rgb8, 256> palette = vorline::kit::grey_palette();
+  const std::array<vorline::kit::Rgb8, 256> grey = palette;
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    palette[band_index(static_cast<std::uint8_t>(i), order)] = grey[i];
+  }
+  return palette;
+}
+
+}  // namespace vorline::prep

@@ -1,0 +1,44 @@
+#pragma once
+// vorline's four bands and the four tones of the prepared picture.
+//
+// vorline reads a pixel's band as its colour index / 64 and, at the detail it starts with,
+// prints the bands as ' ', 'i', 'g' and '$'. Light on a dark terminal a character looks as
+// bright as the share of its cell it inks, and in a monospace font '$' inks less than 'g':
+// it looks darker. So the bands, in index order, do not rise in brightness. The prepared
+// picture has four tones from dark to bright; the band order says which band shows which
+// tone. The palette shows every index as the grey of its tone, so that the picture looks
+// the same in vorline's capture mode whichever band a tone is in.
+
+#include <array>
+#include <cstdint>
+
+#include "kit/pcx_writer.h"
+
+namespace vorline::prep {
+
+inline constexpr int kToneCount = 4;
+inline constexpr int kIndicesPerTone = 64;
+
+enum class BandOrder {
+  kInk,    // the tones go to the bands in the order of their characters' ink
+  kIndex,  // tone t is band t: index order is brightness order
+};
+
+// The ink of the character vorline prints for each band at its starting detail.
+std::array<double, kToneCount> band_ink();
+
+// The band that shows each tone, darkest tone first.
+std::array<int, kToneCount> bands_by_tone(BandOrder order);
+
+// The ink of the character each tone is printed as, darkest tone first.
+std::array<double, kToneCount> tone_ink(BandOrder order);
+
+// A colour index in tone order (tone = index / 64) as the colour index of the picture: the
+// same place within the band that shows that tone.
+std::uint8_t band_index(std::uint8_t tone_index, BandOrder order);
+
+// The palette in which every colour index shows the grey of its place in tone order: the
+// grey palette for kIndex.
+std::array<vorline::kit::Rgb8, 256> band_palette(BandOrder order);
+
+}  // namespace vorline::prep
