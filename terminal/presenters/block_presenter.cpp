@@ -277,7 +277,15 @@ void BlockPresenter::resize(const CellGeometry& geometry) {
   y_map_ = make_axis(kH, fit_.height);
   scaled_valid_ = false;
   scaled_.assign(static_cast<std::size_t>(fit_.width) * static_cast<std::size_t>(fit_.height), 0);
-  row_pass_.assign(static_cast<std::size_t>(kH) * static_cast<std::size_t>(fit_.width) * 3, 0.0f);
+  // The vertical pass needs at once only the screen rows one output row covers, and the
+  // rows it needs move down with it, so the horizontal pass is kept for that many rows only.
+  int most_taps = 1;
+  for (std::size_t j = 0; j + 1 < y_map_.first_tap.size(); ++j) {
+    most_taps = std::max(most_taps, y_map_.first_tap[j + 1] - y_map_.first_tap[j]);
+  }
+  row_pass_.assign(static_cast<std::size_t>(most_taps) * static_cast<std::size_t>(fit_.width) * 3,
+                   0.0f);
+  row_pass_source_.assign(static_cast<std::size_t>(most_taps), -1);
   column_sums_.assign(static_cast<std::size_t>(fit_.width) * 3, 0.0f);
   canvas_.assign(
       static_cast<std::size_t>(geometry_.cols) * 2 * static_cast<std::size_t>(geometry_.rows),
@@ -304,9 +312,15 @@ void BlockPresenter::scale_picture() {
   }
   const auto pixels = base_.pixels();
 
-  for (int y = 0; y < kH; ++y) {
+  // The horizontal pass of screen row y, in the slot of row_pass_ kept for it.
+  std::fill(row_pass_source_.begin(), row_pass_source_.end(), -1);
+  const std::size_t slots = row_pass_source_.size();
+  const auto horizontal = [&](int y) -> const float* {
+    const std::size_t slot = static_cast<std::size_t>(y) % slots;
+    float* dst = row_pass_.data() + slot * static_cast<std::size_t>(w) * 3;
+    if (row_pass_source_[slot] == y) return dst;
+    row_pass_source_[slot] = y;
     const std::uint8_t* src = pixels.data() + static_cast<std::size_t>(y) * kW;
-    float* dst = row_pass_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) * 3;
     for (int i = 0; i < w; ++i) {
       float r = 0, g = 0, b = 0;
       const auto ui = static_cast<std::size_t>(i);
@@ -321,7 +335,8 @@ void BlockPresenter::scale_picture() {
       dst[3 * ui + 1] = g;
       dst[3 * ui + 2] = b;
     }
-  }
+    return dst;
+  };
 
   const LinearToSrgb& encode = linear_to_srgb();
   const auto row_len = static_cast<std::size_t>(w) * 3;
@@ -330,7 +345,7 @@ void BlockPresenter::scale_picture() {
     const auto uj = static_cast<std::size_t>(j);
     for (int t = y_map_.first_tap[uj]; t < y_map_.first_tap[uj + 1]; ++t) {
       const auto& tap = y_map_.taps[static_cast<std::size_t>(t)];
-      const float* src = row_pass_.data() + static_cast<std::size_t>(tap.src) * row_len;
+      const float* src = horizontal(tap.src);
       for (std::size_t k = 0; k < row_len; ++k) column_sums_[k] += tap.weight * src[k];
     }
     Colour* dst = scaled_.data() + uj * static_cast<std::size_t>(w);
