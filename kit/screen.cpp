@@ -55,7 +55,7 @@ void Screen::draw_box_xor(std::int16_t min_x, std::int16_t max_x, std::int16_t m
   }
 
   // An outline drawn twice with the same colour is gone; keep the list of those still up.
-  const Outline o{min_x, max_x, min_y, max_y, color_};
+  const Outline o{Rect::from_corners(min_x, min_y, max_x, max_y), color_};
   if (color_ == 0) {
     return;
   }

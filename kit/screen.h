@@ -11,22 +11,24 @@
 #include <vector>
 
 #include "kit/palette.h"
+#include "kit/rect.h"
 #include "kit/text_screen.h"
 
 namespace vorline::kit {
 
 inline constexpr int kScreenWidth = 320;
 inline constexpr int kScreenHeight = 200;
+// The 320 x 200 screen filled a 4:3 monitor: the picture's shape as the user saw it, width
+// over height, and so a pixel's height over its width, (3 / 200) / (4 / 320) = 1.2.
+inline constexpr double kScreenAspect = 4.0 / 3.0;
+inline constexpr double kPixelAspect = (3.0 * kScreenWidth) / (4.0 * kScreenHeight);
 inline constexpr std::int16_t kGraphicsMode = 20;
 inline constexpr std::int16_t kColorTextMode = 3;
 
 // An inclusive rectangle drawn by exclusive-or, remembered so that a presenter can show
 // outlines at any scale as a frame of their own.
 struct Outline {
-  std::int16_t min_x = 0;
-  std::int16_t max_x = 0;
-  std::int16_t min_y = 0;
-  std::int16_t max_y = 0;
+  Rect rect;  // from (min x, min y) to (max x, max y) as drawn; empty when max < min
   std::uint8_t color = 0;
   friend bool operator==(const Outline&, const Outline&) = default;
 };

@@ -150,7 +150,7 @@ TEST(BlockPresenter, ShowsIndicesThroughThePaletteWithBlackAround) {
       s.set_palette(pal);
       Rig rig(g);
       rig.draw(s);
-      const FitRect fit = rig.presenter.picture_rect();
+      const kit::Rect fit = rig.presenter.picture_rect();
       const std::vector<Colour> shown = seen(rig.grid);
       for (int y = 0; y < 2 * g.rows; ++y) {
         for (int x = 0; x < g.cols; ++x) {
@@ -172,7 +172,7 @@ TEST(BlockPresenter, PaletteChangeAloneShowsUp) {
   pal[9] = {10, 20, 30};
   s.set_palette(pal);
   EXPECT_FALSE(rig.draw(s).empty());
-  const FitRect fit = rig.presenter.picture_rect();
+  const kit::Rect fit = rig.presenter.picture_rect();
   EXPECT_EQ(seen(rig.grid)[static_cast<std::size_t>(fit.y * 80 + fit.x + 5)], rgb({10, 20, 30}));
 }
 
@@ -195,7 +195,7 @@ TEST(BlockPresenter, SendsOnlyCellsThatChanged) {
     const std::string bytes = rig.draw(s);
     const std::vector<Colour> after = rig.presenter.shown();
     // The cells any frame between x 100 and 180, y 60 and 108 can touch, one cell of slack.
-    const FitRect fit = rig.presenter.picture_rect();
+    const kit::Rect fit = rig.presenter.picture_rect();
     const auto cell_x = [&](int px) { return fit.x + px * fit.width / kW; };
     const auto cell_y = [&](int py) { return (fit.y + py * fit.height / kH) / 2; };
     const int x0 = cell_x(100) - 1, x1 = cell_x(180) + 1;
@@ -276,7 +276,7 @@ TEST(BlockPresenter, OutlineStaysVisibleAtSmallScale) {
     Rig rig(c.window);
     rig.draw(s);
     const std::vector<Colour> shown = seen(rig.grid);
-    const FitRect fit = rig.presenter.picture_rect();
+    const kit::Rect fit = rig.presenter.picture_rect();
     // The sub-pixels of the outline form one rectangle frame: find its bounds.
     int x0 = 1 << 20, x1 = -1, y0 = 1 << 20, y1 = -1;
     for (int y = fit.y; y < fit.y + fit.height; ++y) {
@@ -333,7 +333,7 @@ TEST(BlockPresenter, WholeScalesShowTheScreenExactly) {
     s.draw_box_xor(5, 5, 150, 160);     // a vertical line
     Rig rig(c.window);
     rig.draw(s);
-    const FitRect fit = rig.presenter.picture_rect();
+    const kit::Rect fit = rig.presenter.picture_rect();
     ASSERT_EQ(fit.width, kW * c.scale);
     ASSERT_EQ(fit.height, kH * c.scale);
     const std::vector<Colour> shown = seen(rig.grid);

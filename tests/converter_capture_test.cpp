@@ -117,7 +117,7 @@ TEST_F(CaptureTest, EveryFrameShowsOneOutlineAtTheBoxAndTheGrabSeesTheBarePictur
       return;
     }
     const kit::Outline o = screen.outlines().front();
-    if (o.max_x - o.min_x != 78 || o.max_y - o.min_y != 47 || o.color != 255) bad_frame = true;
+    if (o.rect.width != 79 || o.rect.height != 48 || o.color != 255) bad_frame = true;
     if (seen.empty() || !(seen.back() == o)) seen.push_back(o);
   };
   device_.press(100, scan::kRight);
@@ -127,8 +127,8 @@ TEST_F(CaptureTest, EveryFrameShowsOneOutlineAtTheBoxAndTheGrabSeesTheBarePictur
 
   EXPECT_FALSE(bad_frame);
   ASSERT_GE(seen.size(), 2u);
-  EXPECT_EQ(seen.front(), (kit::Outline{0, 78, 0, 47, 255}));
-  EXPECT_EQ(seen.back().min_x, state_.box.x);
+  EXPECT_EQ(seen.front(), (kit::Outline{{0, 0, 79, 48}, 255}));
+  EXPECT_EQ(seen.back().rect.x, state_.box.x);
   // After the grab outcome the outline is gone and the picture is as the file has it.
   EXPECT_TRUE(kit_.screen().outlines().empty());
   const auto pixels = kit_.screen().pixels();

@@ -9,8 +9,8 @@ namespace {
 
 struct FitCase {
   CellGeometry window;
-  FitRect sub_pixels;  // expected picture in half-block sub-pixels
-  FitRect cells;       // the cells it touches
+  kit::Rect sub_pixels;  // expected picture in half-block sub-pixels
+  kit::Rect cells;       // the cells it touches
 };
 
 // Unknown cell sizes count as 1 x 2 pixels, so a sub-pixel is square and the picture is
@@ -34,7 +34,7 @@ TEST(FitHalfBlocks, PlacesThePictureAsTheTableSays) {
   for (const FitCase& c : kFitCases) {
     SCOPED_TRACE(testing::Message() << c.window.cols << "x" << c.window.rows << " cell "
                                     << c.window.cell_px_w << "x" << c.window.cell_px_h);
-    const FitRect fit = fit_half_blocks(c.window);
+    const kit::Rect fit = fit_half_blocks(c.window);
     EXPECT_EQ(fit, c.sub_pixels) << fit.x << "," << fit.y << " " << fit.width << "x" << fit.height;
     EXPECT_EQ(cells_of_half_blocks(fit), c.cells);
   }
@@ -51,7 +51,7 @@ TEST(FitCentred, IsLargestCentredAndFourByThreeForManyGrids) {
                      << w << "x" << h << " unit " << shape[0] << "x" << shape[1] / 2);
         const double uw = shape[0];
         const double uh = shape[1] / 2;
-        const FitRect f = fit_centred(w, h, uw, uh, kPictureAspect);
+        const kit::Rect f = fit_centred(w, h, uw, uh, kit::kScreenAspect);
         ASSERT_GE(f.width, 1);
         ASSERT_GE(f.height, 1);
         ASSERT_GE(f.x, 0);
@@ -65,8 +65,8 @@ TEST(FitCentred, IsLargestCentredAndFourByThreeForManyGrids) {
         if (f.width > 1 && f.height > 1) {
           const double widest = (f.width + 0.5) * uw / ((f.height - 0.5) * uh);
           const double narrowest = (f.width - 0.5) * uw / ((f.height + 0.5) * uh);
-          EXPECT_LE(narrowest, kPictureAspect);
-          EXPECT_GE(widest, kPictureAspect);
+          EXPECT_LE(narrowest, kit::kScreenAspect);
+          EXPECT_GE(widest, kit::kScreenAspect);
         }
       }
     }
@@ -74,16 +74,16 @@ TEST(FitCentred, IsLargestCentredAndFourByThreeForManyGrids) {
 }
 
 TEST(FitCentred, RejectsUnitsThatAreNotPositive) {
-  EXPECT_EQ(fit_centred(80, 48, 0.0, 1.0, kPictureAspect), FitRect{});
-  EXPECT_EQ(fit_centred(80, 48, 1.0, -1.0, kPictureAspect), FitRect{});
-  EXPECT_EQ(fit_centred(80, 48, 1.0, 1.0, 0.0), FitRect{});
+  EXPECT_EQ(fit_centred(80, 48, 0.0, 1.0, kit::kScreenAspect), kit::Rect{});
+  EXPECT_EQ(fit_centred(80, 48, 1.0, -1.0, kit::kScreenAspect), kit::Rect{});
+  EXPECT_EQ(fit_centred(80, 48, 1.0, 1.0, 0.0), kit::Rect{});
 }
 
 TEST(CellsOfHalfBlocks, CountsACellWhenEitherHalfIsPicture) {
-  EXPECT_EQ(cells_of_half_blocks({3, 1, 4, 2}), (FitRect{3, 0, 4, 2}));
-  EXPECT_EQ(cells_of_half_blocks({3, 1, 4, 1}), (FitRect{3, 0, 4, 1}));
-  EXPECT_EQ(cells_of_half_blocks({0, 2, 4, 3}), (FitRect{0, 1, 4, 2}));
-  EXPECT_EQ(cells_of_half_blocks({0, 0, 0, 3}), FitRect{});
+  EXPECT_EQ(cells_of_half_blocks({3, 1, 4, 2}), (kit::Rect{3, 0, 4, 2}));
+  EXPECT_EQ(cells_of_half_blocks({3, 1, 4, 1}), (kit::Rect{3, 0, 4, 1}));
+  EXPECT_EQ(cells_of_half_blocks({0, 2, 4, 3}), (kit::Rect{0, 1, 4, 2}));
+  EXPECT_EQ(cells_of_half_blocks({0, 0, 0, 3}), kit::Rect{});
 }
 
 }  // namespace

@@ -86,9 +86,14 @@ TEST(KittyPresenter, BoxMoveSendsPlacementsOnly) {
 }
 
 TEST(KittyPresenter, OutlinesOfEveryShapeShowExactly) {
+  // An outline as the program draws it: draw_box_xor's corners, and the colour.
+  struct Drawn {
+    std::int16_t min_x, max_x, min_y, max_y;
+    std::uint8_t color;
+  };
   struct Case {
     const char* what;
-    std::vector<kit::Outline> outlines;
+    std::vector<Drawn> outlines;
     int expect_images;
   };
   const Case cases[] = {
@@ -105,7 +110,7 @@ TEST(KittyPresenter, OutlinesOfEveryShapeShowExactly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     kit::Screen s = noisy_screen();
-    for (const kit::Outline& o : c.outlines) {
+    for (const Drawn& o : c.outlines) {
       s.set_color(o.color);
       s.draw_box_xor(o.min_x, o.max_x, o.min_y, o.max_y);
     }

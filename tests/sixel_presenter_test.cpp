@@ -61,7 +61,7 @@ TEST(SixelEncoder, EverySixBitChannelSurvivesPercent) {
 TEST(SixelEncoder, RectangleDecodesToTheScaledPixels) {
   struct Case {
     PixelScale scale;
-    SixelRect rect;
+    kit::Rect rect;
   };
   const Case cases[] = {
       {{1, 1}, {0, 0, 320, 200}},  // whole screen, last band partial
@@ -73,17 +73,17 @@ TEST(SixelEncoder, RectangleDecodesToTheScaledPixels) {
   const kit::Screen s = noisy_screen();
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.scale.sx << "x" << c.scale.sy << " rect " << c.rect.x
-                                    << "," << c.rect.y << " " << c.rect.w << "x" << c.rect.h);
+                                    << "," << c.rect.y << " " << c.rect.width << "x" << c.rect.height);
     std::string out =
         "\x1b[" + std::to_string(c.rect.y + 1) + ";" + std::to_string(c.rect.x + 1) + "H";
     SixelEncoder enc;
     enc.encode(s.pixels(), s.palette(), c.scale, c.rect, out);
     // One-pixel cells, so the image starts exactly at the rectangle's corner.
-    test::SixelWindow w(c.rect.x + c.rect.w, c.rect.y + c.rect.h + 6, 1, 1);
+    test::SixelWindow w(c.rect.x + c.rect.width, c.rect.y + c.rect.height + 6, 1, 1);
     ASSERT_TRUE(w.feed(out)) << w.error();
-    for (int y = 0; y < c.rect.y + c.rect.h + 6; ++y) {
-      for (int x = 0; x < c.rect.x + c.rect.w; ++x) {
-        const bool inside = x >= c.rect.x && y >= c.rect.y && y < c.rect.y + c.rect.h;
+    for (int y = 0; y < c.rect.y + c.rect.height + 6; ++y) {
+      for (int x = 0; x < c.rect.x + c.rect.width; ++x) {
+        const bool inside = x >= c.rect.x && y >= c.rect.y && y < c.rect.y + c.rect.height;
         const auto got = w.at(x, y);
         if (!inside) {
           ASSERT_FALSE(got) << "painted outside at " << x << "," << y;

@@ -360,7 +360,12 @@ void BlockPresenter::scale_picture() {
 // The outline as a frame of its own at its scaled place, each edge as thick as one screen
 // pixel shows but at least one sub-pixel, so that it never thins away. Each sub-pixel of it
 // takes the outline's exclusive-or of the base pixel under it, as the screen itself would.
-void BlockPresenter::draw_outline(const kit::Outline& o, const Colour* palette_rgb) {
+void BlockPresenter::draw_outline(const kit::Outline& outline, const Colour* palette_rgb) {
+  struct {
+    int min_x, max_x, min_y, max_y;
+    std::uint8_t color;
+  } const o{outline.rect.x, outline.rect.last_x(), outline.rect.y, outline.rect.last_y(),
+            outline.color};
   if (o.min_x > o.max_x || o.min_y > o.max_y) return;
   if (o.max_x < 0 || o.min_x >= kW || o.max_y < 0 || o.min_y >= kH) return;
   const int cx0 = std::max<int>(o.min_x, 0);
@@ -409,7 +414,7 @@ void BlockPresenter::draw_outline(const kit::Outline& o, const Colour* palette_r
 }
 
 int BlockPresenter::picture_rows() const {
-  const FitRect cells = cells_of_half_blocks(fit_);
+  const kit::Rect cells = cells_of_half_blocks(fit_);
   return cells.y + cells.height;
 }
 
@@ -421,7 +426,8 @@ void BlockPresenter::draw(const kit::Screen& screen, std::string& out) {
   base_ = screen;
   for (const kit::Outline& o : screen.outlines()) {
     base_.set_color(o.color);
-    base_.draw_box_xor(o.min_x, o.max_x, o.min_y, o.max_y);
+    auto at = [](int v) { return static_cast<std::int16_t>(v); };
+    base_.draw_box_xor(at(o.rect.x), at(o.rect.last_x()), at(o.rect.y), at(o.rect.last_y()));
   }
   std::array<Colour, 256> palette_rgb{};
   for (std::size_t i = 0; i < 256; ++i) palette_rgb[i] = rgb_of(base_.palette()[i]);

@@ -33,7 +33,7 @@ class BlockPresenter final : public Presenter {
   const std::vector<Colour>& shown() const { return shown_; }
   const CellGeometry& geometry() const { return geometry_; }
   // Where the picture lies, in sub-pixels.
-  const FitRect& picture_rect() const { return fit_; }
+  const kit::Rect& picture_rect() const { return fit_; }
 
  private:
   // How one axis of the 320 x 200 screen maps onto `size` sub-pixels.
@@ -55,7 +55,7 @@ class BlockPresenter final : public Presenter {
   void emit_changes(std::string& out);
 
   CellGeometry geometry_;
-  FitRect fit_;
+  kit::Rect fit_;
   AxisMap x_map_;
   AxisMap y_map_;
 

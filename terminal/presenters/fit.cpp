@@ -5,7 +5,7 @@
 
 namespace vorline::terminal {
 
-FitRect fit_centred(int grid_w, int grid_h, double unit_w, double unit_h, double aspect) {
+kit::Rect fit_centred(int grid_w, int grid_h, double unit_w, double unit_h, double aspect) {
   if (grid_w <= 0 || grid_h <= 0 || !(unit_w > 0.0) || !(unit_h > 0.0) || !(aspect > 0.0)) {
     return {};
   }
@@ -29,13 +29,13 @@ CellShape cell_shape(const CellGeometry& geometry) {
   return {};
 }
 
-FitRect fit_half_blocks(const CellGeometry& geometry) {
+kit::Rect fit_half_blocks(const CellGeometry& geometry) {
   const CellShape cell = cell_shape(geometry);
   if (geometry.cols <= 0 || geometry.rows <= 0) return {};
-  return fit_centred(geometry.cols, 2 * geometry.rows, cell.w, cell.h / 2.0, kPictureAspect);
+  return fit_centred(geometry.cols, 2 * geometry.rows, cell.w, cell.h / 2.0, kit::kScreenAspect);
 }
 
-FitRect cells_of_half_blocks(const FitRect& sub_pixels) {
+kit::Rect cells_of_half_blocks(const kit::Rect& sub_pixels) {
   if (sub_pixels.width <= 0 || sub_pixels.height <= 0) return {};
   const int first_row = sub_pixels.y / 2;
   const int last_row = (sub_pixels.y + sub_pixels.height - 1) / 2;

@@ -4,27 +4,17 @@
 // units. Here it is fitted, as large as it goes and centred, onto a grid of units that need
 // not be square (terminal cells, or half cells for block graphics).
 
+#include "kit/rect.h"
+#include "kit/screen.h"
 #include "terminal/presenters/presenter.h"
 
 namespace vorline::terminal {
-
-// Width over height of the picture as the user should see it.
-inline constexpr double kPictureAspect = 4.0 / 3.0;
-
-// A rectangle of whole grid units: first column and row, width and height.
-struct FitRect {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  friend bool operator==(const FitRect&, const FitRect&) = default;
-};
 
 // The largest rectangle of at most grid_w x grid_h units whose physical shape, with each unit
 // unit_w wide and unit_h tall (any positive measure), is `aspect` (width / height) within
 // rounding, centred in the grid. At least 1 x 1 when the grid has room at all; empty
 // (0 x 0) for an empty grid or a unit size that is not positive.
-FitRect fit_centred(int grid_w, int grid_h, double unit_w, double unit_h, double aspect);
+kit::Rect fit_centred(int grid_w, int grid_h, double unit_w, double unit_h, double aspect);
 
 // The pixels of a cell as far as the shape matters: the measured size, or a cell twice as
 // tall as wide when the terminal did not say.
@@ -37,9 +27,9 @@ CellShape cell_shape(const CellGeometry& geometry);
 // The picture in half-block sub-pixels: a sub-pixel is one cell column wide and half a cell
 // row tall, so the grid is cols x (2 * rows). Sub-pixel row y lies in cell row y / 2, in its
 // top half when y is even.
-FitRect fit_half_blocks(const CellGeometry& geometry);
+kit::Rect fit_half_blocks(const CellGeometry& geometry);
 
 // The cells the half-block picture touches (a cell counts when either half is picture).
-FitRect cells_of_half_blocks(const FitRect& sub_pixels);
+kit::Rect cells_of_half_blocks(const kit::Rect& sub_pixels);
 
 }  // namespace vorline::terminal

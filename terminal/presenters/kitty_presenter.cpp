@@ -15,34 +15,25 @@ constexpr std::size_t kChunk = 4096;  // base64 bytes per command, a multiple of
 
 void append_number(int v, std::string& out) { out += std::to_string(v); }
 
-// A rectangle of picture pixels, inclusive bounds; empty when max < min.
-struct Box {
-  int x0, y0, x1, y1;
-  bool empty() const { return x1 < x0 || y1 < y0; }
-};
+using kit::Rect;
 
-Box clip(int x0, int y0, int x1, int y1) {
-  return {std::max(x0, 0), std::max(y0, 0), std::min(x1, kit::kScreenWidth - 1),
-          std::min(y1, kit::kScreenHeight - 1)};
-}
+constexpr Rect kWholeScreen{0, 0, kit::kScreenWidth, kit::kScreenHeight};
 
 // The outline's rectangle and its inside, as far as they are on the screen.
-Box ring_box(const kit::Outline& o) { return clip(o.min_x, o.min_y, o.max_x, o.max_y); }
-Box inside_box(const kit::Outline& o) {
-  return clip(o.min_x + 1, o.min_y + 1, o.max_x - 1, o.max_y - 1);
-}
-
-bool contains(const Box& b, int x, int y) {
-  return x >= b.x0 && x <= b.x1 && y >= b.y0 && y <= b.y1;
-}
-
-bool overlap(const Box& a, const Box& b) {
-  return !a.empty() && !b.empty() && a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
+Rect ring_box(const kit::Outline& o) { return intersect(o.rect, kWholeScreen); }
+Rect inside_box(const kit::Outline& o) {
+  const Rect inside{o.rect.x + 1, o.rect.y + 1, o.rect.width - 2, o.rect.height - 2};
+  return intersect(inside, kWholeScreen);
 }
 
 // Xors the pixels draw_box_xor changes for this outline: the top and bottom rows clipped on
 // their own, the two side pixels of each row between, each pixel once.
-void xor_outline(std::uint8_t* px, const kit::Outline& o) {
+void xor_outline(std::uint8_t* px, const kit::Outline& outline) {
+  struct {
+    int min_x, max_x, min_y, max_y;
+    std::uint8_t color;
+  } const o{outline.rect.x, outline.rect.last_x(), outline.rect.y, outline.rect.last_y(),
+            outline.color};
   auto flip = [&](int x, int y) {
     if (x < 0 || x >= kit::kScreenWidth || y < 0 || y >= kit::kScreenHeight) return;
     auto& p = px[y * kit::kScreenWidth + x];
@@ -79,11 +70,11 @@ bool split_outlines(const kit::Screen& screen, std::uint8_t* base, std::uint8_t*
   const std::size_t count = pixels.size();
   std::copy(base, base + count, shown);
   for (const kit::Outline& o : outlines) {
-    const Box ring = ring_box(o);
-    const Box inside = inside_box(o);
-    for (int y = ring.y0; y <= ring.y1 && !ring.empty(); ++y) {
-      for (int x = ring.x0; x <= ring.x1; ++x) {
-        if (contains(inside, x, y)) continue;
+    const Rect ring = ring_box(o);
+    const Rect inside = inside_box(o);
+    for (int y = ring.y; y <= ring.last_y() && !ring.empty(); ++y) {
+      for (int x = ring.x; x <= ring.last_x(); ++x) {
+        if (inside.contains(x, y)) continue;
         auto& p = shown[static_cast<std::size_t>(y * kit::kScreenWidth + x)];
         p = static_cast<std::uint8_t>(p ^ o.color);
       }
@@ -299,19 +290,19 @@ void KittyPresenter::draw(const kit::Screen& screen, std::string& out) {
     }
     const kit::Outline& o = outlines[k];
     if (was.up && was.outline == o) continue;
-    const Box ring = ring_box(o);
-    const Box inside = inside_box(o);
+    const Rect ring = ring_box(o);
+    const Rect inside = inside_box(o);
     const int ring_image = ring.empty() ? 0 : inverse_image(o.color, sent_palette_, out);
     if (was.ring_image != 0 && was.ring_image != ring_image) {
       delete_placement(was.ring_image, ring_placement, out);
     }
     if (ring_image != 0) {
-      place(ring_image, ring_placement, ring.x0 * sx, ring.y0 * sy, (ring.x1 - ring.x0 + 1) * sx,
-            (ring.y1 - ring.y0 + 1) * sy, 1, out);
+      place(ring_image, ring_placement, ring.x * sx, ring.y * sy, ring.width * sx,
+            ring.height * sy, 1, out);
     }
     if (!inside.empty()) {
-      place(kBaseImage, inside_placement, inside.x0 * sx, inside.y0 * sy,
-            (inside.x1 - inside.x0 + 1) * sx, (inside.y1 - inside.y0 + 1) * sy, 2, out);
+      place(kBaseImage, inside_placement, inside.x * sx, inside.y * sy, inside.width * sx,
+            inside.height * sy, 2, out);
     } else if (was.inside) {
       delete_placement(kBaseImage, inside_placement, out);
     }

@@ -28,28 +28,28 @@ void append_run(char c, int count, std::string& out) {
 }  // namespace
 
 void SixelEncoder::encode(std::span<const std::uint8_t> pixels, const kit::Palette& palette,
-                          PixelScale scale, const SixelRect& rect, std::string& out) {
-  if (rect.w <= 0 || rect.h <= 0 || !scale.fits()) return;
+                          PixelScale scale, const kit::Rect& rect, std::string& out) {
+  if (rect.width <= 0 || rect.height <= 0 || !scale.fits()) return;
   const int sx = scale.sx;
   const int sy = scale.sy;
 
   // The terminal columns of the rectangle grouped by the picture column they show.
   columns_.clear();
-  for (int x = rect.x; x < rect.x + rect.w;) {
+  for (int x = rect.x; x < rect.x + rect.width;) {
     const int src = x / sx;
-    const int end = std::min(rect.x + rect.w, (src + 1) * sx);
+    const int end = std::min(rect.x + rect.width, (src + 1) * sx);
     columns_.push_back({static_cast<std::uint16_t>(src), static_cast<std::uint16_t>(end - x)});
     x = end;
   }
 
   // P1 = 9: square pixels, as the raster attributes say too; P2 = 1: unset bits stay.
   out += "\x1bP9;1;0q\"1;1;";
-  append_number(rect.w, out);
+  append_number(rect.width, out);
   out += ';';
-  append_number(rect.h, out);
+  append_number(rect.height, out);
   defined_.fill(false);
 
-  for (int band = 0; band < rect.h; band += 6) {
+  for (int band = 0; band < rect.height; band += 6) {
     // The picture rows this band shows, with the band bits each one covers.
     struct Row {
       int src;
@@ -57,7 +57,7 @@ void SixelEncoder::encode(std::span<const std::uint8_t> pixels, const kit::Palet
     };
     Row rows[6];
     int nrows = 0;
-    for (int k = 0; k < 6 && band + k < rect.h; ++k) {
+    for (int k = 0; k < 6 && band + k < rect.height; ++k) {
       const int src = (rect.y + band + k) / sy;
       const auto bit = static_cast<std::uint8_t>(1u << k);
       if (nrows > 0 && rows[nrows - 1].src == src) {

@@ -19,19 +19,10 @@
 #include <vector>
 
 #include "kit/palette.h"
+#include "kit/rect.h"
 #include "terminal/presenters/pixel_scale.h"
 
 namespace vorline::terminal {
-
-// A rectangle of terminal pixels inside the scaled screen (320 sx x 200 sy): first column
-// and row, width and height.
-struct SixelRect {
-  int x = 0;
-  int y = 0;
-  int w = 0;
-  int h = 0;
-  friend bool operator==(const SixelRect&, const SixelRect&) = default;
-};
 
 // The percent a 6-bit channel is sent as, and the channel a percent stands for.
 constexpr int sixel_percent(int v6) { return (v6 * 100 + 31) / 63; }
@@ -39,10 +30,11 @@ constexpr int sixel_channel(int percent) { return (percent * 63 + 50) / 100; }
 
 class SixelEncoder {
  public:
-  // Appends the sixel image of `rect` of the screen `pixels` (320 x 200 colour indices)
-  // scaled by `scale`. Nothing is appended for an empty rectangle.
+  // Appends the sixel image of `rect`, in terminal pixels of the scaled screen (320 sx x
+  // 200 sy), of the screen `pixels` (320 x 200 colour indices) scaled by `scale`. Nothing is
+  // appended for an empty rectangle.
   void encode(std::span<const std::uint8_t> pixels, const kit::Palette& palette, PixelScale scale,
-              const SixelRect& rect, std::string& out);
+              const kit::Rect& rect, std::string& out);
 
  private:
   struct Span {

@@ -57,13 +57,13 @@ void SixelPresenter::resize(const CellGeometry& geometry) {
   layout_ = next;
 }
 
-void SixelPresenter::send_rect(const kit::Screen& screen, const SixelRect& rect, std::string& out) {
+void SixelPresenter::send_rect(const kit::Screen& screen, const kit::Rect& rect, std::string& out) {
   append_cursor(layout_.row + rect.y / geometry_.cell_px_h,
                 layout_.col + rect.x / geometry_.cell_px_w, out);
   encoder_.encode(screen.pixels(), screen.palette(), layout_.scale, rect, out);
 }
 
-void SixelPresenter::changed_rects(const kit::Screen& screen, std::vector<SixelRect>& rects) {
+void SixelPresenter::changed_rects(const kit::Screen& screen, std::vector<kit::Rect>& rects) {
   rects.clear();
   const int cw = geometry_.cell_px_w;
   const int ch = geometry_.cell_px_h;
@@ -137,7 +137,7 @@ void SixelPresenter::changed_rects(const kit::Screen& screen, std::vector<SixelR
 
 void SixelPresenter::draw(const kit::Screen& screen, std::string& out) {
   if (!layout_.scale.fits() || !screen.graphics()) return;
-  const SixelRect whole{0, 0, layout_.width, layout_.height};
+  const kit::Rect whole{0, 0, layout_.width, layout_.height};
   const bool full = !drawn_ || screen.palette() != sent_palette_;
   if (full) {
     // An image of the old size or place would stay beside the new one.
@@ -148,11 +148,11 @@ void SixelPresenter::draw(const kit::Screen& screen, std::string& out) {
     changed_rects(screen, rects_);
     if (rects_.empty()) return;
     long area = 0;
-    for (const SixelRect& r : rects_) area += long{r.w} * r.h;
-    if (area * 100 > long{whole.w} * whole.h * kFullFramePercent) {
+    for (const kit::Rect& r : rects_) area += long{r.width} * r.height;
+    if (area * 100 > long{whole.width} * whole.height * kFullFramePercent) {
       send_rect(screen, whole, out);
     } else {
-      for (const SixelRect& r : rects_) send_rect(screen, r, out);
+      for (const kit::Rect& r : rects_) send_rect(screen, r, out);
     }
   }
   std::copy(screen.pixels().begin(), screen.pixels().end(), sent_.begin());

@@ -52,9 +52,9 @@ class SixelPresenter final : public Presenter {
   static Layout layout_for(const CellGeometry& geometry, int max_image_w, int max_image_h);
 
  private:
-  void send_rect(const kit::Screen& screen, const SixelRect& rect, std::string& out);
+  void send_rect(const kit::Screen& screen, const kit::Rect& rect, std::string& out);
   // The cell-aligned rectangles (in image pixels) that cover every changed pixel.
-  void changed_rects(const kit::Screen& screen, std::vector<SixelRect>& rects);
+  void changed_rects(const kit::Screen& screen, std::vector<kit::Rect>& rects);
 
   int max_image_w_;
   int max_image_h_;
@@ -66,7 +66,7 @@ class SixelPresenter final : public Presenter {
   kit::Palette sent_palette_{};
   SixelEncoder encoder_;
   std::vector<std::uint8_t> dirty_cells_;
-  std::vector<SixelRect> rects_;
+  std::vector<kit::Rect> rects_;
 };
 
 }  // namespace vorline::terminal

@@ -18,12 +18,13 @@
 #include <vector>
 
 #include "kit/pcx_writer.h"
+#include "kit/screen.h"
 
 namespace {
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 200;
-constexpr double kPixelAspect = 1.2;  // a pixel's height on the screen over its width
+using vorline::kit::kPixelAspect;  // a pixel's height on the screen over its width
 
 // Distance on the screen, in pixel widths, of (dx, dy) pixels.
 double screen_distance(double dx, double dy) { return std::hypot(dx, dy * kPixelAspect); }

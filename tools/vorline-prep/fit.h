@@ -4,11 +4,13 @@
 #include <span>
 #include <vector>
 
+#include "kit/screen.h"
+
 namespace vorline::prep {
 
-// 320 x 200 filled a 4:3 display, so a screen pixel is 1.2 times as tall as it is wide:
-// (3 / 200) / (4 / 320) = 1.2.
-inline constexpr double kPixelAspect = 1.2;
+// 320 x 200 filled a 4:3 display, so a screen pixel is kit::kPixelAspect = 1.2 times as
+// tall as it is wide.
+using kit::kPixelAspect;
 
 struct Size {
   int width = 0;
