@@ -15,6 +15,7 @@
 #include "kit/screen.h"
 #include "kit/write_all.h"
 #include "terminal/presenters/graphics_probe.h"
+#include "terminal/presenters/reported_figures.h"
 #include "terminal/session/restore.h"
 #include "terminal/session/session.h"
 #include "terminal/tty.h"
@@ -158,10 +159,12 @@ void TerminalDevice::take_keyboard(bool on) {
     send(push);
   }
   geometry_ = window_geometry(fd_);
-  if (features_.graphics.cell_px_w <= 0 && features_.graphics.text_px_w > 0 && geometry_.cols > 0 &&
-      geometry_.rows > 0) {
-    features_.graphics.cell_px_w = features_.graphics.text_px_w / geometry_.cols;
-    features_.graphics.cell_px_h = features_.graphics.text_px_h / geometry_.rows;
+  if (features_.graphics.cell_px_w <= 0) {
+    const CellPixels cell = cell_of_area(features_.graphics.text_px_w,
+                                         features_.graphics.text_px_h, geometry_.cols,
+                                         geometry_.rows);
+    features_.graphics.cell_px_w = cell.w;
+    features_.graphics.cell_px_h = cell.h;
   }
   kind_ = presenter_kind_for(features_, geometry_);
   presenter_ = make_presenter(kind_, features_.graphics, geometry_);

@@ -9,6 +9,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "terminal/presenters/reported_figures.h"
+
 namespace vorline::terminal {
 
 int open_terminal(int given) {
@@ -76,10 +78,9 @@ CellGeometry window_geometry(int fd) {
   }
   g.cols = ws.ws_col;
   g.rows = ws.ws_row;
-  if (ws.ws_xpixel != 0 && ws.ws_ypixel != 0) {
-    g.cell_px_w = ws.ws_xpixel / ws.ws_col;
-    g.cell_px_h = ws.ws_ypixel / ws.ws_row;
-  }
+  const CellPixels cell = cell_of_area(ws.ws_xpixel, ws.ws_ypixel, ws.ws_col, ws.ws_row);
+  g.cell_px_w = cell.w;
+  g.cell_px_h = cell.h;
   return g;
 }
 

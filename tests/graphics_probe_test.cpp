@@ -154,10 +154,35 @@ TEST(GraphicsProbe, KittyErrorMeansNoKittyGraphics) {
   EXPECT_TRUE(got.ignored.empty());
 }
 
-TEST(GraphicsProbe, OverlongNumbersDoNotOverflow) {
-  const Probed got = probe("\x1b[?1;0;99999999999999999999S\x1b[?62;c", 100);
-  EXPECT_TRUE(got.done);
-  EXPECT_EQ(got.caps.colour_registers, 1'000'000);
+// A figure out of sane bounds is one the terminal did not tell: cells of 1 ... 512 pixels,
+// 1 ... 65536 colour registers, sixel images of 1 ... 65535 pixels each way.
+TEST(GraphicsProbe, FiguresOutOfBoundsAreNotTold) {
+  struct Case {
+    const char* reply;
+    GraphicsCaps want;
+  };
+  const Case cases[] = {
+      {"\x1b[?1;0;99999999999999999999S", {}},  // overlong: no overflow either
+      {"\x1b[?1;0;65536S", {.colour_registers = 65536}},
+      {"\x1b[?1;0;65537S", {}},
+      {"\x1b[?1;0;0S", {}},
+      {"\x1b[?2;0;4096;4096S", {.sixel_max_w = 4096, .sixel_max_h = 4096}},
+      {"\x1b[?2;0;70000;1000S", {}},
+      {"\x1b[?2;0;1000;0S", {}},
+      {"\x1b[6;400;400t", {.cell_px_w = 400, .cell_px_h = 400}},
+      {"\x1b[6;512;1t", {.cell_px_w = 1, .cell_px_h = 512}},
+      {"\x1b[6;513;10t", {}},
+      {"\x1b[6;20;0t", {}},
+      {"\x1b[6;1000000;1000000t", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.reply)));
+    const Probed got = probe(std::string(c.reply) + "\x1b[?62;c", 100);
+    EXPECT_TRUE(got.done);
+    GraphicsCaps want = c.want;
+    want.answered = true;
+    EXPECT_EQ(got.caps, want);
+  }
 }
 
 TEST(ChoosePresenter, FallsBackWhenPixelsCannotBeShown) {
@@ -210,6 +235,9 @@ TEST(CellPixels, KernelFirstThenTheAnswers) {
       {{100, 40, 6, 13}, with16, {100, 40, 6, 13}},  // the kernel said (xterm: 604 x 524)
       {{100, 40, 0, 0}, with16, {100, 40, 10, 22}},
       {{100, 40, 0, 0}, with14, {100, 40, 9, 21}},
+      // A text area whose cells would be larger than any font's is no answer.
+      {{100, 40, 0, 0}, {.text_px_w = 1'000'000, .text_px_h = 1'000'000}, {100, 40, 0, 0}},
+      {{100, 40, 0, 0}, {.text_px_w = 51'300, .text_px_h = 800}, {100, 40, 0, 0}},
       {{100, 40, 0, 0}, GraphicsCaps{}, {100, 40, 0, 0}},
   };
   for (const Case& c : cases) EXPECT_EQ(with_cell_pixels(c.kernel, c.caps), c.want);

@@ -35,6 +35,7 @@
 #include "support/sixel_decoder.h"
 #include "support/test_screens.h"
 #include "terminal/presenters/kitty_presenter.h"
+#include "terminal/presenters/pixel_scale.h"
 #include "terminal/presenters/sixel_presenter.h"
 #include "terminal/presenters/text_presenter.h"
 #include "terminal/run_on_terminal.h"
@@ -1149,6 +1150,82 @@ TEST_P(PixelTerminal, ResizeChangesPresenterWhenThePictureNoLongerFits) {
   ASSERT_TRUE(p.wait_exit());
   expect_restored(p);
   EXPECT_EQ(p.modes().images_left_on_leaving, 0);
+}
+
+// Terminals that report figures no font or screen has, and windows far larger than any
+// screen: the picture is drawn at once (at most 4096 pixels each way, or in blocks where a
+// figure is out of bounds and so not told), and the keys work.
+TEST_F(PtyTest, AbsurdCellsAndHugeWindowsDrawPromptlyAndTheKeysWork) {
+  struct Case {
+    const char* name;
+    PtyGraphics graphics;
+    int cols, rows;
+    int cell_w, cell_h;  // as CSI 16 t answers; TIOCGWINSZ has no pixel size
+    const char* title;
+  };
+  const Case cases[] = {
+      {"sixel, 400 px cells", PtyGraphics::kSixel, 100, 40, 400, 400, "vorline - sixel"},
+      {"kitty, 400 px cells", PtyGraphics::kKitty, 100, 40, 400, 400, "vorline - kitty graphics"},
+      {"kitty, 10^6 px cells", PtyGraphics::kKitty, 100, 40, 1'000'000, 1'000'000,
+       "vorline - text blocks"},
+      {"kitty, 1000 x 1000 cells", PtyGraphics::kKitty, 1000, 1000, 10, 20,
+       "vorline - kitty graphics"},
+      {"kitty, 65535 x 65535 cells", PtyGraphics::kKitty, 65535, 65535, 10, 20,
+       "vorline - kitty graphics"},
+      {"sixel, 65535 x 65535 cells", PtyGraphics::kSixel, 65535, 65535, 10, 20,
+       "vorline - sixel"},
+      {"blocks, 65535 x 65535 cells", PtyGraphics::kNone, 65535, 65535, 10, 20,
+       "vorline - text blocks"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool kitty = c.graphics == PtyGraphics::kKitty;
+    PtyOptions o = options(kitty);
+    o.graphics = c.graphics;
+    o.cols = c.cols;
+    o.rows = c.rows;
+    o.cell_w = c.cell_w;
+    o.cell_h = c.cell_h;
+    PtyProcess p(o);
+    const auto entered = p.wait_for(kEnterAlternate);
+    ASSERT_TRUE(entered);
+    const char* drawn = std::string_view(c.title) == "vorline - sixel"            ? "\x1bP"
+                        : std::string_view(c.title) == "vorline - kitty graphics" ? "\x1b_Ga=t"
+                                                                                  : "\xe2\x96";
+    ASSERT_TRUE(p.wait_for(drawn, *entered)) << "nothing drawn";
+    EXPECT_EQ(p.modes().title, c.title);
+    // Kitty images no larger than 4096 pixels each way.
+    const std::string out = p.output();
+    const std::regex size("a=t,i=[0-9]+,f=24,s=([0-9]+),v=([0-9]+)");
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), size);
+         it != std::sregex_iterator(); ++it) {
+      EXPECT_LE(std::stoi((*it)[1].str()), terminal::kMaxDrawnPx);
+      EXPECT_LE(std::stoi((*it)[2].str()), terminal::kMaxDrawnPx);
+    }
+
+    // Right moves the box, Enter grabs, Enter writes the text file and ends.
+    if (kitty) {
+      p.send("\x1b[C");
+      std::this_thread::sleep_for(milliseconds(200));
+      p.send("\x1b[1;1:3C");
+    } else {
+      hold_legacy(p, "\x1b[C", 6);
+    }
+    let_go();
+    const std::size_t mark = p.output_size();
+    p.send(kitty ? kKittyEnter : "\r");
+    ASSERT_TRUE(p.wait_for("\x1b[23;0t", mark)) << "no grab: the capture screen's title stays";
+    let_go();
+    p.send(kitty ? kKittyEnter : "\r");
+    const auto status = p.wait_exit();
+    ASSERT_TRUE(status) << "still running";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    const auto box = find_box(read_file(text_path()), 8, false, 0);
+    ASSERT_TRUE(box) << "no text picture written";
+    EXPECT_GT(box->x, 0);
+    expect_restored(p);
+    EXPECT_TRUE(p.modes().kitty_images.empty());
+  }
 }
 
 // Where images cannot get through, or the terminal would print the queries, a terminal that

@@ -44,6 +44,11 @@ TEST(PixelScale, LargestWholeScaleNearFourByThree) {
       {640, 400, {2, 2}},    {960, 600, {3, 3}},   {960, 800, {3, 4}},   {1280, 799, {3, 3}},
       {1280, 800, {3, 4}},   {1280, 1000, {4, 5}}, {1600, 1200, {5, 6}}, {1920, 1080, {4, 5}},
       {3840, 2160, {8, 10}},
+      // At most 4096 pixels each way, however large the space (and no overflow on the way).
+      {4096, 4096, {12, 14}},
+      {1'000'000, 1'000'000, {12, 14}},
+      {2'147'483'647, 2'147'483'647, {12, 14}},
+      {2'147'483'647, 1080, {4, 5}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(choose_pixel_scale(c.w, c.h), c.want) << c.w << " x " << c.h;

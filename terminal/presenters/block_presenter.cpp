@@ -11,8 +11,8 @@ using Colour = BlockPresenter::Colour;
 
 constexpr int kW = kit::kScreenWidth;
 constexpr int kH = kit::kScreenHeight;
-// A window claiming more than this is drawn in its top-left part only; it keeps the buffers
-// of an absurd size report within reason.
+// A window claiming more than this is drawn in a part of this size in its middle; it keeps
+// the buffers and the cost of a redraw (some 25 ms at this size) within reason.
 constexpr int kMaxCols = 1000;
 constexpr int kMaxRows = 500;
 constexpr Colour kBlack = 0x000000;
@@ -272,6 +272,9 @@ void BlockPresenter::resize(const CellGeometry& geometry) {
   geometry_ = geometry;
   geometry_.cols = std::clamp(geometry.cols, 0, kMaxCols);
   geometry_.rows = std::clamp(geometry.rows, 0, kMaxRows);
+  origin_col_ = std::max(0, (geometry.cols - geometry_.cols) / 2);
+  origin_row_ = std::max(0, (geometry.rows - geometry_.rows) / 2);
+  window_cols_ = std::max(geometry.cols, 0);
   fit_ = fit_half_blocks(geometry_);
   x_map_ = make_axis(kW, fit_.width);
   y_map_ = make_axis(kH, fit_.height);
@@ -415,7 +418,7 @@ void BlockPresenter::draw_outline(const kit::Outline& outline, const Colour* pal
 
 int BlockPresenter::picture_rows() const {
   const kit::Rect cells = cells_of_half_blocks(fit_);
-  return cells.y + cells.height;
+  return origin_row_ + cells.y + cells.height;
 }
 
 void BlockPresenter::draw(const kit::Screen& screen, std::string& out) {
@@ -475,10 +478,11 @@ void BlockPresenter::emit_changes(std::string& out) {
     for (int c = 0; c < cols; ++c) {
       const auto uc = static_cast<std::size_t>(c);
       if (!repaint && top[uc] == old_top[uc] && bottom[uc] == old_bottom[uc]) continue;
-      move_to(out, pen, r, c);
+      const int col = origin_col_ + c;
+      move_to(out, pen, origin_row_ + r, col);
       put_cell(out, pen, top[uc], bottom[uc]);
       // At the last column the cursor waits to wrap; where it then is, is not relied on.
-      pen.col = c + 1 < cols ? c + 1 : -1;
+      pen.col = col + 1 < window_cols_ ? col + 1 : -1;
       if (pen.col < 0) pen.row = -1;
     }
   }

@@ -54,7 +54,11 @@ class BlockPresenter final : public Presenter {
   void draw_outline(const kit::Outline& outline, const Colour* palette_rgb);
   void emit_changes(std::string& out);
 
-  CellGeometry geometry_;
+  CellGeometry geometry_;  // the part of the window drawn in
+  // Where that part lies in the window: a window larger than the part is drawn in its middle.
+  int origin_col_ = 0;
+  int origin_row_ = 0;
+  int window_cols_ = 0;
   kit::Rect fit_;
   AxisMap x_map_;
   AxisMap y_map_;

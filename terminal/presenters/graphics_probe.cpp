@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "terminal/presenters/reported_figures.h"
+
 
 namespace vorline::terminal {
 
@@ -18,17 +20,22 @@ bool GraphicsProbe::take_csi(const Reply& r) {
   }
   if (r.marker == '?' && r.final_byte == 'S' && p.size() >= 2) {
     // XTSMGRAPHICS: item; status (0 success); values.
-    if (p[1] == 0 && p[0] == 1 && p.size() >= 3) caps_.colour_registers = p[2];
+    if (p[1] == 0 && p[0] == 1 && p.size() >= 3) {
+      caps_.colour_registers = believed_count(p[2], kMaxColourRegisters);
+    }
     if (p[1] == 0 && p[0] == 2 && p.size() >= 4) {
-      caps_.sixel_max_w = p[2];
-      caps_.sixel_max_h = p[3];
+      const int w = believed_count(p[2], kMaxImageExtentPx);
+      const int h = believed_count(p[3], kMaxImageExtentPx);
+      caps_.sixel_max_w = w > 0 && h > 0 ? w : 0;
+      caps_.sixel_max_h = w > 0 && h > 0 ? h : 0;
     }
     return p[0] == 1 || p[0] == 2;
   }
   if (r.marker == 0 && r.final_byte == 't' && p.size() >= 3) {
     if (p[0] == 6) {
-      caps_.cell_px_h = p[1];
-      caps_.cell_px_w = p[2];
+      const CellPixels cell = believed_cell(p[2], p[1]);
+      caps_.cell_px_w = cell.w;
+      caps_.cell_px_h = cell.h;
       return true;
     }
     if (p[0] == 4) {
@@ -73,9 +80,10 @@ CellGeometry with_cell_pixels(CellGeometry g, const GraphicsCaps& caps) {
   if (caps.cell_px_w > 0 && caps.cell_px_h > 0) {
     g.cell_px_w = caps.cell_px_w;
     g.cell_px_h = caps.cell_px_h;
-  } else if (caps.text_px_w > 0 && caps.text_px_h > 0 && g.cols > 0 && g.rows > 0) {
-    g.cell_px_w = caps.text_px_w / g.cols;
-    g.cell_px_h = caps.text_px_h / g.rows;
+  } else {
+    const CellPixels cell = cell_of_area(caps.text_px_w, caps.text_px_h, g.cols, g.rows);
+    g.cell_px_w = cell.w;
+    g.cell_px_h = cell.h;
   }
   return g;
 }

@@ -1,5 +1,6 @@
 #include "terminal/presenters/pixel_scale.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "kit/screen.h"
@@ -16,6 +17,8 @@ int shape_error(int sx, int sy) { return std::abs(10 * sy - 12 * sx) * 60 / sx; 
 }  // namespace
 
 PixelScale choose_pixel_scale(int avail_w, int avail_h) {
+  avail_w = std::min(avail_w, kMaxDrawnPx);
+  avail_h = std::min(avail_h, kMaxDrawnPx);
   if (avail_w < kit::kScreenWidth || avail_h < kit::kScreenHeight) return {};
   const int max_sx = avail_w / kit::kScreenWidth;
   auto fits = [&](int sx, int sy) {

@@ -7,6 +7,11 @@
 
 namespace vorline::terminal {
 
+// At most this many terminal pixels of the picture each way, whatever room the window has:
+// a redraw of a very large window then costs what a 4K screen's does (some 25 ms), and the
+// picture is drawn at the largest scale within it, centred.
+inline constexpr int kMaxDrawnPx = 4096;
+
 struct PixelScale {
   int sx = 0;  // 0: the screen does not fit at all
   int sy = 0;
@@ -14,7 +19,7 @@ struct PixelScale {
   friend bool operator==(const PixelScale&, const PixelScale&) = default;
 };
 
-// The scale for a space of avail_w x avail_h terminal pixels: first the largest sx whose
+// The scale for a space of avail_w x avail_h terminal pixels (each at most kMaxDrawnPx): first the largest sx whose
 // ideal sy = round(1.2 * sx) fits; then, if one fits, a larger block (sy between sx and
 // round(1.2 * sx)) whose shape is no further from 1.2 than that one's. So a 960 x 600 space
 // gets (3,3), not (2,2), and 1920 x 1080 gets (4,5), not the flatter (5,5).
