@@ -536,6 +536,50 @@ TEST_F(PtyTest, TheUserScreenIsKeptOnEveryWayOut) {
   }
 }
 
+// The terminal's identity comes from the real takeover burst: its XTVERSION answer, read
+// through the terminal, over what the environment says; a multiplexer that names itself
+// keeps the pixels away.
+TEST_F(PtyTest, TheTerminalNamesItselfInTheTakeoverBurst) {
+  struct Case {
+    const char* xtversion;  // "": the terminal does not answer
+    const char* term;
+    const char* name;
+    const char* version;
+    bool blocks_pixels;
+  };
+  const Case cases[] = {
+      {"kitty(0.26.5)", "xterm-kitty", "kitty", "0.26.5", false},
+      {"XTerm(379)", "xterm-256color", "xterm", "379", false},
+      {"", "xterm-256color", "xterm", "", false},
+      {"tmux 3.3a", "xterm-256color", "tmux", "3.3a", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.xtversion);
+    PtyOptions o = options(false);
+    o.xtversion = c.xtversion;
+    o.term = c.term;
+    o.run_in_child = [c]() noexcept {
+      // Only TERM and the answers count here, whatever the tests run in.
+      terminal::Environment env = terminal::process_environment();
+      env.term_program.clear();
+      env.tmux.clear();
+      env.sty.clear();
+      terminal::TerminalDevice device(env, {});
+      device.take_keyboard(true);
+      const terminal::TerminalFeatures f = device.features();
+      device.take_keyboard(false);
+      const bool right = f.identity.name == c.name && f.identity.version == c.version &&
+                         f.quirks.blocks_pixels == c.blocks_pixels;
+      ::_exit(right ? 0 : 1);
+    };
+    PtyProcess p(o);
+    const auto status = p.wait_exit();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    EXPECT_EQ(p.modes().kitty_main, 0);
+  }
+}
+
 // The ways out that the program itself never takes, on the device itself: an exception that
 // nobody catches (std::terminate), and exit() while the terminal is held (atexit).
 TEST_F(PtyTest, AnUncaughtExceptionOrAnExitRestoresTheTerminal) {

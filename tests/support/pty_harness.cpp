@@ -404,6 +404,8 @@ void PtyProcess::scan_locked() {
       for (int k = 0; k < n && !stack.empty(); ++k) {
         stack.pop_back();
       }
+    } else if (final_byte == 'q' && params == ">" && !options_.xtversion.empty()) {
+      replies += "\x1bP>|" + options_.xtversion + "\x1b\\";
     } else if (final_byte == 'c' || final_byte == 'S' || final_byte == 't') {
       replies += csi_reply_locked(params, final_byte);
     } else if ((final_byte == 'h' || final_byte == 'l') && params == "?1049") {

@@ -46,6 +46,8 @@ struct PtyOptions {
   int cell_w = 10;
   int cell_h = 20;
   std::string term = "xterm-256color";  // TERM in the program's environment
+  // What the terminal answers to XTVERSION (CSI > q), as DCS > | text ST; empty: no answer.
+  std::string xtversion;
   // Where the program's standard output goes instead of the terminal (empty: the terminal).
   std::string stdout_path;
   std::string cwd;
