@@ -1,0 +1,88 @@
+// A full redraw of the graphics screen by each presenter, as after a resize or a stop and
+// SIGCONT, in windows from an ordinary one to the largest a terminal can report, and with
+// cells as large as a terminal's report is believed. Each redraw should stay near 50 ms or
+// less whatever the window: pixel presenters draw at most kMaxDrawnPx each way, the blocks
+// at most 1000 x 500 cells.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/palette.h"
+#include "kit/screen.h"
+#include "terminal/presenters/block_presenter.h"
+#include "terminal/presenters/kitty_presenter.h"
+#include "terminal/presenters/sixel_presenter.h"
+
+namespace {
+
+namespace kit = vorline::kit;
+namespace terminal = vorline::terminal;
+
+// A shaded picture with texture, and the capture box on it.
+kit::Screen picture() {
+  kit::Screen s;
+  s.set_mode(kit::kGraphicsMode);
+  kit::Palette palette{};
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    palette[i] = {static_cast<std::uint8_t>(i / 4), static_cast<std::uint8_t>((i * 3) % 64),
+                  static_cast<std::uint8_t>((i * 7) % 64)};
+  }
+  s.set_palette(palette);
+  std::vector<std::uint8_t> row(kit::kScreenWidth);
+  for (int y = 0; y < kit::kScreenHeight; ++y) {
+    for (int x = 0; x < kit::kScreenWidth; ++x) {
+      row[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>((x / 2 + y / 3 + (x * y) % 7) & 0xFF);
+    }
+    s.put_row(0, y, row);
+  }
+  s.draw_box_xor(10, 90, 10, 60);
+  return s;
+}
+
+enum Kind { kBlocks, kSixel, kKitty };
+
+std::unique_ptr<terminal::Presenter> make(Kind kind) {
+  switch (kind) {
+    case kKitty:
+      return std::make_unique<terminal::KittyPresenter>();
+    case kSixel:
+      return std::make_unique<terminal::SixelPresenter>();
+    case kBlocks:
+      break;
+  }
+  return std::make_unique<terminal::BlockPresenter>();
+}
+
+// Arguments: presenter, columns, rows, cell width, cell height.
+void BM_FullRedraw(benchmark::State& state) {
+  const kit::Screen screen = picture();
+  const terminal::CellGeometry g{static_cast<int>(state.range(1)), static_cast<int>(state.range(2)),
+                                 static_cast<int>(state.range(3)), static_cast<int>(state.range(4))};
+  std::string out;
+  for (auto _ : state) {
+    auto p = make(static_cast<Kind>(state.range(0)));
+    p->resize(g);
+    out.clear();
+    p->draw(screen, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["bytes"] = static_cast<double>(out.size());
+}
+
+void windows(benchmark::internal::Benchmark* b) {
+  for (const int kind : {kBlocks, kSixel, kKitty}) {
+    b->Args({kind, 100, 40, 10, 20});      // an ordinary window
+    b->Args({kind, 384, 140, 10, 20});     // a 4K screen
+    b->Args({kind, 1000, 1000, 10, 20});   // larger than any screen
+    b->Args({kind, 65535, 65535, 10, 20});  // the largest a window can report
+    b->Args({kind, 100, 40, 400, 400});    // cells near the largest believed
+  }
+}
+
+BENCHMARK(BM_FullRedraw)->Apply(windows)->Unit(benchmark::kMillisecond);
+
+}  // namespace
