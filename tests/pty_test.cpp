@@ -762,11 +762,14 @@ struct StopCase {
 
 void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
-class StopAndContinue : public PtyTest,
-                        public testing::WithParamInterface<std::tuple<StopCase, bool>> {};
+// Stopped in capture mode, or with the grab's text shown (text mode): the same screen comes
+// back.
+class StopAndContinue
+    : public PtyTest,
+      public testing::WithParamInterface<std::tuple<StopCase, bool, bool>> {};
 
 TEST_P(StopAndContinue, GivesTheTerminalBackAndTakesItAgain) {
-  const auto& [stop, kitty] = GetParam();
+  const auto& [stop, kitty, text_mode] = GetParam();
   PtyOptions o = options(kitty);
   if (kitty) {
     o.graphics = PtyGraphics::kKitty;  // images to take away and to send again
@@ -776,6 +779,12 @@ TEST_P(StopAndContinue, GivesTheTerminalBackAndTakesItAgain) {
   const auto entered = p.wait_for(kEnterAlternate);
   ASSERT_TRUE(entered);
   ASSERT_TRUE(p.wait_for(drawn, *entered));
+  if (text_mode) {
+    const std::size_t grab = p.output_size();
+    p.send(kitty ? kKittyEnter : "\r");
+    ASSERT_EQ(wait_text(p, grab), expected_text(0, 0, 8, false, 0));
+    let_go();
+  }
   const termios raw = p.settings();
   ASSERT_FALSE(same_settings(raw, p.initial_settings()));
 
@@ -804,34 +813,48 @@ TEST_P(StopAndContinue, GivesTheTerminalBackAndTakesItAgain) {
   p.signal(SIGCONT);
   const auto again = p.wait_for(kEnterAlternate, mark);
   ASSERT_TRUE(again) << "the alternate screen is not taken again";
-  ASSERT_TRUE(p.wait_for(drawn, *again)) << "no redraw";
+  if (text_mode) {
+    EXPECT_EQ(wait_text(p, *again), expected_text(0, 0, 8, false, 0)) << "no redraw";
+  } else {
+    ASSERT_TRUE(p.wait_for(drawn, *again)) << "no redraw";
+  }
   TerminalModes m = p.modes();
   EXPECT_TRUE(m.alternate);
   EXPECT_EQ(m.kitty_main, kitty ? 1 : 0);
   EXPECT_EQ(m.kitty_alternate, kitty ? 1 : 0);
-  EXPECT_EQ(m.title_depth, 1);
+  EXPECT_EQ(m.title_depth, text_mode ? 0 : 1);
   EXPECT_TRUE(same_settings(p.settings(), raw)) << "not in raw mode again";
 
-  // The keys work as before: the box moves, Enter grabs, Enter writes.
-  if (kitty) {
-    p.send("\x1b[C");
-    std::this_thread::sleep_for(milliseconds(200));
-    p.send("\x1b[1;1:3C");
+  // The keys work as before: in capture mode the box moves and Enter grabs; in text mode N
+  // reverses the text; then Enter writes it.
+  std::string want;
+  if (text_mode) {
+    const std::size_t command = p.output_size();
+    p.send(kitty ? "\x1b[110u\x1b[110;1:3u" : "n");
+    want = expected_text(0, 0, 8, true, 0);
+    EXPECT_EQ(wait_text(p, command), want);
   } else {
-    hold_legacy(p, "\x1b[C", 6);
+    if (kitty) {
+      p.send("\x1b[C");
+      std::this_thread::sleep_for(milliseconds(200));
+      p.send("\x1b[1;1:3C");
+    } else {
+      hold_legacy(p, "\x1b[C", 6);
+    }
+    let_go();
+    const std::size_t grab = p.output_size();
+    p.send(kitty ? kKittyEnter : "\r");
+    const auto box = find_box(wait_text(p, grab), 8, false, 0);
+    ASSERT_TRUE(box);
+    EXPECT_GT(box->x, 0);
+    want = expected_text(box->x, 0, 8, false, 0);
   }
-  let_go();
-  std::size_t grab = p.output_size();
-  p.send(kitty ? kKittyEnter : "\r");
-  const auto box = find_box(wait_text(p, grab), 8, false, 0);
-  ASSERT_TRUE(box);
-  EXPECT_GT(box->x, 0);
   let_go();
   p.send(kitty ? kKittyEnter : "\r");
   const auto status = p.wait_exit();
   ASSERT_TRUE(status);
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
-  EXPECT_EQ(read_file(text_path()), expected_text(box->x, 0, 8, false, 0));
+  EXPECT_EQ(read_file(text_path()), want);
   expect_restored(p);
   m = p.modes();
   EXPECT_TRUE(m.kitty_images.empty());
@@ -845,12 +868,14 @@ const StopCase kStops[] = {
     {"sigstop", SIGSTOP, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Stops, StopAndContinue,
-                         testing::Combine(testing::ValuesIn(kStops), testing::Bool()),
-                         [](const testing::TestParamInfo<std::tuple<StopCase, bool>>& p) {
-                           return std::string(std::get<0>(p.param).name) +
-                                  (std::get<1>(p.param) ? "_kitty" : "_legacy");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Stops, StopAndContinue,
+    testing::Combine(testing::ValuesIn(kStops), testing::Bool(), testing::Bool()),
+    [](const testing::TestParamInfo<std::tuple<StopCase, bool, bool>>& p) {
+      return std::string(std::get<0>(p.param).name) +
+             (std::get<1>(p.param) ? "_kitty" : "_legacy") +
+             (std::get<2>(p.param) ? "_text" : "_capture");
+    });
 
 // The terminal window closes under the program: it ends as SIGHUP ends it, also when it was
 // started with SIGHUP ignored (nohup), where only the dead terminal tells: every read finds
