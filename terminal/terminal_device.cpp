@@ -50,7 +50,11 @@ void watch_resizes(bool on) {
 std::string takeover_queries(const Quirks& quirks) {
   std::string s = kKittyQuery;
   if (!quirks.prints_unknown_strings) {
-    s += kGraphicsQueries;
+    // A multiplexer passes no image through, and would show the queries or take the kitty
+    // graphics string for the pane's title: it is asked none.
+    if (!quirks.blocks_pixels) {
+      s += kGraphicsQueries;
+    }
     s += kXtversionQuery;
   }
   s += kPrimaryAttributesQuery;
@@ -86,6 +90,7 @@ void TerminalDevice::take_keyboard(bool on) {
   }
   if (!on) {
     const restore::StopsHeld held;
+    await_releases();
     // The presenter takes its images away; the restore undoes every other state.
     std::string bytes;
     session_.leave(SessionState::kImages, presenter_.get(), bytes);
@@ -150,6 +155,7 @@ void TerminalDevice::take_keyboard(bool on) {
 
   decoder_ = KeyDecoder();
   delivery_ = KeyDelivery();
+  keys_down_.clear();
   probe();
   restore_bytes_.clear();
   if (features_.kitty_keyboard) {
@@ -384,6 +390,7 @@ void TerminalDevice::take_back_after_stop() {
   }
   // Keys held at the stop were let go while it lasted; what the decoder held back is stale.
   decoder_ = KeyDecoder();
+  keys_down_.clear();
   release_all_keys_ = true;
   if (last_screen_ != nullptr) {
     present(*last_screen_);  // the current screen, drawn afresh
@@ -437,9 +444,37 @@ void TerminalDevice::read_keys(std::vector<std::uint8_t>& out) {
   take_input(now);
   const bool kitty = session_.in(SessionState::kKittyMain);
   for (const KeyEvent& e : decoded_.keys) {
+    keys_down_.take(e, kitty);
     delivery_.deliver(e, kitty, now, out);
   }
   delivery_.expire(now, out);
+}
+
+void TerminalDevice::await_releases() {
+  // Kitty encodes a release with the flags in force at the key's press: popped before the
+  // release comes, it would reach the shell as CSI 13;1:3u.
+  const bool kitty = session_.in(SessionState::kKittyMain);
+  if (!taken_ || !kitty) {
+    return;
+  }
+  const std::int64_t deadline = monotonic_ns() + kReleaseWaitNs;
+  Decoded got;
+  while (keys_down_.any()) {
+    const std::int64_t now = monotonic_ns();
+    if (now >= deadline) {
+      return;
+    }
+    const bool ready = wait_readable(fd_, deadline - now);
+    input_.clear();
+    if ((!read_pending(fd_, input_) || (ready && input_.empty())) && hung_up(fd_)) {
+      return;  // nothing more will come; the way out goes on
+    }
+    got.clear();
+    decoder_.feed(input_, monotonic_ns(), got);
+    for (const KeyEvent& e : got.keys) {
+      keys_down_.take(e, kitty);
+    }
+  }
 }
 
 std::int64_t TerminalDevice::now_ns() { return monotonic_ns(); }

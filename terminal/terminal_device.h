@@ -30,6 +30,7 @@
 #include "terminal/identity/terminal_identity.h"
 #include "terminal/input/key_decoder.h"
 #include "terminal/input/key_delivery.h"
+#include "terminal/input/keys_down.h"
 #include "terminal/presenters/graphics_caps.h"
 #include "terminal/presenters/hint_line.h"
 #include "terminal/presenters/presenter.h"
@@ -58,8 +59,9 @@ struct TerminalFeatures {
 };
 
 // The queries sent at takeover, in one burst ended by DA1, which every terminal answers and
-// answers last: the kitty keyboard query (CSI ? u), then the graphics queries and XTVERSION,
-// or DA1 alone for a terminal that `prints_unknown_strings`.
+// answers last: the kitty keyboard query (CSI ? u), then the graphics queries (none inside
+// a multiplexer, `blocks_pixels`) and XTVERSION, or DA1 alone for a terminal that
+// `prints_unknown_strings`.
 std::string takeover_queries(const Quirks& quirks);
 
 // Which presenter a terminal with these features gets in a window of this size.
@@ -73,6 +75,8 @@ class TerminalDevice final : public kit::Device {
   // How long the takeover waits at most for the terminal's replies; it ends as soon as the
   // DA1 answer arrives, which every terminal gives.
   static constexpr std::int64_t kProbeTimeoutNs = 1'000'000'000;
+  // How long the way out waits at most for the keys still down to be released.
+  static constexpr std::int64_t kReleaseWaitNs = 500'000'000;
 
   // Where the device reads and writes.
   struct Files {
@@ -102,6 +106,9 @@ class TerminalDevice final : public kit::Device {
  private:
   void probe();
   void take_input(std::int64_t now);
+  // Before the kitty flags are popped: reads the terminal until every key still down has
+  // been released, for at most kReleaseWaitNs. The events read are dropped.
+  void await_releases();
   std::int64_t next_deadline() const;
   void redraw_after_resize();
   // The alternate screen goes to the graphics screen or to the text screen.
@@ -148,6 +155,7 @@ class TerminalDevice final : public kit::Device {
   Decoded decoded_;
   std::string input_;
   KeyDelivery delivery_;
+  KeysDown keys_down_;  // under the kitty protocol: pressed and not yet released
   std::vector<KeyEvent> early_keys_;  // keys typed during the takeover's probe
   // The last wait: when it ended and whether input was waiting then.
   std::int64_t waited_at_ = 0;

@@ -752,6 +752,50 @@ INSTANTIATE_TEST_SUITE_P(All, WaysOut, testing::Combine(testing::ValuesIn(kWays)
                                   (std::get<1>(p.param) ? "_kitty" : "_legacy");
                          });
 
+// Kitty sends a key's release with the flags in force at its press, whenever the key comes
+// up. So on every way out by keys the last key's release, and those of keys held with it,
+// come after the program has decided to end; popped too early, the flags would leave them
+// for the shell to read as `CSI 27;1:3u`.
+TEST_F(PtyTest, NoKeyReleaseIsLeftForTheShell) {
+  struct Case {
+    const char* name;
+    bool to_text_mode;   // grab first (Enter pressed and released at once)
+    const char* press;   // the keys that end the program, pressed and held
+    const char* release; // their releases, sent once the program has begun to end
+    bool writes;         // the way out writes the text file
+  };
+  const Case cases[] = {
+      {"escape in capture mode", false, "\x1b[27u", "\x1b[27;1:3u", false},
+      {"escape in text mode", true, "\x1b[27u", "\x1b[27;1:3u", false},
+      {"enter writing the file", true, "\x1b[13u", "\x1b[13;1:3u", true},
+      {"escape with an arrow and shift held", false, "\x1b[D\x1b[57441;2u\x1b[27;2u",
+       "\x1b[27;2:3u\x1b[57441;2:3u\x1b[1;1:3D", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ec;
+    fs::remove(text_path(), ec);
+    PtyProcess p(options(true));
+    wait_capture_screen(p);
+    if (c.to_text_mode) {
+      const std::size_t mark = p.output_size();
+      p.send(kKittyEnter);
+      EXPECT_FALSE(wait_text(p, mark).empty());
+      let_go();
+    }
+    // The program acts on the press at once; the keys come up a moment later.
+    p.send(c.press);
+    std::this_thread::sleep_for(milliseconds(100));
+    p.send(c.release);
+    const auto status = p.wait_exit();
+    ASSERT_TRUE(status) << "still running";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    expect_restored(p);
+    EXPECT_EQ(p.left_for_shell(), "");
+    EXPECT_EQ(fs::exists(text_path()), c.writes);
+  }
+}
+
 // A stop from outside (kill -TSTP, a background job's SIGTTIN or SIGTTOU, kill -STOP), the
 // shell's own settings while the job is stopped, then SIGCONT, as fg sends it.
 struct StopCase {
@@ -1302,18 +1346,29 @@ TEST_F(PtyTest, AbsurdCellsAndHugeWindowsDrawPromptlyAndTheKeysWork) {
 TEST_F(PtyTest, InsideAMultiplexerOrOnTheLinuxConsoleTheBlocksAreUsed) {
   struct Case {
     const char* term;
-    bool strings_sent;  // the kitty graphics query and the window title
+    bool strings_sent;  // the window title
+    const char* environment = "";  // NAME=value, or none
   };
-  const Case cases[] = {{"tmux-256color", true}, {"screen", true}, {"linux", false}};
+  const Case cases[] = {{"tmux-256color", true},
+                        {"xterm-256color", true, "TMUX=/tmp/tmux-0/default,1,0"},
+                        {"screen", true},
+                        {"xterm-256color", true, "STY=1.pts-0.host"},
+                        {"linux", false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.term);
+    SCOPED_TRACE(std::string(c.term) + " " + c.environment);
     PtyOptions o = options(true);
     o.graphics = PtyGraphics::kKitty;
     o.term = c.term;
+    if (*c.environment != '\0') {
+      o.environment.push_back(c.environment);
+    }
     PtyProcess p(o);
     wait_capture_screen(p);
     const TerminalModes m = p.modes();
-    EXPECT_EQ(m.kitty_graphics_queries, c.strings_sent ? 1 : 0);
+    // A multiplexer would show a graphics query or take it for the pane's title: none is
+    // sent, and no APC string at all.
+    EXPECT_EQ(m.kitty_graphics_queries, 0);
+    EXPECT_EQ(p.output().find("\x1b_"), std::string::npos);
     EXPECT_EQ(m.kitty_transmissions, 0);
     EXPECT_EQ(m.title, c.strings_sent ? "vorline - text blocks" : "");
     p.send("\x1b[27u\x1b[27;1:3u");

@@ -98,10 +98,13 @@ TEST(Quirks, EveryRowSaysWhoNeedsItAndWhereItIsHandled) {
 TEST(TakeoverQueries, OneBurstEndedByDa1) {
   const std::string full = takeover_queries(Quirks{});
   const std::string linux_console = takeover_queries(Quirks{.prints_unknown_strings = true});
+  const std::string multiplexer = takeover_queries(Quirks{.blocks_pixels = true});
   EXPECT_TRUE(full.starts_with("\x1b[?u\x1b_Gi=31,"));
   EXPECT_TRUE(full.ends_with(std::string(kXtversionQuery) + "\x1b[c"));
   // The Linux console is asked nothing it could print.
   EXPECT_EQ(linux_console, "\x1b[?u\x1b[c");
+  // tmux and GNU screen are asked who they are, and no graphics question.
+  EXPECT_EQ(multiplexer, "\x1b[?u" + std::string(kXtversionQuery) + "\x1b[c");
 }
 
 }  // namespace

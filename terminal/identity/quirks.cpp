@@ -14,7 +14,9 @@ const std::array kQuirks = {
              [](const TerminalIdentity& id) { return id.term.starts_with("linux"); },
              &Quirks::prints_unknown_strings, "terminal/terminal_device.cpp"},
     QuirkRow{"tmux 3.3a, GNU screen",
-             "answer for themselves and pass no sixel or kitty image through to the terminal",
+             "answer for themselves and pass no sixel or kitty image through to the terminal; "
+             "tmux takes the kitty graphics query for the pane's title: blocks, and no "
+             "graphics query in the takeover burst",
              [](const TerminalIdentity& id) { return !id.multiplexer.empty(); },
              &Quirks::blocks_pixels, "terminal/presenters/presenter_table.cpp"},
     QuirkRow{"xterm 379 (-ti vt340)",

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kit/keyboard.h"
+#include "terminal/input/keys_down.h"
 #include "terminal/input/scan_codes.h"
 
 namespace vorline::terminal {
@@ -13,8 +14,7 @@ void KeyDelivery::deliver(const KeyEvent& event, bool kitty, std::int64_t now,
   if (code == 0) {
     return;
   }
-  const bool exact = event.event_given || (kitty && event.csi);
-  if (!exact) {
+  if (!reports_release(event, kitty)) {
     legacy_.strike(code, now, out);
     return;
   }

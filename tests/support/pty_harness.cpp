@@ -125,6 +125,9 @@ PtyProcess::PtyProcess(PtyOptions options) : options_(std::move(options)) {
     ::setenv("TERM", options_.term.c_str(), 1);
     ::unsetenv("TMUX");
     ::unsetenv("STY");
+    for (const std::string& v : options_.environment) {
+      ::putenv(const_cast<char*>(v.c_str()));
+    }
     if (options_.run_in_child) {
       options_.run_in_child();
       ::_exit(0);
@@ -482,6 +485,19 @@ void PtyProcess::ended(int status) {
   // The settings as the program left them, then the harness's own copy of the terminal is
   // closed: the reader sees the end once it has read everything the program wrote.
   ::tcgetattr(slave_, &final_);
+  // The input left unread, a line not yet ended too: the terminal's own copy, non-canonical,
+  // gives it all without waiting.
+  termios raw = final_;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  if (::tcsetattr(slave_, TCSANOW, &raw) == 0) {
+    char buf[4096];
+    ssize_t r = 0;
+    while ((r = ::read(slave_, buf, sizeof buf)) > 0) {
+      left_for_shell_.append(buf, static_cast<std::size_t>(r));
+    }
+  }
   ::close(slave_);
   slave_ = -1;
   std::unique_lock<std::mutex> lock(mu_);

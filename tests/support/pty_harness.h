@@ -48,6 +48,8 @@ struct PtyOptions {
   std::string term = "xterm-256color";  // TERM in the program's environment
   // What the terminal answers to XTVERSION (CSI > q), as DCS > | text ST; empty: no answer.
   std::string xtversion;
+  // More of it, as NAME=value (TMUX and STY are otherwise unset).
+  std::vector<std::string> environment;
   // Where the program's standard output goes instead of the terminal (empty: the terminal).
   std::string stdout_path;
   std::string cwd;
@@ -123,6 +125,9 @@ class PtyProcess {
   // Sets them, as a shell does with its own while a job is stopped.
   void set_settings(const termios& t);
   const termios& initial_settings() const { return initial_; }
+  // What the terminal's input held when the program ended, read after its settings: the
+  // bytes a shell would read next.
+  std::string left_for_shell() const { return left_for_shell_; }
 
  private:
   void read_loop();
@@ -151,6 +156,7 @@ class PtyProcess {
   bool stop_ = false;
   bool eof_ = false;
   termios final_{};  // the settings when the program ended
+  std::string left_for_shell_;
   std::thread reader_;
 };
 
