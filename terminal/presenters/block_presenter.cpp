@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "terminal/presenters/linear_light.h"
+
 namespace vorline::terminal {
 namespace {
 
@@ -22,10 +24,6 @@ constexpr Colour kUnknown = 0xFFFFFFFFu;
 // ---- Colour in linear light -------------------------------------------------------------
 // Averaging is done on light, not on sRGB codes: a fine black and white pattern shrinks to
 // the grey it looks like from afar instead of a darker one.
-
-float srgb_to_linear(double v) {
-  return static_cast<float>(v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
-}
 
 constexpr int kLinearSteps = 16384;
 
