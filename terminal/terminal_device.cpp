@@ -283,7 +283,7 @@ void TerminalDevice::show_graphics(std::string& out) {
     g_resized = 0;
     take_geometry(out);
     hint_.forget();
-    if (!features_.quirks.prints_unknown_strings) {
+    if (!features_.quirks.prints_unknown_strings && !features_.quirks.no_title_stack) {
       session_.enter(SessionState::kTitle, out, capture_title(kind_));
     }
     session_.enter(SessionState::kImages, out);
@@ -292,7 +292,7 @@ void TerminalDevice::show_graphics(std::string& out) {
     const PresenterKind was = kind_;
     take_geometry(out);
     hint_.forget();
-    if (kind_ != was && !features_.quirks.prints_unknown_strings) {
+    if (kind_ != was && session_.in(SessionState::kTitle)) {
       out += capture_title(kind_);
     }
   }

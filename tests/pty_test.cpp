@@ -486,6 +486,40 @@ TEST_F(PtyTest, EveryWindowShowsOnePictureAndHintsWhereThereIsRoom) {
   }
 }
 
+// The window title names the presenter only where the terminal is known to put the user's
+// title back from its title stack; elsewhere it is not touched at all.
+TEST_F(PtyTest, TheWindowTitleOnlyWhereTheTerminalPutsItBack) {
+  struct Case {
+    const char* what;
+    const char* term;
+    const char* xtversion;
+    bool titled;
+  };
+  const Case cases[] = {
+      {"xterm", "xterm-256color", "XTerm(379)", true},
+      {"foot", "foot", "foot(1.13.1)", true},
+      {"kitty by its TERM", "xterm-kitty", "", true},
+      {"xterm's TERM, unnamed (zutty, VTE, konsole)", "xterm-256color", "", false},
+      {"urxvt", "rxvt-unicode-256color", "", false},
+      {"st", "st-256color", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PtyOptions o = options(false);
+    o.term = c.term;
+    o.xtversion = c.xtversion;
+    PtyProcess p(o);
+    wait_capture_screen(p);
+    EXPECT_EQ(p.modes().title, c.titled ? "vorline - text blocks" : "");
+    EXPECT_EQ(p.modes().title_depth, c.titled ? 1 : 0);
+    p.send("\x1b");
+    ASSERT_TRUE(p.wait_exit());
+    expect_restored(p);
+    EXPECT_EQ(p.modes().title_depth, 0);
+    EXPECT_EQ(p.output().find("\x1b[22;0t") != std::string::npos, c.titled);
+  }
+}
+
 // Whatever way the program ends, the user's screen is as it was, with the exit sequence's
 // line end and title line printed below it.
 TEST_F(PtyTest, TheUserScreenIsKeptOnEveryWayOut) {
@@ -1094,6 +1128,8 @@ class PixelTerminal : public PtyTest, public testing::WithParamInterface<PixelCa
     o.graphics = c.graphics;
     o.cell_w = kCellW;
     o.cell_h = kCellH;
+    // Both name themselves, and both keep a title stack.
+    o.xtversion = c.graphics == PtyGraphics::kSixel ? "XTerm(379)" : "kitty(0.26.5)";
     if (c.window_pixels) {
       o.xpixel = kCols * kCellW;
       o.ypixel = kRows * kCellH;
@@ -1342,18 +1378,17 @@ TEST_F(PtyTest, AbsurdCellsAndHugeWindowsDrawPromptlyAndTheKeysWork) {
 }
 
 // Where images cannot get through, or the terminal would print the queries, a terminal that
-// answers as kitty still gets the blocks.
+// answers as kitty still gets the blocks. None of these keeps a title stack: no title.
 TEST_F(PtyTest, InsideAMultiplexerOrOnTheLinuxConsoleTheBlocksAreUsed) {
   struct Case {
     const char* term;
-    bool strings_sent;  // the window title
     const char* environment = "";  // NAME=value, or none
   };
-  const Case cases[] = {{"tmux-256color", true},
-                        {"xterm-256color", true, "TMUX=/tmp/tmux-0/default,1,0"},
-                        {"screen", true},
-                        {"xterm-256color", true, "STY=1.pts-0.host"},
-                        {"linux", false}};
+  const Case cases[] = {{"tmux-256color"},
+                        {"xterm-256color", "TMUX=/tmp/tmux-0/default,1,0"},
+                        {"screen"},
+                        {"xterm-256color", "STY=1.pts-0.host"},
+                        {"linux"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.term) + " " + c.environment);
     PtyOptions o = options(true);
@@ -1370,12 +1405,12 @@ TEST_F(PtyTest, InsideAMultiplexerOrOnTheLinuxConsoleTheBlocksAreUsed) {
     EXPECT_EQ(m.kitty_graphics_queries, 0);
     EXPECT_EQ(p.output().find("\x1b_"), std::string::npos);
     EXPECT_EQ(m.kitty_transmissions, 0);
-    EXPECT_EQ(m.title, c.strings_sent ? "vorline - text blocks" : "");
+    EXPECT_EQ(m.title, "");
     p.send("\x1b[27u\x1b[27;1:3u");
     ASSERT_TRUE(p.wait_exit());
     expect_restored(p);
-    const std::string out = p.output();
-    EXPECT_EQ(out.find("\x1b]") != std::string::npos, c.strings_sent);
+    EXPECT_EQ(p.output().find("\x1b]"), std::string::npos) << "a window title";
+    EXPECT_EQ(p.modes().title_depth, 0);
   }
 }
 

@@ -75,12 +75,21 @@ TEST(Quirks, EachTerminalGetsItsRows) {
   };
   const Case cases[] = {
       {"xterm", {"xterm", "379", "xterm-256color", ""}, {}},
-      {"Linux console", {"linux", "", "linux", ""}, {.prints_unknown_strings = true}},
+      {"Linux console", {"linux", "", "linux", ""},
+       {.prints_unknown_strings = true, .no_title_stack = true}},
       {"Linux console, 16 colours", {"linux", "", "linux-16color", ""},
-       {.prints_unknown_strings = true}},
-      {"tmux", {"tmux", "3.3a", "tmux-256color", "tmux"}, {.blocks_pixels = true}},
-      {"screen", {"xterm", "", "xterm", "screen"}, {.blocks_pixels = true}},
+       {.prints_unknown_strings = true, .no_title_stack = true}},
+      {"tmux", {"tmux", "3.3a", "tmux-256color", "tmux"},
+       {.blocks_pixels = true, .no_title_stack = true}},
+      {"screen", {"xterm", "", "xterm", "screen"}, {.blocks_pixels = true, .no_title_stack = true}},
       {"kitty", {"kitty", "0.26.5", "xterm-kitty", ""}, {}},
+      {"kitty by TERM alone", {"kitty", "", "xterm-kitty", ""}, {}},
+      {"foot", {"foot", "1.13.1", "foot", ""}, {}},
+      {"alacritty", {"alacritty", "", "alacritty", ""}, {}},
+      // TERM=xterm-256color without an XTVERSION answer: zutty, VTE or konsole as well.
+      {"xterm by TERM alone", {"xterm", "", "xterm-256color", ""}, {.no_title_stack = true}},
+      {"urxvt", {"rxvt", "", "rxvt-unicode-256color", ""}, {.no_title_stack = true}},
+      {"st", {"st", "", "st-256color", ""}, {.no_title_stack = true}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(quirks_for(c.id), c.want) << c.what;

@@ -7,6 +7,15 @@ namespace {
 
 bool everywhere(const TerminalIdentity&) { return true; }
 
+// The terminals seen to put the user's title back from the title stack. xterm counts only
+// when it named itself (XTVERSION): zutty, VTE and konsole say TERM=xterm-256color too.
+bool keeps_title_stack(const TerminalIdentity& id) {
+  if (!id.multiplexer.empty()) return false;
+  if (id.name == "xterm") return !id.version.empty();
+  return id.name == "kitty" || id.name == "foot" || id.name == "mlterm" ||
+         id.name == "alacritty" || id.name == "vte";
+}
+
 const std::array kQuirks = {
     QuirkRow{"Linux console (every version)",
              "prints the text of an APC or OSC string it does not know, so the kitty graphics "
@@ -19,6 +28,12 @@ const std::array kQuirks = {
              "graphics query in the takeover burst",
              [](const TerminalIdentity& id) { return !id.multiplexer.empty(); },
              &Quirks::blocks_pixels, "terminal/presenters/presenter_table.cpp"},
+    QuirkRow{"urxvt 9.30, st 0.9, zutty 0.14, konsole 22.12, GNU screen",
+             "keep no title stack: the title vorline set stayed after it had popped the user's. "
+             "Only terminals seen to put it back (xterm, kitty, foot, mlterm, alacritty, VTE) "
+             "get a title",
+             [](const TerminalIdentity& id) { return !keeps_title_stack(id); },
+             &Quirks::no_title_stack, "terminal/terminal_device.cpp"},
     QuirkRow{"xterm 379 (-ti vt340)",
              "defining a sixel colour register does not select it: each definition is followed "
              "by its own # selection",

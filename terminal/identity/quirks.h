@@ -17,6 +17,9 @@ struct Quirks {
   bool prints_unknown_strings = false;
   // Keeps pixel graphics from the terminal behind it: blocks only.
   bool blocks_pixels = false;
+  // Not known to keep a title stack: CSI 22 t / 23 t may save and restore nothing, and a
+  // title set would stay after the program, so the window title is left alone.
+  bool no_title_stack = false;
   friend bool operator==(const Quirks&, const Quirks&) = default;
 };
 
