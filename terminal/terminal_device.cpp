@@ -95,8 +95,6 @@ void TerminalDevice::take_keyboard(bool on) {
     std::string bytes;
     session_.leave(SessionState::kImages, presenter_.get(), bytes);
     send(bytes);
-    // The program's exit sequence follows and prints its own text.
-    update_restore(false);
     restore::run();
     restore::disarm();
     watch_resizes(false);
@@ -150,6 +148,7 @@ void TerminalDevice::take_keyboard(bool on) {
   fd_ = fd;
   taken_ = true;
   console_on_tty_ = same_terminal(files_.console, fd_);
+  restore::set_ending_bytes(console_on_tty_ ? exit_text_ : std::string());
   g_resized = 0;
   watch_resizes(true);
 
@@ -328,13 +327,8 @@ void TerminalDevice::take_geometry(std::string& out) {
   presenter_->resize(with_cell_pixels(geometry_, features_.graphics));
 }
 
-void TerminalDevice::update_restore(bool exit_text) {
+void TerminalDevice::update_restore() {
   std::string bytes = session_.undo_bytes(presenter_.get());
-  // On the normal screen, below what the user had there: what the exit sequence would
-  // have printed.
-  if (exit_text && console_on_tty_) {
-    bytes += exit_text_;
-  }
   if (bytes != restore_bytes_) {
     restore::set_bytes(bytes);
     restore_bytes_.swap(bytes);
@@ -398,10 +392,10 @@ void TerminalDevice::take_back_after_stop() {
 }
 
 void TerminalDevice::set_exit_text(std::string_view bytes) {
+  // A way out that skips the exit sequence prints it on the normal screen, below what the
+  // user had there, as the exit sequence itself would (only where it is the console).
   exit_text_.assign(bytes);
-  if (taken_) {
-    update_restore();
-  }
+  restore::set_ending_bytes(console_on_tty_ ? exit_text_ : std::string());
 }
 
 void TerminalDevice::take_input(std::int64_t now) {

@@ -117,9 +117,8 @@ class TerminalDevice final : public kit::Device {
   // Takes the window size and cell size anew, and changes presenter when the window now
   // holds more or less than before (a pixel presenter needs room for the 320 x 200 screen).
   void take_geometry(std::string& out);
-  // Keeps the restore bytes up to date with what the presenter has up; with the exit text
-  // for a way out that skips the program's own exit sequence.
-  void update_restore(bool exit_text = true);
+  // Keeps the restore bytes up to date with what the presenter has up.
+  void update_restore();
   void send(const std::string& bytes);
   // After a stop (SIGCONT came), at the next device call: takes the terminal again as at the
   // takeover (raw mode, kitty flags) and draws the current screen afresh.

@@ -852,6 +852,8 @@ TEST_P(StopAndContinue, GivesTheTerminalBackAndTakesItAgain) {
   if (kitty) {
     o.graphics = PtyGraphics::kKitty;  // images to take away and to send again
   }
+  // Terminals that name themselves and keep a title stack: the title goes and comes back too.
+  o.xtversion = kitty ? "kitty(0.26.5)" : "XTerm(379)";
   const char* drawn = kitty ? "\x1b_Ga=t" : "\xe2\x96";
   PtyProcess p(o);
   const auto entered = p.wait_for(kEnterAlternate);
@@ -884,6 +886,8 @@ TEST_P(StopAndContinue, GivesTheTerminalBackAndTakesItAgain) {
     EXPECT_EQ(m.images_left_on_leaving, 0);
     EXPECT_EQ(m.title_depth, 0);
     EXPECT_TRUE(same_settings(p.settings(), p.initial_settings()));
+    // The program goes on: the title line that ends it is not printed.
+    EXPECT_EQ(p.output().find(kTitleLine, before_stop), std::string::npos);
   }
   p.set_settings(p.initial_settings());  // the shell's, while the job is stopped
 

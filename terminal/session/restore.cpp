@@ -80,6 +80,9 @@ struct Bytes {
 // interrupts it always reads a whole string.
 Bytes g_bytes[2];
 std::atomic<int> g_active{0};
+// The same for the ending bytes.
+Bytes g_ending[2];
+std::atomic<int> g_ending_active{0};
 std::atomic<int> g_fd{-1};
 termios g_saved{};
 std::atomic<bool> g_armed{false};
@@ -110,21 +113,26 @@ void write_all(int fd, const char* p, std::size_t n) {
   }
 }
 
-// Async-signal-safe: atomics, write() and tcsetattr() only.
-bool restore_now() {
+// Async-signal-safe: atomics, write() and tcsetattr() only. `ending`: the program ends here
+// without its own way out, whose text follows the restore bytes.
+bool restore_now(bool ending) {
   if (!g_armed.exchange(false)) {
     return false;
   }
   const int fd = g_fd.load();
   const Bytes& b = g_bytes[g_active.load()];
   write_all(fd, b.data, b.size);
+  if (ending) {
+    const Bytes& e = g_ending[g_ending_active.load()];
+    write_all(fd, e.data, e.size);
+  }
   ::tcsetattr(fd, TCSAFLUSH, &g_saved);
   return true;
 }
 
 // What every ending does before the default action acts. Async-signal-safe.
 void restore_and_clean_up() {
-  restore_now();
+  restore_now(true);
   kit::remove_pending_temporary();  // a text file being written when the signal came
 }
 
@@ -142,17 +150,17 @@ extern "C" void on_fatal_signal(int sig) {
 // device takes the terminal again from its loop.
 extern "C" void on_stop_signal(int) {
   const int saved_errno = errno;
-  restore_now();
+  restore_now(false);  // the program goes on after SIGCONT: no ending text
   ::raise(SIGSTOP);
   errno = saved_errno;
 }
 
 extern "C" void on_continue(int) { g_continued.store(true); }
 
-void on_exit() { restore_now(); }
+void on_exit() { restore_now(true); }
 
 void on_terminate() {
-  restore_now();
+  restore_now(true);
   if (g_previous_terminate != nullptr) {
     g_previous_terminate();
   }
@@ -214,6 +222,7 @@ void arm(int fd, const termios& saved) {
   g_fd.store(fd);
   g_saved = saved;
   set_bytes({});
+  set_ending_bytes({});
   if (!g_process_hooks) {
     g_process_hooks = true;
     std::atexit(on_exit);
@@ -225,15 +234,23 @@ void arm(int fd, const termios& saved) {
   g_armed.store(true);
 }
 
-void set_bytes(std::string_view bytes) {
-  const int next = 1 - g_active.load();
-  Bytes& b = g_bytes[next];
+namespace {
+
+void set_buffer(Bytes (&buffers)[2], std::atomic<int>& active, std::string_view bytes) {
+  const int next = 1 - active.load();
+  Bytes& b = buffers[next];
   b.size = bytes.size() < kMaxBytes ? bytes.size() : kMaxBytes;
   if (b.size > 0) {
     std::memcpy(b.data, bytes.data(), b.size);
   }
-  g_active.store(next);
+  active.store(next);
 }
+
+}  // namespace
+
+void set_bytes(std::string_view bytes) { set_buffer(g_bytes, g_active, bytes); }
+
+void set_ending_bytes(std::string_view bytes) { set_buffer(g_ending, g_ending_active, bytes); }
 
 namespace {
 
@@ -256,7 +273,7 @@ class AsyncSignalsBlocked {
 
 bool run() {
   const AsyncSignalsBlocked blocked;
-  return restore_now();
+  return restore_now(false);
 }
 
 void disarm() {

@@ -40,6 +40,10 @@ inline constexpr std::size_t kMaxBytes = 256;
 void arm(int fd, const termios& saved);
 // The bytes that undo what the terminal has been sent so far.
 void set_bytes(std::string_view bytes);
+// What follows those bytes when the restore ends the program (a signal that ends it, exit(),
+// std::terminate), where the program's own way out cannot run: the text that way out would
+// have printed. Not written by run() or by a stop. At most kMaxBytes too.
+void set_ending_bytes(std::string_view bytes);
 // Restores now, if armed and not yet restored: writes the bytes, then puts the settings back
 // (discarding input typed during the run). Signals that end the process wait until it is
 // done. Returns whether it acted.
