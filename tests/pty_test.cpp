@@ -1339,6 +1339,8 @@ TEST_F(PtyTest, AbsurdCellsAndHugeWindowsDrawPromptlyAndTheKeysWork) {
     o.rows = c.rows;
     o.cell_w = c.cell_w;
     o.cell_h = c.cell_h;
+    // Terminals that name themselves and keep a title stack, so the title tells the presenter.
+    o.xtversion = kitty ? "kitty(0.26.5)" : "XTerm(379)";
     PtyProcess p(o);
     const auto entered = p.wait_for(kEnterAlternate);
     ASSERT_TRUE(entered);
