@@ -1,10 +1,9 @@
 #include "terminal/presenters/block_presenter.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
-#include "terminal/presenters/linear_light.h"
+#include "terminal/presenters/srgb_tables.h"
 
 namespace vorline::terminal {
 namespace {
@@ -25,39 +24,12 @@ constexpr Colour kUnknown = 0xFFFFFFFFu;
 // Averaging is done on light, not on sRGB codes: a fine black and white pattern shrinks to
 // the grey it looks like from afar instead of a darker one.
 
-constexpr int kLinearSteps = 16384;
-
 struct LinearToSrgb {
-  std::array<std::uint8_t, kLinearSteps + 1> code{};
-  LinearToSrgb() {
-    for (int i = 0; i <= kLinearSteps; ++i) {
-      const double l = static_cast<double>(i) / kLinearSteps;
-      const double s = l <= 0.0031308 ? l * 12.92 : 1.055 * std::pow(l, 1.0 / 2.4) - 0.055;
-      code[static_cast<std::size_t>(i)] =
-          static_cast<std::uint8_t>(std::clamp(std::lround(s * 255.0), 0L, 255L));
-    }
-  }
   std::uint8_t operator()(float l) const {
     const float i = std::clamp(l * kLinearSteps + 0.5f, 0.0f, static_cast<float>(kLinearSteps));
-    return code[static_cast<std::size_t>(i)];
+    return kSrgbCodeOfLinear[static_cast<std::size_t>(i)];
   }
 };
-
-const LinearToSrgb& linear_to_srgb() {
-  static const LinearToSrgb table;
-  return table;
-}
-
-const std::array<float, 64>& linear_of_6bit() {
-  static const std::array<float, 64> table = [] {
-    std::array<float, 64> t{};
-    for (std::size_t v = 0; v < 64; ++v) {
-      t[v] = srgb_to_linear(kit::widen6(static_cast<std::uint8_t>(v)) / 255.0);
-    }
-    return t;
-  }();
-  return table;
-}
 
 Colour rgb_of(const kit::Rgb6& c) {
   return static_cast<Colour>(kit::widen6(c.r)) << 16 | static_cast<Colour>(kit::widen6(c.g)) << 8 |
@@ -303,7 +275,7 @@ void BlockPresenter::resize(const CellGeometry& geometry) {
 void BlockPresenter::scale_picture() {
   const int w = fit_.width;
   const int h = fit_.height;
-  const auto& lin6 = linear_of_6bit();
+  const auto& lin6 = kLinearOf6Bit;
   std::array<float, 256 * 3> lin{};
   const kit::Palette& pal = base_.palette();
   for (std::size_t i = 0; i < 256; ++i) {
@@ -339,7 +311,7 @@ void BlockPresenter::scale_picture() {
     return dst;
   };
 
-  const LinearToSrgb& encode = linear_to_srgb();
+  const LinearToSrgb encode;
   const auto row_len = static_cast<std::size_t>(w) * 3;
   for (int j = 0; j < h; ++j) {
     std::fill(column_sums_.begin(), column_sums_.end(), 0.0f);

@@ -1,12 +1,10 @@
 #include "terminal/presenters/linear_light.h"
 
-#include <cmath>
+#include "terminal/presenters/srgb_tables.h"
 
 namespace vorline::terminal {
 
-float srgb_to_linear(double v) {
-  return static_cast<float>(v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
-}
+float srgb_to_linear(double v) { return static_cast<float>(srgb_code_to_linear(v)); }
 
 const std::array<float, 256>& linear_of_8bit() {
   static const std::array<float, 256> table = [] {
