@@ -35,7 +35,8 @@ kit::Screen picture() {
   std::vector<std::uint8_t> row(kit::kScreenWidth);
   for (int y = 0; y < kit::kScreenHeight; ++y) {
     for (int x = 0; x < kit::kScreenWidth; ++x) {
-      row[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>((x / 2 + y / 3 + (x * y) % 7) & 0xFF);
+      row[static_cast<std::size_t>(x)] =
+          static_cast<std::uint8_t>((x / 2 + y / 3 + (x * y) % 7) & 0xFF);
     }
     s.put_row(0, y, row);
   }
@@ -61,7 +62,8 @@ std::unique_ptr<terminal::Presenter> make(Kind kind) {
 void BM_FullRedraw(benchmark::State& state) {
   const kit::Screen screen = picture();
   const terminal::CellGeometry g{static_cast<int>(state.range(1)), static_cast<int>(state.range(2)),
-                                 static_cast<int>(state.range(3)), static_cast<int>(state.range(4))};
+                                 static_cast<int>(state.range(3)),
+                                 static_cast<int>(state.range(4))};
   std::string out;
   for (auto _ : state) {
     auto p = make(static_cast<Kind>(state.range(0)));
@@ -75,11 +77,11 @@ void BM_FullRedraw(benchmark::State& state) {
 
 void windows(benchmark::internal::Benchmark* b) {
   for (const int kind : {kBlocks, kSixel, kKitty}) {
-    b->Args({kind, 100, 40, 10, 20});      // an ordinary window
-    b->Args({kind, 384, 140, 10, 20});     // a 4K screen
-    b->Args({kind, 1000, 1000, 10, 20});   // larger than any screen
+    b->Args({kind, 100, 40, 10, 20});       // an ordinary window
+    b->Args({kind, 384, 140, 10, 20});      // a 4K screen
+    b->Args({kind, 1000, 1000, 10, 20});    // larger than any screen
     b->Args({kind, 65535, 65535, 10, 20});  // the largest a window can report
-    b->Args({kind, 100, 40, 400, 400});    // cells near the largest believed
+    b->Args({kind, 100, 40, 400, 400});     // cells near the largest believed
   }
 }
 

@@ -165,9 +165,8 @@ void TerminalDevice::take_keyboard(bool on) {
   }
   geometry_ = window_geometry(fd_);
   if (features_.graphics.cell_px_w <= 0) {
-    const CellPixels cell = cell_of_area(features_.graphics.text_px_w,
-                                         features_.graphics.text_px_h, geometry_.cols,
-                                         geometry_.rows);
+    const CellPixels cell = cell_of_area(features_.graphics.text_px_w, features_.graphics.text_px_h,
+                                         geometry_.cols, geometry_.rows);
     features_.graphics.cell_px_w = cell.w;
     features_.graphics.cell_px_h = cell.h;
   }

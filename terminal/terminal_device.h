@@ -130,10 +130,10 @@ class TerminalDevice final : public kit::Device {
   Environment env_;
   Files files_;
   int fd_ = -1;
-  termios raw_{};  // the settings the keyboard is read in
+  termios raw_{};                  // the settings the keyboard is read in
   bool release_all_keys_ = false;  // after a stop: every key was let go meanwhile
   bool taken_ = false;
-  Session session_;  // what the terminal is in
+  Session session_;           // what the terminal is in
   bool text_up_ = false;      // the text presenter draws the alternate screen
   bool handed_back_ = false;  // the keyboard was taken and given back
   // Standard output is this terminal: console output is shown through the text screen.

@@ -69,10 +69,10 @@ class BlockPresenter final : public Presenter {
   bool scaled_valid_ = false;
   std::array<std::uint8_t, kit::kScreenWidth * kit::kScreenHeight> scaled_pixels_{};
   kit::Palette scaled_palette_{};
-  std::vector<float> row_pass_;     // the rows' horizontal pass: width x 3, linear light
+  std::vector<float> row_pass_;       // the rows' horizontal pass: width x 3, linear light
   std::vector<int> row_pass_source_;  // the screen row in each, -1: none
-  std::vector<float> column_sums_;  // width x 3
-  std::vector<Colour> scaled_;      // fit_.width x fit_.height
+  std::vector<float> column_sums_;    // width x 3
+  std::vector<Colour> scaled_;        // fit_.width x fit_.height
 
   std::vector<Colour> canvas_;  // what this draw shows
   std::vector<Colour> shown_;   // what the terminal shows now; empty: unknown

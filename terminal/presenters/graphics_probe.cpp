@@ -6,7 +6,6 @@
 
 #include "terminal/presenters/reported_figures.h"
 
-
 namespace vorline::terminal {
 
 bool GraphicsProbe::take_csi(const Reply& r) {

@@ -19,9 +19,9 @@ struct PixelScale {
   friend bool operator==(const PixelScale&, const PixelScale&) = default;
 };
 
-// The scale for a space of avail_w x avail_h terminal pixels (each at most kMaxDrawnPx): first the largest sx whose
-// ideal sy = round(1.2 * sx) fits; then, if one fits, a larger block (sy between sx and
-// round(1.2 * sx)) whose shape is no further from 1.2 than that one's. So a 960 x 600 space
+// The scale for a space of avail_w x avail_h terminal pixels (each at most kMaxDrawnPx): first the
+// largest sx whose ideal sy = round(1.2 * sx) fits; then, if one fits, a larger block (sy between
+// sx and round(1.2 * sx)) whose shape is no further from 1.2 than that one's. So a 960 x 600 space
 // gets (3,3), not (2,2), and 1920 x 1080 gets (4,5), not the flatter (5,5).
 PixelScale choose_pixel_scale(int avail_w, int avail_h);
 

@@ -12,8 +12,6 @@ CellPixels cell_of_area(long long px_w, long long px_h, int cols, int rows) {
   return believed_cell(px_w / cols, px_h / rows);
 }
 
-int believed_count(long long n, int max) {
-  return n >= 1 && n <= max ? static_cast<int>(n) : 0;
-}
+int believed_count(long long n, int max) { return n >= 1 && n <= max ? static_cast<int>(n) : 0; }
 
 }  // namespace vorline::terminal

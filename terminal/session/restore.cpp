@@ -28,16 +28,16 @@ struct EndingSignal {
   bool from_outside;
 };
 constexpr EndingSignal kEndingSignals[] = {
-    {SIGTERM, true},   {SIGHUP, true},    {SIGINT, true},   {SIGQUIT, true},  {SIGPIPE, true},
-    {SIGUSR1, true},   {SIGUSR2, true},   {SIGALRM, true},  {SIGVTALRM, true}, {SIGPROF, true},
-    {SIGXCPU, true},   {SIGXFSZ, true},   {SIGIO, true},
+    {SIGTERM, true},   {SIGHUP, true},   {SIGINT, true},  {SIGQUIT, true},   {SIGPIPE, true},
+    {SIGUSR1, true},   {SIGUSR2, true},  {SIGALRM, true}, {SIGVTALRM, true}, {SIGPROF, true},
+    {SIGXCPU, true},   {SIGXFSZ, true},  {SIGIO, true},
 #ifdef SIGPWR
     {SIGPWR, true},
 #endif
 #ifdef SIGSTKFLT
     {SIGSTKFLT, true},
 #endif
-    {SIGABRT, false},  {SIGSEGV, false},  {SIGBUS, false},  {SIGFPE, false},  {SIGILL, false},
+    {SIGABRT, false},  {SIGSEGV, false}, {SIGBUS, false}, {SIGFPE, false},   {SIGILL, false},
     {SIGTRAP, false},  {SIGSYS, false},
 };
 

@@ -277,7 +277,7 @@ std::string PtyProcess::csi_reply_locked(const std::string& params, char final_b
       return "\x1b[?63;1;2;4;6;9;15;16;22;28c";
     }
     return options_.kitty || g == PtyGraphics::kKitty ? "\x1b[?62;c"
-                                                     : "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+                                                      : "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
   }
   if (final_byte == 'S' && g == PtyGraphics::kSixel) {
     if (params == "?1;1;0") {

@@ -132,7 +132,7 @@ class PtyProcess {
  private:
   void read_loop();
   void ended(int status);  // waitpid() reported the end
-  void scan_locked();  // follows modes and answers queries in newly read output
+  void scan_locked();      // follows modes and answers queries in newly read output
   // A kitty graphics command (the body of ESC _ G ... ESC \, after the G); appends any
   // answer to `replies`.
   void graphics_command_locked(std::string_view body, std::string& replies);
