@@ -423,6 +423,14 @@ void TerminalDevice::read_keys(std::vector<std::uint8_t>& out) {
   if (!taken_) {
     return;
   }
+  // Right after a wait that found nothing to read, with no key's time due and no signal
+  // seen, there is nothing to read or deliver: the polls of an idle pass cost no system
+  // call (holding the stops back is two).
+  const std::int64_t now = monotonic_ns();
+  if (!input_ready_ && now - waited_at_ < kQuietReadNs && now < next_deadline() &&
+      g_resized == 0 && early_keys_.empty() && !release_all_keys_ && !restore::continued()) {
+    return;
+  }
   const restore::StopsHeld held;
   take_back_after_stop();
   if (release_all_keys_) {
@@ -433,14 +441,14 @@ void TerminalDevice::read_keys(std::vector<std::uint8_t>& out) {
     }
   }
   redraw_after_resize();
-  const std::int64_t now = monotonic_ns();
-  take_input(now);
+  const std::int64_t read_at = monotonic_ns();
+  take_input(read_at);
   const bool kitty = session_.in(SessionState::kKittyMain);
   for (const KeyEvent& e : decoded_.keys) {
     keys_down_.take(e, kitty);
-    delivery_.deliver(e, kitty, now, out);
+    delivery_.deliver(e, kitty, read_at, out);
   }
-  delivery_.expire(now, out);
+  delivery_.expire(read_at, out);
 }
 
 void TerminalDevice::await_releases() {
