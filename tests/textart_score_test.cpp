@@ -69,7 +69,8 @@ std::string faithful_art(const RgbaImage& image, int columns, int rows) {
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < columns; ++c) {
       const double v = cells[static_cast<std::size_t>(r * columns + c)];
-      text.push_back(ramp[static_cast<std::size_t>(std::lround(v * static_cast<double>(ramp.size() - 1)))]);
+      text.push_back(
+          ramp[static_cast<std::size_t>(std::lround(v * static_cast<double>(ramp.size() - 1)))]);
     }
     text.push_back('\n');
   }
@@ -79,7 +80,8 @@ std::string faithful_art(const RgbaImage& image, int columns, int rows) {
 // The same characters in other cells: same ink overall, no longer where the picture has it.
 std::string shuffled(std::string text) {
   std::string cells;
-  std::copy_if(text.begin(), text.end(), std::back_inserter(cells), [](char c) { return c != '\n'; });
+  std::copy_if(text.begin(), text.end(), std::back_inserter(cells),
+               [](char c) { return c != '\n'; });
   std::mt19937 random(12);
   std::shuffle(cells.begin(), cells.end(), random);
   std::size_t next = 0;

@@ -1,8 +1,8 @@
 // measure_ink [FONT [PIXELS]]: prints, as C++ source, the ink coverage of each printable
-// ASCII character, as the table the scorer keeps: the glyph's anti-aliased coverage summed over its bitmap, divided by the
-// area of one character cell (the font's advance times its line height). The defaults are
-// Debian's DejaVu Sans Mono (fonts-dejavu-core) and a 64-pixel em, large enough that the
-// anti-aliasing at the edges no longer changes the third decimal.
+// ASCII character, as the table the scorer keeps: the glyph's anti-aliased coverage summed over its
+// bitmap, divided by the area of one character cell (the font's advance times its line height). The
+// defaults are Debian's DejaVu Sans Mono (fonts-dejavu-core) and a 64-pixel em, large enough that
+// the anti-aliasing at the edges no longer changes the third decimal.
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -49,10 +49,11 @@ int main(int argc, char* argv[]) {
   if (FT_Set_Pixel_Sizes(face, 0, pixels) != 0) {
     return fail("cannot set the size");
   }
-  const double line_height = from_26_6(face->size->metrics.ascender) -
-                             from_26_6(face->size->metrics.descender);
+  const double line_height =
+      from_26_6(face->size->metrics.ascender) - from_26_6(face->size->metrics.descender);
 
-  std::printf("// Made by tools/measure_ink (build/tools/measure_ink/measure_ink > ink_coverage.cpp):\n");
+  std::printf(
+      "// Made by tools/measure_ink (build/tools/measure_ink/measure_ink > ink_coverage.cpp):\n");
   std::printf("// the share of a character cell that each printable ASCII character inks, in\n");
   std::printf("// %s at a %u-pixel em, the cell being the advance times ascender - descender.\n",
               face->family_name, pixels);
@@ -61,8 +62,7 @@ int main(int argc, char* argv[]) {
   std::printf("namespace vorline::prep {\n\n");
   std::printf("const std::array<double, kPrintableCount> kInkCoverage = {\n");
   for (int c = kFirst; c <= kLast; ++c) {
-    if (FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) !=
-        0) {
+    if (FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0) {
       return fail("cannot draw character " + std::to_string(c));
     }
     const FT_GlyphSlot glyph = face->glyph;

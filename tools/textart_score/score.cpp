@@ -20,8 +20,8 @@ std::vector<double> cell_brightness(const vorline::prep::RgbaImage& image, Regio
       crop.push_back(luminance[row + static_cast<std::size_t>(x)]);
     }
   }
-  const std::vector<float> cells = vorline::prep::resample_area(
-      crop, Size{region.width, region.height}, Size{columns, rows});
+  const std::vector<float> cells =
+      vorline::prep::resample_area(crop, Size{region.width, region.height}, Size{columns, rows});
   std::vector<double> brightness;
   brightness.reserve(cells.size());
   for (const float v : cells) {
@@ -61,8 +61,7 @@ std::optional<double> correlation(std::span<const double> a, std::span<const dou
   return cross / std::sqrt(spread_a * spread_b);
 }
 
-Score score_text_art(std::string_view text, const vorline::prep::RgbaImage& image,
-                     Region region) {
+Score score_text_art(std::string_view text, const vorline::prep::RgbaImage& image, Region region) {
   Score score;
   const ParsedArt art = parse_text_art(text);
   if (!art.error.empty()) {

@@ -43,7 +43,6 @@ struct Score {
 };
 
 // A text of one tone throughout scores 0 against a region that is not.
-Score score_text_art(std::string_view text, const vorline::prep::RgbaImage& image,
-                     Region region);
+Score score_text_art(std::string_view text, const vorline::prep::RgbaImage& image, Region region);
 
 }  // namespace vorline::textart

@@ -14,7 +14,8 @@ std::array<double, kToneCount> band_ink() {
   const vorline::converter::CharRamp ramp = vorline::converter::initial_ramp();
   std::array<double, kToneCount> ink{};
   for (std::size_t b = 0; b < ink.size(); ++b) {
-    ink[b] = ink_of(ramp[b * static_cast<std::size_t>(vorline::converter::kMaxDetail)]).value_or(0.0);
+    ink[b] =
+        ink_of(ramp[b * static_cast<std::size_t>(vorline::converter::kMaxDetail)]).value_or(0.0);
   }
   return ink;
 }

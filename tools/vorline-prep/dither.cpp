@@ -67,8 +67,7 @@ void ordered(std::span<const float> levels, Size size, std::vector<std::uint8_t>
 
 }  // namespace
 
-std::vector<std::uint8_t> dither_to_tones(std::span<const float> levels, Size size,
-                                          Dither dither) {
+std::vector<std::uint8_t> dither_to_tones(std::span<const float> levels, Size size, Dither dither) {
   std::vector<std::uint8_t> out(levels.size());
   switch (dither) {
     case Dither::kNone:

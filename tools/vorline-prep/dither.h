@@ -23,7 +23,6 @@ enum class Dither {
 
 // Levels in tone order (0 ... 1) of a picture of `size` as colour indices in tone order:
 // 64 * tone + 32. For kNone, each level's own tone.
-std::vector<std::uint8_t> dither_to_tones(std::span<const float> levels, Size size,
-                                          Dither dither);
+std::vector<std::uint8_t> dither_to_tones(std::span<const float> levels, Size size, Dither dither);
 
 }  // namespace vorline::prep

@@ -66,8 +66,10 @@ Between between(int position, int length, int tiles) {
 }  // namespace
 
 void equalise_tiles(std::span<float> levels, Size size) {
-  const int across = std::max(1, static_cast<int>(std::lround(size.width / double{kNeighbourhoodWidth})));
-  const int down = std::max(1, static_cast<int>(std::lround(size.height / double{kNeighbourhoodHeight})));
+  const int across =
+      std::max(1, static_cast<int>(std::lround(size.width / double{kNeighbourhoodWidth})));
+  const int down =
+      std::max(1, static_cast<int>(std::lround(size.height / double{kNeighbourhoodHeight})));
   const auto width = static_cast<std::size_t>(size.width);
   std::vector<Histogram> counts(static_cast<std::size_t>(across * down), Histogram{});
   for (int y = 0; y < size.height; ++y) {
@@ -75,7 +77,8 @@ void equalise_tiles(std::span<float> levels, Size size) {
     for (int x = 0; x < size.width; ++x) {
       const int tx = x * across / size.width;
       const float v = levels[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)];
-      counts[static_cast<std::size_t>(ty * across + tx)][static_cast<std::size_t>(histogram_bin(v))] += 1.0;
+      counts[static_cast<std::size_t>(ty * across + tx)]
+            [static_cast<std::size_t>(histogram_bin(v))] += 1.0;
     }
   }
   std::vector<TileRanks> ranks;

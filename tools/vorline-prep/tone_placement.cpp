@@ -264,7 +264,8 @@ void place_tones(std::span<float> levels, Size size, ToneMethod method,
         below += local[static_cast<std::size_t>(b)];
       }
       const double in_bin = static_cast<double>(levels[i]) * kHistogramBins - own;
-      const double rank = std::clamp(below + local[static_cast<std::size_t>(own)] * in_bin, 0.0, 1.0);
+      const double rank =
+          std::clamp(below + local[static_cast<std::size_t>(own)] * in_bin, 0.0, 1.0);
       const int tone = std::min(3, static_cast<int>(rank * 4.0));
       levels[i] = tone_level(tone, static_cast<float>(rank * 4.0 - tone));
       continue;

@@ -14,7 +14,7 @@
 namespace vorline::prep {
 
 enum class ToneMethod {
-  kLocal,      // cuts fitted to the box-sized neighbourhood, and to the whole picture as it gets busy
+  kLocal,      // cuts fitted to the box-sized neighbourhood, the picture counting as it is busy
   kGlobal,     // cuts fitted to the whole picture
   kQuartiles,  // cuts at the quartiles of the box-sized neighbourhood
   kEqualise,   // contrast equalised on box-sized tiles, clipped, then cut into quarters
