@@ -5,10 +5,10 @@
 set -euo pipefail
 packages=(
   # a private X server and a headless Wayland compositor, keys and screenshots for both
-  xvfb xauth x11-utils xdotool imagemagick
+  xvfb xauth x11-utils xdotool imagemagick python3-pil
   sway wtype grim
   dbus dbus-x11 libgl1-mesa-dri
-  fonts-dejavu-core
+  fonts-dejavu-core xfonts-base
   # the terminals
   xterm mlterm kitty foot konsole gnome-terminal xfce4-terminal alacritty
   rxvt-unicode stterm zutty tmux screen

@@ -1,0 +1,498 @@
+#!/usr/bin/env bash
+# Runs vorline for real in every terminal Debian 12 ships and prints what each one did, as a
+# markdown table.
+#
+#   scripts/terminals.sh [--only NAME,NAME...] [--keep] [BUILD_DIR]
+#
+# BUILD_DIR (default build) holds vorline and textart_preview. The terminals run under a
+# private X server (Xvfb), foot under a headless sway (as the user nobody: sway will not run
+# as root), keys are real presses and releases (XTEST through xdotool, or wtype on
+# Wayland), screenshots come from ImageMagick's import or grim. scripts/deps-terminals.sh
+# installs all of it.
+#
+# In each terminal vorline is started five times on the test card, from a shell script that
+# first prints three lines (the middle one a red bar) and sets the window title to
+# "vorline-trial", and after the program reads for a second whatever input is left
+# (bytes a shell would take for a command):
+#  main      capture mode: the title (the presenter) and the picture sampled back from a
+#            screenshot against the PCX (exact when only the box outline's 250 pixels
+#            differ); three taps of Right; Enter; in text mode Left, Right, N, N (four
+#            reprints of the same picture: the text must not grow); Enter writes the file,
+#            whose content tells where the box was (compared with textart_preview);
+#  held      Right held for 2 s, then Enter, Enter: how far a held key moves the box;
+#  diagonal  Right held, Down pressed as well for 1.5 s: whether both move together;
+#  esc       ESC in capture mode;
+#  sigterm   SIGTERM in capture mode.
+# After each way out: input left over, the title, the red bar (earlier lines kept), the
+# picture gone, the terminal's settings (stty) as before.
+#
+# Screenshots and logs are kept in a work folder under /tmp (named at the end). Prints the
+# table on standard output; exit status 1 when a terminal failed a check, 2 when tools are
+# missing.
+set -u
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+only=""
+keep=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --only) only=",$2,"; shift 2 ;;
+    --keep) keep=1; shift ;;
+    *) break ;;
+  esac
+done
+build=$(realpath "${1:-$root/build}")
+py=/usr/bin/python3
+shot_tool="$root/scripts/terminal_shot.py"
+
+for tool in Xvfb xdotool import "$py" sway wtype grim swaymsg setpriv dbus-run-session; do
+  command -v "$tool" >/dev/null || { echo "missing: $tool (scripts/deps-terminals.sh)" >&2; exit 2; }
+done
+for f in "$build/vorline" "$build/textart_preview"; do
+  [ -x "$f" ] || { echo "missing: $f (build it first)" >&2; exit 2; }
+done
+
+work=$(mktemp -d /tmp/vorline-terminals-XXXXXX)
+chmod 755 "$work"
+# The programs run as nobody under sway, so they get copies they can read, in folders they
+# can write.
+cp "$build/vorline" "$root/samples/test_card.pcx" "$work/"
+picture="$work/test_card.pcx"
+bin="$work/vorline"
+export HOME="$work/home" LANG=C.UTF-8 LC_ALL=C.UTF-8
+mkdir -p "$HOME"
+unset TMUX STY COLORTERM TERM_PROGRAM VTE_VERSION KITTY_WINDOW_ID WAYLAND_DISPLAY
+
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill -- "-$p" 2>/dev/null; kill "$p" 2>/dev/null; done
+  [ "$keep" = 1 ] || rm -rf "$work/home" "$work/xdg"
+}
+trap cleanup EXIT
+
+# --- the picture's text at every box position near the start, to tell where the box was
+echo "textart_preview: the text at each box position (x 0-100, y 0-64)..." >&2
+positions="$work/positions"
+for y in $(seq 0 64); do
+  for x in $(seq 0 100); do
+    echo "$("$build/textart_preview" "$picture" "$x" "$y" | md5sum | cut -c1-32) $x,$y"
+  done
+done >"$positions"
+
+# Where the box was when the file was written: "x,y", or what is wrong with the file.
+box_of_file() {
+  [ -f "$1" ] || { echo "no file"; return; }
+  size=$(stat -c %s "$1")
+  [ "$size" = 1944 ] || { echo "$size bytes"; return; }
+  sum=$(tr -d '\r' <"$1" | md5sum | cut -c1-32)
+  at=$(grep "^$sum " "$positions" | head -1 | cut -d' ' -f2)
+  echo "${at:-unknown text}"
+}
+
+# --- the X server
+display=:42
+while [ -e "/tmp/.X11-unix/X${display#:}" ]; do display=":$(( ${display#:} + 1 ))"; done
+Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+export DISPLAY="$display"
+
+# --- sway, headless, for foot
+wayland_up=0
+start_sway() {
+  mkdir -p -m 700 "$work/xdg"
+  chown nobody:nogroup "$work/xdg"
+  printf 'output HEADLESS-1 resolution 1280x800\ndefault_border none\n' >"$work/sway.conf"
+  chmod 644 "$work/sway.conf"
+  env -i PATH=/usr/bin:/bin HOME="$work/xdg" XDG_RUNTIME_DIR="$work/xdg" LANG=C.UTF-8 \
+    WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+    setpriv --reuid=65534 --regid=65534 --clear-groups sway -c "$work/sway.conf" \
+    >"$work/sway.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 1 50); do
+    [ -S "$work/xdg/wayland-1" ] && ls "$work"/xdg/sway-ipc.*.sock >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  [ -S "$work/xdg/wayland-1" ] && wayland_up=1
+}
+as_nobody() {
+  env -i PATH=/usr/bin:/bin HOME="$work/xdg" XDG_RUNTIME_DIR="$work/xdg" LANG=C.UTF-8 \
+    WAYLAND_DISPLAY=wayland-1 SWAYSOCK="$(ls "$work"/xdg/sway-ipc.*.sock 2>/dev/null | head -1)" \
+    setpriv --reuid=65534 --regid=65534 --clear-groups "$@"
+}
+sleep 1
+
+# --- one terminal: how to start it, and how to see and type into its window
+
+# The script the terminal runs: earlier lines and a title, the program, then what it left.
+write_inner() {  # run folder
+  cat >"$1/inner.sh" <<EOF
+#!/bin/sh
+printf '\\033]0;vorline-trial\\007'
+printf 'earlier line 1 of 3\\n\\033[41m%40s\\033[0m\\nearlier line 3 of 3\\n' ''
+stty -g >$1/stty-before
+touch $1/ready
+while [ ! -e $1/go ]; do sleep 0.1; done
+sh -c 'echo \$\$ >$1/prog.pid; exec $bin $picture $1/out.txt'
+echo \$? >$1/status
+stty -g >$1/stty-after
+stty -icanon -echo min 0 time 10
+cat >$1/leftover
+stty \$(cat $1/stty-before)
+echo "vorline ended, status \$(cat $1/status)"
+touch $1/done
+sleep 600
+EOF
+  chmod 755 "$1/inner.sh"
+}
+
+term=""        # the terminal's name
+kind=x         # x or wayland
+win=""         # its X window
+rect=""        # its window on the screen, WxH+X+Y
+group=""       # the process group to end it with
+
+terminal_command() {  # name inner-script: prints nothing, sets cmd (array)
+  local inner=$2
+  local x=(-geometry 120x40+0+0)
+  case "$1" in
+    xterm) cmd=(xterm "${x[@]}" -bg white -fg black -e sh "$inner") ;;
+    xterm-vt340) cmd=(xterm -ti vt340 -xrm 'XTerm*decTerminalID: vt340'
+                      -xrm 'XTerm*numColorRegisters: 256' "${x[@]}" -bg white -fg black
+                      -e sh "$inner") ;;
+    mlterm) cmd=(mlterm --geometry 120x40+0+0 --sb=false --bg=white --fg=black -e sh "$inner") ;;
+    kitty) cmd=(env LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o remember_window_size=no
+                -o initial_window_width=1200 -o initial_window_height=800
+                -o background=#ffffff -o foreground=#000000 -o window_padding_width=0
+                -o allow_remote_control=no sh "$inner") ;;
+    konsole) cmd=(env QT_QPA_PLATFORM=xcb konsole --nofork --hide-menubar --hide-tabbar
+                  --profile trial -qwindowgeometry 1200x800+0+0 -e sh "$inner") ;;
+    gnome-terminal) cmd=(dbus-run-session -- gnome-terminal --wait --hide-menubar
+                         --geometry=120x40+0+0
+                         -- sh "$inner") ;;
+    xfce4-terminal) cmd=(dbus-run-session -- xfce4-terminal --disable-server
+                         --geometry=120x40+0+0 --hide-menubar --hide-toolbar
+                         --hide-scrollbar -x sh "$inner") ;;
+    alacritty) cmd=(env LIBGL_ALWAYS_SOFTWARE=1 alacritty -o window.dimensions.columns=120
+                    -o window.dimensions.lines=40 -e sh "$inner") ;;
+    urxvt) cmd=(urxvt "${x[@]}" +sb -bg white -fg black -e sh "$inner") ;;
+    st) cmd=(stterm -g 120x40+0+0 -e sh "$inner") ;;
+    zutty) cmd=(env LIBGL_ALWAYS_SOFTWARE=1 zutty -geometry 120x40 -bg ffffff -fg 000000
+                -e sh "$inner") ;;
+    tmux) cmd=(xterm "${x[@]}" -bg white -fg black -e tmux -L vorline-trial -f /dev/null
+               new-session sh "$inner") ;;
+    screen) cmd=(xterm "${x[@]}" -bg white -fg black -e screen -c /dev/null
+                 -S vorline-trial sh "$inner") ;;
+    foot) cmd=(foot -o colors.background=ffffff -o colors.foreground=000000 sh "$inner") ;;
+  esac
+}
+
+# The package and version of each terminal, for the table.
+package_of() {
+  case "$1" in
+    xterm|xterm-vt340) echo xterm ;;
+    urxvt) echo rxvt-unicode ;;
+    st) echo stterm ;;
+    *) echo "$1" ;;
+  esac
+}
+version_of() {
+  local v
+  v=$(dpkg-query -W -f='${Version}' "$(package_of "$1")" 2>/dev/null) || v="not installed"
+  case "$1" in
+    tmux|screen) echo "$1 $v in xterm $(dpkg-query -W -f='${Version}' xterm 2>/dev/null)" ;;
+    *) echo "$(package_of "$1") $v" ;;
+  esac
+}
+
+new_windows() {  # the visible top-level windows, one id a line
+  xdotool search --onlyvisible --maxdepth 1 --name '' 2>/dev/null | sort
+}
+
+# Starts the terminal on run folder $1; waits for the program; sets win, rect, group.
+start_terminal() {
+  local run=$1
+  write_inner "$run"
+  terminal_command "$term" "$run/inner.sh"
+  # The terminal leads a process group of its own, named in group.pid, to be ended whole.
+  local lead=(setsid sh -c 'echo $$ >"$0"; exec "$@"' "$run/group.pid" "${cmd[@]}")
+  rm -f "$run/group.pid"
+  if [ "$kind" = wayland ]; then
+    as_nobody "${lead[@]}" >"$run/terminal.log" 2>&1 &
+  else
+    new_windows >"$run/windows-before"
+    "${lead[@]}" >"$run/terminal.log" 2>&1 &
+  fi
+  for _ in $(seq 1 150); do
+    [ -e "$run/ready" ] && break
+    sleep 0.1
+  done
+  group=$(cat "$run/group.pid" 2>/dev/null)
+  [ -n "$group" ] && pids+=("$group")
+  [ -e "$run/ready" ] || return 1
+  sleep 0.5
+  find_window "$run" || return 1
+  title_before=$(title)
+  touch "$run/go"
+  for _ in $(seq 1 50); do
+    [ -s "$run/prog.pid" ] && break
+    sleep 0.1
+  done
+  [ -s "$run/prog.pid" ] || return 1
+  sleep 3  # the takeover, and kitty's software renderer
+  return 0
+}
+
+# Sets rect (and win under X) to the terminal's window; puts the pointer in it.
+find_window() {
+  local run=$1
+  if [ "$kind" = wayland ]; then
+    rect=$(as_nobody swaymsg -t get_tree | "$py" -c '
+import json, sys
+def walk(n):
+    if n.get("pid") and n.get("focused"):
+        r = n["rect"]; print("%dx%d+%d+%d" % (r["width"], r["height"], r["x"], r["y"]))
+    for c in n.get("nodes", []) + n.get("floating_nodes", []): walk(c)
+walk(json.load(sys.stdin))')
+  else
+    win=$(comm -13 "$run/windows-before" <(new_windows) | while read -r w; do
+      eval "$(xdotool getwindowgeometry --shell "$w")"
+      echo "$((WIDTH * HEIGHT)) $w"
+    done | sort -n | tail -1 | cut -d' ' -f2)
+    [ -n "$win" ] || return 1
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+    rect="${WIDTH}x${HEIGHT}+${X}+${Y}"
+    # Keys go to the window under the pointer (there is no window manager).
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+  fi
+  return 0
+}
+
+stop_terminal() {
+  if [ -n "$group" ]; then
+    kill -- "-$group" 2>/dev/null
+    for _ in $(seq 1 30); do kill -0 -- "-$group" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL -- "-$group" 2>/dev/null
+  fi
+  group=""
+  [ "$term" = tmux ] && tmux -L vorline-trial kill-server 2>/dev/null
+  # screen's server leaves the process group: end its session by name.
+  [ "$term" = screen ] && screen -S vorline-trial -X quit >/dev/null 2>&1
+  sleep 0.5
+}
+
+title() {
+  case "$term" in
+    tmux) tmux -L vorline-trial display-message -p '#{pane_title}' 2>/dev/null ;;
+    foot) as_nobody swaymsg -t get_tree | "$py" -c '
+import json, sys
+def walk(n):
+    if n.get("pid") and n.get("focused"): print(n.get("name") or "")
+    for c in n.get("nodes", []) + n.get("floating_nodes", []): walk(c)
+walk(json.load(sys.stdin))' ;;
+    *) xdotool getwindowname "$win" 2>/dev/null ;;
+  esac
+}
+
+screenshot() {
+  if [ "$kind" = wayland ]; then
+    as_nobody grim "$work/xdg/shot.png" && cp "$work/xdg/shot.png" "$1"
+  else
+    import -window root "$1"
+  fi
+}
+
+# keys STEP...: "down KEY", "up KEY", "tap KEY" (80 ms down) or a pause in seconds.
+keys() {
+  if [ "$kind" = wayland ]; then
+    local args=()
+    for step in "$@"; do
+      case "$step" in
+        down\ *) args+=(-P "${step#down }") ;;
+        up\ *) args+=(-p "${step#up }") ;;
+        tap\ *) args+=(-P "${step#tap }" -s 80 -p "${step#tap }") ;;
+        *) args+=(-s "$(awk "BEGIN { print int($step * 1000) }")") ;;
+      esac
+    done
+    # A virtual keyboard's first key is lost when it comes at once (foot 1.13, sway 1.7).
+    as_nobody wtype -s 300 "${args[@]}"
+  else
+    for step in "$@"; do
+      case "$step" in
+        down\ *) xdotool keydown "${step#down }" ;;
+        up\ *) xdotool keyup "${step#up }" ;;
+        tap\ *) xdotool keydown "${step#tap }"; sleep 0.08; xdotool keyup "${step#tap }" ;;
+        *) sleep "$step" ;;
+      esac
+    done
+  fi
+}
+
+# What the program left behind in run folder $1: sets left (input bytes), status, tty.
+wait_for_end() {
+  local run=$1
+  for _ in $(seq 1 60); do
+    [ -e "$run/done" ] && break
+    sleep 0.1
+  done
+  if [ ! -e "$run/done" ]; then
+    status="still running"; left="?"; tty="?"
+    return
+  fi
+  status=$(cat "$run/status")
+  left=$("$py" -c '
+import sys
+data = open(sys.argv[1], "rb").read()
+print("none" if not data else repr(data)[2:-1].replace("\\x1b", "\\e"))' "$run/leftover")
+  if cmp -s "$run/stty-before" "$run/stty-after"; then tty="same"; else tty="changed"; fi
+}
+
+# The state after a way out, one phrase: "clean" or what is wrong.
+after_state() {  # run capture-shot box
+  local run=$1 now="$1/after.png" faults=()
+  sleep 0.5
+  screenshot "$now"
+  local t
+  t=$(title)
+  eval "$("$py" "$shot_tool" after "$now" "$rect" "$2" "$3")"
+  [ "$status" = "still running" ] && faults+=("program still running")
+  [ "$left" = none ] || faults+=("input left: \`$left\`")
+  [ "$t" = "$title_before" ] || faults+=("title \"$t\" (was \"$title_before\")")
+  [ "$red" -gt 50 ] || faults+=("earlier lines gone")
+  [ "$unchanged" -lt 50 ] || faults+=("picture still shown ($unchanged %)")
+  [ "$tty" = same ] || faults+=("stty $tty")
+  if [ ${#faults[@]} = 0 ]; then echo "clean"; else local IFS=';'; echo "${faults[*]}"; fi
+}
+
+failed=0
+rows=()
+
+try_terminal() {
+  term=$1
+  kind=x
+  [ "$term" = foot ] && kind=wayland
+  if [ -n "$only" ] && [[ "$only" != *",$term,"* ]]; then return; fi
+  local version
+  version=$(version_of "$term")
+  echo "== $term ($version)" >&2
+  local dir="$work/$term"
+  mkdir -p "$dir"
+  chmod 777 "$dir"
+  if [ "$kind" = wayland ] && [ "$wayland_up" = 0 ]; then start_sway; fi
+  if [ "$kind" = wayland ] && [ "$wayland_up" = 0 ]; then
+    rows+=("| $term | $version | did not start (sway: $(tail -1 "$work/sway.log")) | | | | | |")
+    failed=1
+    return
+  fi
+
+  # main: the picture, taps, text mode, the file
+  local run="$dir/main"
+  mkdir -p "$run"; chmod 777 "$run"
+  if ! start_terminal "$run"; then
+    rows+=("| $term | $version | did not start ($(tail -1 "$run/terminal.log" | tr '|' '/')) | | | | | |")
+    failed=1
+    stop_terminal
+    return
+  fi
+  local presenter capture="$run/capture.png"
+  local box differ ramp shape
+  for wait in 0 3; do  # a loaded machine may take longer to draw the first frame
+    sleep "$wait"
+    presenter=$(title)
+    screenshot "$capture"
+    eval "$("$py" "$shot_tool" capture "$capture" "$rect" "$picture" "$run/picture" |
+      sed 's/^ramp=\(.*\)/ramp="\1"/')"
+    [ "$box" != none ] && [ "${box%%x*}" -ge 160 ] && break
+  done
+  local cbox=$box cdiffer=$differ cramp=$ramp cshape=$shape
+  case "$presenter" in
+    *"vorline - "*) presenter=${presenter#*vorline - } ;;
+    *) if [ "$differ" = 250 ]; then presenter="pixels (title \"$presenter\")";
+       else presenter="blocks? (title \"$presenter\")"; fi ;;
+  esac
+  local exact="no: $cdiffer px differ"
+  [ "$cdiffer" = 250 ] && exact="yes"
+  echo "   capture: $presenter, picture $cbox, $cdiffer differ, pixel shape $cshape, ramp $cramp" >&2
+  keys "tap Right" 0.35 "tap Right" 0.35 "tap Right" 0.6 "down Return" 0.15 "up Return" 1.2
+  screenshot "$run/text1.png"
+  keys "tap Left" 0.4 "tap Right" 0.4 "tap n" 0.4 "tap n" 1.2
+  screenshot "$run/text2.png"
+  local moved
+  moved=$("$py" "$shot_tool" same "$run/text1.png" "$run/text2.png" "$rect")
+  keys "down Return" 0.15 "up Return"
+  wait_for_end "$run"
+  # Left, Right, N, N redraw the same text: the screen must come back as it was.
+  local text="same screen after 4 reprints"
+  [ "$moved" -gt 2 ] && text="screen changed by 4 reprints of the same text ($moved % of the window)"
+  local file tap
+  file=$(box_of_file "$run/out.txt")
+  tap=$file
+  local enter_state
+  enter_state=$(after_state "$run" "$capture" "$cbox")
+  stop_terminal
+
+  # held: Right for 2 s
+  run="$dir/held"
+  mkdir -p "$run"; chmod 777 "$run"
+  local held="did not start"
+  if start_terminal "$run"; then
+    keys "down Right" 2 "up Right" 0.6 "tap Return" 1 "tap Return"
+    wait_for_end "$run"
+    held=$(box_of_file "$run/out.txt")
+  fi
+  stop_terminal
+
+  # diagonal: Right held, then Down as well
+  run="$dir/diagonal"
+  mkdir -p "$run"; chmod 777 "$run"
+  local diagonal="did not start"
+  if start_terminal "$run"; then
+    keys "down Right" 1 "down Down" 1.5 "up Down" "up Right" 0.6 "tap Return" 1 "tap Return"
+    wait_for_end "$run"
+    diagonal=$(box_of_file "$run/out.txt")
+  fi
+  stop_terminal
+
+  # esc and sigterm: the terminal afterwards
+  run="$dir/esc"
+  mkdir -p "$run"; chmod 777 "$run"
+  local esc_state="did not start"
+  if start_terminal "$run"; then
+    screenshot "$run/capture.png"
+    keys "down Escape" 0.15 "up Escape"
+    wait_for_end "$run"
+    esc_state=$(after_state "$run" "$run/capture.png" "$cbox")
+  fi
+  stop_terminal
+  run="$dir/sigterm"
+  mkdir -p "$run"; chmod 777 "$run"
+  local term_state="did not start"
+  if start_terminal "$run"; then
+    screenshot "$run/capture.png"
+    kill -TERM "$(cat "$run/prog.pid")"
+    wait_for_end "$run"
+    term_state=$(after_state "$run" "$run/capture.png" "$cbox")
+  fi
+  stop_terminal
+
+  echo "   taps $tap, held $held, diagonal $diagonal; text: $text" >&2
+  echo "   after Enter: $enter_state; ESC: $esc_state; SIGTERM: $term_state" >&2
+  [ "$exact" = yes ] || [[ "$presenter" = *blocks* ]] || failed=1
+  for s in "$enter_state" "$esc_state" "$term_state"; do [ "$s" = clean ] || failed=1; done
+  rows+=("| $term | $version | $presenter | $exact; pixel shape $cshape; ramp $cramp | taps $tap; held 2 s $held; Right+Down $diagonal | $text | $file | Enter: $enter_state. ESC: $esc_state. SIGTERM: $term_state |")
+}
+
+# konsole's profile: no scroll bar, so that the window holds only the terminal's cells.
+mkdir -p "$HOME/.local/share/konsole"
+printf '[General]\nName=trial\n[Scrolling]\nScrollBarPosition=2\n' \
+  >"$HOME/.local/share/konsole/trial.profile"
+
+for t in xterm xterm-vt340 mlterm kitty foot konsole gnome-terminal xfce4-terminal alacritty \
+  urxvt st zutty tmux screen; do
+  try_terminal "$t"
+done
+
+echo "| terminal | version | presenter (title in capture mode) | picture exact (250 px: only the outline differs); a pixel's height / width; the test card's grey ramp | box (x,y) after: 3 taps of Right; Right held 2 s; Right held 2.5 s with Down for the last 1.5 s | text mode | file (box at) | after leaving |"
+echo "|---|---|---|---|---|---|---|---|"
+for r in "${rows[@]}"; do echo "$r"; done
+echo "screenshots and logs in $work" >&2
+exit "$failed"
