@@ -10,6 +10,10 @@ and over all the boxes. A benchmark, not a test: it measures and prints.
 
   scripts/bench_textart.py [--build DIR] [--grid N] [--prep=OPTIONS]... [--boxes]
 
+Needs the project built (vorline-prep, textart_preview, textart_score), python3-skimage
+and ImageMagick; jp2a and chafa (Debian: apt-get install jp2a chafa) are left out when
+they are not installed.
+
 --prep=OPTIONS (e.g. --prep="--tone=global --dither") runs vorline-prep once more with them, as a column of its own (the first
 column is always vorline-prep's defaults). --boxes prints every box's scores too.
 """
