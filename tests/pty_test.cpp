@@ -1305,6 +1305,36 @@ TEST_P(PixelTerminal, ResizeChangesPresenterWhenThePictureNoLongerFits) {
   EXPECT_EQ(p.modes().images_left_on_leaving, 0);
 }
 
+// The width and height of every kitty image sent as PNG, from the IHDR chunk that follows the
+// signature at the start of its first command's payload.
+std::vector<std::pair<int, int>> kitty_image_sizes(const std::string& out) {
+  auto sextet = [](char ch) -> std::uint32_t {
+    if (ch >= 'A' && ch <= 'Z') return static_cast<std::uint32_t>(ch - 'A');
+    if (ch >= 'a' && ch <= 'z') return static_cast<std::uint32_t>(ch - 'a' + 26);
+    if (ch >= '0' && ch <= '9') return static_cast<std::uint32_t>(ch - '0' + 52);
+    return ch == '+' ? 62u : 63u;
+  };
+  std::vector<std::pair<int, int>> sizes;
+  for (std::size_t at = out.find("\x1b_Ga=t,"); at != std::string::npos;
+       at = out.find("\x1b_Ga=t,", at + 1)) {
+    const std::size_t payload = out.find(';', at);
+    if (payload == std::string::npos || payload + 33 > out.size()) break;
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = payload + 1; i < payload + 33; i += 4) {
+      const std::uint32_t v = sextet(out[i]) << 18 | sextet(out[i + 1]) << 12 |
+                              sextet(out[i + 2]) << 6 | sextet(out[i + 3]);
+      bytes.push_back(static_cast<std::uint8_t>(v >> 16));
+      bytes.push_back(static_cast<std::uint8_t>(v >> 8));
+      bytes.push_back(static_cast<std::uint8_t>(v));
+    }
+    auto be32 = [&](std::size_t i) {
+      return static_cast<int>(bytes[i] << 24 | bytes[i + 1] << 16 | bytes[i + 2] << 8 | bytes[i + 3]);
+    };
+    sizes.emplace_back(be32(16), be32(20));
+  }
+  return sizes;
+}
+
 // Terminals that report figures no font or screen has, and windows far larger than any
 // screen: the picture is drawn at once (at most 4096 pixels each way, or in blocks where a
 // figure is out of bounds and so not told), and the keys work.
@@ -1313,8 +1343,11 @@ TEST_F(PtyTest, AbsurdCellsAndHugeWindowsDrawPromptlyAndTheKeysWork) {
     const char* name;
     PtyGraphics graphics;
     int cols, rows;
-    int cell_w, cell_h;  // as CSI 16 t answers; TIOCGWINSZ has no pixel size
+    int cell_w, cell_h;  // as CSI 16 t answers
     const char* title;
+    int xpixel = 0;  // the window in pixels as TIOCGWINSZ gives it (0: not given)
+    int ypixel = 0;
+    int image_w = 0;  // the kitty image's width, where the case decides it (0: any up to 4096)
   };
   const Case cases[] = {
       {"sixel, 400 px cells", PtyGraphics::kSixel, 100, 40, 400, 400, "vorline - sixel"},
@@ -1329,6 +1362,9 @@ TEST_F(PtyTest, AbsurdCellsAndHugeWindowsDrawPromptlyAndTheKeysWork) {
        "vorline - sixel"},
       {"blocks, 65535 x 65535 cells", PtyGraphics::kNone, 65535, 65535, 10, 20,
        "vorline - text blocks"},
+      // Cells of 655 x 1638 pixels by the kernel's count: not told, so CSI 16 t's count.
+      {"kitty, TIOCGWINSZ of 65535 x 65535 px", PtyGraphics::kKitty, 100, 40, 10, 20,
+       "vorline - kitty graphics", 65535, 65535, 960},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1339,6 +1375,8 @@ TEST_F(PtyTest, AbsurdCellsAndHugeWindowsDrawPromptlyAndTheKeysWork) {
     o.rows = c.rows;
     o.cell_w = c.cell_w;
     o.cell_h = c.cell_h;
+    o.xpixel = c.xpixel;
+    o.ypixel = c.ypixel;
     // Terminals that name themselves and keep a title stack, so the title tells the presenter.
     o.xtversion = kitty ? "kitty(0.26.5)" : "XTerm(379)";
     PtyProcess p(o);
@@ -1350,12 +1388,14 @@ TEST_F(PtyTest, AbsurdCellsAndHugeWindowsDrawPromptlyAndTheKeysWork) {
     ASSERT_TRUE(p.wait_for(drawn, *entered)) << "nothing drawn";
     EXPECT_EQ(p.modes().title, c.title);
     // Kitty images no larger than 4096 pixels each way.
-    const std::string out = p.output();
-    const std::regex size("a=t,i=[0-9]+,f=24,s=([0-9]+),v=([0-9]+)");
-    for (auto it = std::sregex_iterator(out.begin(), out.end(), size);
-         it != std::sregex_iterator(); ++it) {
-      EXPECT_LE(std::stoi((*it)[1].str()), terminal::kMaxDrawnPx);
-      EXPECT_LE(std::stoi((*it)[2].str()), terminal::kMaxDrawnPx);
+    const auto sizes = kitty_image_sizes(p.output());
+    EXPECT_EQ(sizes.empty(), std::string_view(drawn) != "\x1b_Ga=t");
+    for (const auto& [w, h] : sizes) {
+      EXPECT_LE(w, terminal::kMaxDrawnPx);
+      EXPECT_LE(h, terminal::kMaxDrawnPx);
+      if (c.image_w != 0) {
+        EXPECT_EQ(w, c.image_w);
+      }
     }
 
     // Right moves the box, Enter grabs, Enter writes the text file and ends.
