@@ -36,9 +36,10 @@ kit::Screen noisy_screen() { return test::noisy_screen(5, 11); }
 }
 
 const CellGeometry kGeometries[] = {
-    {40, 20, 8, 16},   // scale 1, the picture 320 x 200 in a 320 x 320 window
-    {100, 40, 8, 19},  // kitty's default font: 800 x 760, scale 2
-    {150, 45, 9, 21},  // 1350 x 945: scale (3,4), centred off the cell grid
+    {40, 20, 8, 16},   // 1 across, 1.2 down: 320 x 240 in a 320 x 320 window
+    {100, 40, 8, 19},  // kitty's default font: 800 x 760, 2 across, 2.4 down
+    {150, 45, 9, 21},  // 1350 x 945: 4 across, rows 4 and 5 high filling the height, off
+                       // the cell grid
 };
 
 TEST(KittyPresenter, FirstDrawShowsThePictureAndOutlineExactly) {

@@ -1002,12 +1002,21 @@ TEST_F(PtyTest, AClosedTerminalEndsTheProgramAsAHangup) {
 // What a pixel decoder reads of the program's output, in order: cursor positions
 // (CSI row ; col H, one-step moves CSI A ... D), CSI 2 J if asked for, sixel images, and kitty
 // graphics commands other than the probe's query. Everything else (modes, the title, text) is left
-// out.
+// out, and so is all from a cursor save (ESC 7) to its restore (ESC 8): the hint line below the
+// picture, which leaves the cursor where it was.
 std::string pixel_stream(std::string_view out, bool with_erase) {
   std::string s;
   std::size_t i = 0;
   while ((i = out.find('\x1b', i)) != std::string_view::npos && i + 1 < out.size()) {
     const char kind = out[i + 1];
+    if (kind == '7') {
+      const std::size_t restore = out.find("\x1b" "8", i + 2);
+      if (restore == std::string_view::npos) {
+        break;
+      }
+      i = restore + 2;
+      continue;
+    }
     if (kind == '[') {
       std::size_t j = i + 2;
       while (j < out.size() && out[j] >= 0x20 && out[j] <= 0x3F) {
@@ -1074,18 +1083,19 @@ kit::Screen capture_screen(int box_x) {
   return s;
 }
 
-// A decoded window against the screen: each picture pixel's block of sx x sy window pixels
-// at (left, top) shows its colour; `every` 1 checks every window pixel, more only the
-// top-left pixel of each block.
+// A decoded window against the screen: each picture pixel's rectangle of window pixels (as
+// the scale maps it, from (left, top)) shows its colour; `every` checks every window pixel,
+// else only the top-left pixel of each rectangle.
 template <typename Window, typename Colour>
 bool window_shows(const Window& w, int left, int top, terminal::PixelScale scale,
                   const kit::Screen& s, Colour (*as_shown)(kit::Rgb6), bool every) {
   for (int py = 0; py < kit::kScreenHeight; ++py) {
     for (int px = 0; px < kit::kScreenWidth; ++px) {
       const Colour want = as_shown(s.palette()[static_cast<std::uint8_t>(s.get_pixel(px, py))]);
-      for (int dy = 0; dy < (every ? scale.sy : 1); ++dy) {
+      const int height = every ? scale.row_height(py) : 1;
+      for (int dy = 0; dy < height; ++dy) {
         for (int dx = 0; dx < (every ? scale.sx : 1); ++dx) {
-          const auto got = w.at(left + px * scale.sx + dx, top + py * scale.sy + dy);
+          const auto got = w.at(left + scale.left(px) + dx, top + scale.top(py) + dy);
           if (!got || !(*got == want)) {
             return false;
           }

@@ -46,12 +46,15 @@ struct Case {
   std::size_t row_bytes;
   int repeat;
   Fill fill;
+  // The rows come `repeat` and `repeat - 1` times by turns, as a pattern of row heights
+  // (4, 3, 4, 3, ...) gives them, rather than all `repeat` times.
+  bool uneven = false;
 };
 
 std::string name_of(const Case& c) {
   static const char* const kFills[] = {"noise", "constant", "near_row_period"};
-  return std::to_string(c.row_bytes) + "_bytes_x" + std::to_string(c.repeat) + "_" +
-         kFills[static_cast<int>(c.fill)];
+  return std::to_string(c.row_bytes) + "_bytes_x" + std::to_string(c.repeat) +
+         (c.uneven ? "_uneven_" : "_") + kFills[static_cast<int>(c.fill)];
 }
 
 class RepeatedRows : public testing::TestWithParam<Case> {};
@@ -65,8 +68,13 @@ TEST_P(RepeatedRows, InflateToEveryRowRepeated) {
     RepeatedRowDeflate deflater(c.row_bytes, c.repeat, 2, packed);
     for (int r = 0; r < 23; ++r) {
       const Bytes row = row_of(c.fill, c.row_bytes, r);
-      deflater.add_row(row);
-      for (int k = 0; k < c.repeat; ++k) expected.insert(expected.end(), row.begin(), row.end());
+      const int times = c.uneven && r % 2 == 1 ? c.repeat - 1 : c.repeat;
+      if (c.uneven) {
+        deflater.add_row(row, times);
+      } else {
+        deflater.add_row(row);
+      }
+      for (int k = 0; k < times; ++k) expected.insert(expected.end(), row.begin(), row.end());
     }
     deflater.finish();
   }
@@ -84,13 +92,17 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{1808, 2, Fill::kNoise}, Case{2048, 6, Fill::kNearRowPeriod},
                     Case{4800, 6, Fill::kNoise}, Case{4800, 6, Fill::kConstant},
                     Case{11520, 13, Fill::kNearRowPeriod}, Case{32768, 2, Fill::kNoise},
-                    Case{960, 1, Fill::kNearRowPeriod}, Case{40000, 1, Fill::kNoise}),
+                    Case{960, 1, Fill::kNearRowPeriod}, Case{40000, 1, Fill::kNoise},
+                    Case{961, 4, Fill::kNearRowPeriod, true}, Case{1024, 2, Fill::kNoise, true},
+                    Case{4800, 6, Fill::kConstant, true}),
     [](const auto& test_case) { return name_of(test_case.param); });
 
 TEST(RepeatedRowDeflate, RefusesRowsACopyCannotReach) {
   Bytes packed;
   EXPECT_THROW(RepeatedRowDeflate(32769, 2, 2, packed), std::invalid_argument);
   EXPECT_THROW(RepeatedRowDeflate(250, 2, 2, packed), std::invalid_argument);
+  RepeatedRowDeflate deflater(1024, 3, 2, packed);
+  EXPECT_THROW(deflater.add_row(Bytes(1024), 4), std::invalid_argument);
 }
 
 }  // namespace

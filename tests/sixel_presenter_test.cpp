@@ -34,24 +34,72 @@ kit::Screen noisy_screen() { return test::noisy_screen(3, 7); }
   return shows_screen(rig.window, rig.geometry, rig.presenter.layout(), s);
 }
 
-TEST(PixelScale, LargestWholeScaleNearFourByThree) {
+TEST(PixelScale, LargestScaleAtTheOldScreensShape) {
   struct Case {
     int w, h;
     PixelScale want;
   };
   const Case cases[] = {
-      {319, 200, {0, 0}},    {320, 199, {0, 0}},   {320, 200, {1, 1}},   {639, 1000, {1, 1}},
-      {640, 400, {2, 2}},    {960, 600, {3, 3}},   {960, 800, {3, 4}},   {1280, 799, {3, 3}},
-      {1280, 800, {3, 4}},   {1280, 1000, {4, 5}}, {1600, 1200, {5, 6}}, {1920, 1080, {4, 5}},
-      {3840, 2160, {8, 10}},
+      {319, 200, {0, 0}},
+      {320, 199, {0, 0}},
+      // Too low for 1.2 at one pixel across: the rows take the whole height.
+      {320, 200, {1, 1}},
+      {320, 233, {1, 233, 200}},  // 2.9 % flat: the lowest within 3 %
+      {320, 240, {1, 6, 5}},
+      {639, 1000, {1, 6, 5}},
+      {640, 480, {2, 12, 5}},
+      // 3 x 3 would be a sixth too flat: 2 across, 2.4 down.
+      {960, 600, {2, 12, 5}},
+      {960, 700, {3, 7, 2}},  // 3 across, 3.5 down: 2.8 % flat, and larger
+      {960, 720, {3, 18, 5}},
+      {1280, 800, {3, 18, 5}},
+      {1280, 1000, {4, 24, 5}},
+      {1600, 1200, {5, 6, 1}},
+      {1920, 1080, {4, 24, 5}},
+      {3840, 2160, {9, 54, 5}},
       // At most 4096 pixels each way, however large the space (and no overflow on the way).
-      {4096, 4096, {12, 14}},
-      {1'000'000, 1'000'000, {12, 14}},
-      {2'147'483'647, 2'147'483'647, {12, 14}},
-      {2'147'483'647, 1080, {4, 5}},
+      {4096, 4096, {12, 72, 5}},
+      {1'000'000, 1'000'000, {12, 72, 5}},
+      {2'147'483'647, 2'147'483'647, {12, 72, 5}},
+      {2'147'483'647, 1080, {4, 24, 5}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(choose_pixel_scale(c.w, c.h), c.want) << c.w << " x " << c.h;
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+    const PixelScale got = choose_pixel_scale(c.w, c.h);
+    EXPECT_EQ(got, c.want) << got.sx << " x " << got.down << "/" << got.per;
+    if (got.fits()) {
+      EXPECT_LE(got.width_px(), std::min(c.w, kMaxDrawnPx));
+      EXPECT_LE(got.height_px(), std::min(c.h, kMaxDrawnPx));
+    }
+  }
+}
+
+// Every picture row is a run of whole terminal rows, of the two heights either side of the
+// mean, and every terminal row maps back to the row that covers it; the shape is within 3 %
+// of 1.2 wherever the space is 234 pixels high or more.
+TEST(PixelScale, RowsAreWholeRunsThatMapBack) {
+  for (int h = 200; h <= 1300; h += 3) {
+    for (const int w : {320, 700, 1000, 1300}) {
+      const PixelScale s = choose_pixel_scale(w, h);
+      SCOPED_TRACE(testing::Message() << w << " x " << h << ": " << s.sx << " x " << s.down
+                                      << "/" << s.per);
+      ASSERT_TRUE(s.fits());
+      if (h >= 234) {
+        EXPECT_LT(s.shape_error_basis_points(), kMaxShapeErrorBasisPoints);
+      }
+      const int low = s.down / s.per;
+      const int high = (s.down + s.per - 1) / s.per;
+      for (int y = 0; y < kit::kScreenHeight; ++y) {
+        const int rh = s.row_height(y);
+        ASSERT_TRUE(rh == low || rh == high) << "row " << y << " is " << rh << " high";
+        for (int py = s.top(y); py < s.top(y + 1); ++py) {
+          ASSERT_EQ(s.row_at(py), y) << "terminal row " << py;
+        }
+      }
+      for (int px = 0; px < s.width_px(); px += 7) {
+        ASSERT_EQ(s.column_at(px), px / s.sx);
+      }
+    }
   }
 }
 
@@ -74,10 +122,14 @@ TEST(SixelEncoder, RectangleDecodesToTheScaledPixels) {
       {{3, 4}, {0, 0, 960, 800}},  // bands cross picture rows unevenly
       {{5, 6}, {13, 29, 47, 31}},  // odd corner, odd size
       {{1, 1}, {319, 199, 1, 1}},  // the last pixel alone
+      {{3, 18, 5}, {0, 0, 960, 720}},   // rows 3 and 4 high by turns
+      {{2, 12, 5}, {7, 11, 51, 37}},    // rows 2 and 3 high, a corner inside a row
+      {{1, 233, 200}, {0, 0, 320, 233}},  // one row in seven two high
   };
   const kit::Screen s = noisy_screen();
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.scale.sx << "x" << c.scale.sy << " rect " << c.rect.x
+    SCOPED_TRACE(testing::Message() << c.scale.sx << "x" << c.scale.down << "/" << c.scale.per
+                                    << " rect " << c.rect.x
                                     << "," << c.rect.y << " " << c.rect.width << "x" << c.rect.height);
     std::string out =
         "\x1b[" + std::to_string(c.rect.y + 1) + ";" + std::to_string(c.rect.x + 1) + "H";
@@ -95,7 +147,7 @@ TEST(SixelEncoder, RectangleDecodesToTheScaledPixels) {
           continue;
         }
         const kit::Rgb6 want =
-            s.palette()[static_cast<std::size_t>(s.get_pixel(x / c.scale.sx, y / c.scale.sy))];
+            s.palette()[static_cast<std::size_t>(s.get_pixel(c.scale.column_at(x), c.scale.row_at(y)))];
         ASSERT_TRUE(got && *got == want) << "pixel " << x << "," << y;
       }
     }
@@ -118,10 +170,11 @@ struct GeometryCase {
 };
 
 const GeometryCase kGeometries[] = {
-    {{40, 20, 8, 16}, {1, 1}},    // small window
-    {{100, 40, 6, 13}, {1, 1}},   // xterm default font
-    {{120, 50, 10, 20}, {3, 4}},  // 1200 x 980 pixels, 980 less the free row
-    {{200, 60, 9, 21}, {5, 6}},   // 1800 x 1239 pixels
+    {{40, 20, 8, 16}, {1, 6, 5}},     // small window
+    {{40, 15, 8, 16}, {1, 111, 100}},  // 222 pixels high: the rows take them all
+    {{100, 40, 6, 13}, {1, 6, 5}},    // xterm default font
+    {{120, 50, 10, 20}, {3, 18, 5}},  // 1200 x 980 pixels, 980 less the free row
+    {{200, 60, 9, 21}, {5, 6, 1}},    // 1800 x 1239 pixels
 };
 
 TEST(SixelPresenter, FirstDrawShowsTheWholeScreenCentredAboveTheLastRow) {
@@ -179,11 +232,11 @@ TEST(SixelPresenter, BoxMoveResendsOnlyTheChangedCells) {
             bool changed = false;
             for (int y = cy; y < cy + g.cell_px_h && !changed; ++y) {
               for (int x = cx; x < cx + g.cell_px_w && !changed; ++x) {
-                const int px = (x - l.col * g.cell_px_w) / l.scale.sx;
-                const int py = (y - l.row * g.cell_px_h) / l.scale.sy;
-                if (px < 0 || py < 0 || px >= kit::kScreenWidth || py >= kit::kScreenHeight) {
-                  continue;
-                }
+                const int dx = x - l.col * g.cell_px_w;
+                const int dy = y - l.row * g.cell_px_h;
+                if (dx < 0 || dy < 0 || dx >= l.width || dy >= l.height) continue;
+                const int px = l.scale.column_at(dx);
+                const int py = l.scale.row_at(dy);
                 const auto i = static_cast<std::size_t>(py * kit::kScreenWidth + px);
                 changed = before[i] != s.pixels()[i];
               }
@@ -265,7 +318,7 @@ TEST(SixelPresenter, DrawsNothingWithoutRoomOrCellSize) {
 TEST(SixelPresenter, KeepsWithinTheTerminalsImageLimit) {
   SixelPresenter p(640, 480);
   p.resize({200, 60, 9, 21});
-  EXPECT_EQ(p.layout().scale, (PixelScale{2, 2}));
+  EXPECT_EQ(p.layout().scale, (PixelScale{2, 12, 5}));
 }
 
 }  // namespace

@@ -94,8 +94,8 @@ KittyPresenter::Layout KittyPresenter::layout_for(const CellGeometry& g) {
   Layout l;
   l.scale = choose_pixel_scale(win_w, win_h);
   if (!l.scale.fits()) return {};
-  l.width = kit::kScreenWidth * l.scale.sx;
-  l.height = kit::kScreenHeight * l.scale.sy;
+  l.width = l.scale.width_px();
+  l.height = l.scale.height_px();
   l.origin_x = (win_w - l.width) / 2;
   l.origin_y = (win_h - l.height) / 2;
   return l;
@@ -117,13 +117,15 @@ void KittyPresenter::resize(const CellGeometry& geometry) {
 }
 
 void KittyPresenter::compress_picture(const Pixels& base) {
-  const int sx = layout_.scale.sx;
-  const int sy = layout_.scale.sy;
-  // Rows of the enlarged picture come sy times each; zlib need only see each once.
+  const PixelScale& scale = layout_.scale;
+  const int sx = scale.sx;
+  // Each row of the enlarged picture comes as often as its height says (the tallest is the
+  // mean rounded up); zlib need only see each once.
+  const int tallest = (scale.down + scale.per - 1) / scale.per;
   const std::size_t row_bytes = indexed_png_row_bytes(layout_.width);
-  const bool repeat_rows = sy > 1 && row_bytes <= 32768;
+  const bool repeat_rows = tallest > 1 && row_bytes <= 32768;
   packed_.clear();
-  RepeatedRowDeflate deflater(row_bytes, repeat_rows ? sy : 1, zlib_level_, packed_);
+  RepeatedRowDeflate deflater(row_bytes, repeat_rows ? tallest : 1, zlib_level_, packed_);
   row_.resize(row_bytes);
   for (int y = 0; y < kit::kScreenHeight; ++y) {
     std::uint8_t* p = row_.data();
@@ -132,7 +134,11 @@ void KittyPresenter::compress_picture(const Pixels& base) {
       const std::uint8_t index = base[static_cast<std::size_t>(y * kit::kScreenWidth + x)];
       for (int k = 0; k < sx; ++k) *p++ = index;
     }
-    for (int k = 0; k < (repeat_rows ? 1 : sy); ++k) deflater.add_row(row_);
+    if (repeat_rows) {
+      deflater.add_row(row_, scale.row_height(y));
+    } else {
+      for (int k = 0; k < scale.row_height(y); ++k) deflater.add_row(row_);
+    }
   }
   deflater.finish();
 }
@@ -276,8 +282,14 @@ void KittyPresenter::draw(const kit::Screen& screen, std::string& out) {
     sent_ = true;
   }
 
-  const int sx = layout_.scale.sx;
-  const int sy = layout_.scale.sy;
+  // A rectangle of picture pixels as the rectangle of image pixels that shows it.
+  const PixelScale& scale = layout_.scale;
+  const auto place_rect = [&](int id, int placement, const Rect& r, int z) {
+    const int x = scale.left(r.x);
+    const int y = scale.top(r.y);
+    place(id, placement, x, y, scale.left(r.x + r.width) - x, scale.top(r.y + r.height) - y, z,
+          out);
+  };
   placed_.resize(std::max(placed_.size(), outlines.size()));
   for (std::size_t k = 0; k < placed_.size(); ++k) {
     Placed& was = placed_[k];
@@ -297,12 +309,10 @@ void KittyPresenter::draw(const kit::Screen& screen, std::string& out) {
       delete_placement(was.ring_image, ring_placement, out);
     }
     if (ring_image != 0) {
-      place(ring_image, ring_placement, ring.x * sx, ring.y * sy, ring.width * sx,
-            ring.height * sy, 1, out);
+      place_rect(ring_image, ring_placement, ring, 1);
     }
     if (!inside.empty()) {
-      place(kBaseImage, inside_placement, inside.x * sx, inside.y * sy, inside.width * sx,
-            inside.height * sy, 2, out);
+      place_rect(kBaseImage, inside_placement, inside, 2);
     } else if (was.inside) {
       delete_placement(kBaseImage, inside_placement, out);
     }

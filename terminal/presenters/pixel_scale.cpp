@@ -2,42 +2,46 @@
 
 #include <algorithm>
 #include <cstdlib>
-
-#include "kit/screen.h"
+#include <numeric>
 
 namespace vorline::terminal {
 
 namespace {
 
-int ideal_sy(int sx) { return (sx * 12 + 5) / 10; }  // round(1.2 * sx)
+// A pixel's height over its width on the old screen (kit::kPixelAspect, 1.2) as a fraction:
+// a 4:3 picture of 320 x 200 pixels.
+constexpr long long kAspectNum = 3LL * kit::kScreenWidth;
+constexpr long long kAspectDen = 4LL * kit::kScreenHeight;
 
-// How far the shape of a sx x sy block is from 1.2, in units that keep the sums exact.
-int shape_error(int sx, int sy) { return std::abs(10 * sy - 12 * sx) * 60 / sx; }
+// The mean height down / per, reduced: the pattern then repeats every `per` rows.
+PixelScale reduced(int sx, int down, int per) {
+  const int g = std::gcd(down, per);
+  return {sx, down / g, per / g};
+}
 
 }  // namespace
+
+int PixelScale::shape_error_basis_points() const {
+  if (!fits()) return 0;
+  // |down / per / sx / aspect - 1|
+  const long long num = std::llabs(kAspectDen * down - kAspectNum * sx * per) * 10000;
+  const long long den = kAspectNum * sx * per;
+  return static_cast<int>((num + den / 2) / den);
+}
 
 PixelScale choose_pixel_scale(int avail_w, int avail_h) {
   avail_w = std::min(avail_w, kMaxDrawnPx);
   avail_h = std::min(avail_h, kMaxDrawnPx);
   if (avail_w < kit::kScreenWidth || avail_h < kit::kScreenHeight) return {};
-  const int max_sx = avail_w / kit::kScreenWidth;
-  auto fits = [&](int sx, int sy) {
-    return kit::kScreenWidth * sx <= avail_w && kit::kScreenHeight * sy <= avail_h;
-  };
-  PixelScale best;
-  for (int sx = max_sx; sx >= 1 && !best.fits(); --sx) {
-    if (fits(sx, ideal_sy(sx))) best = {sx, ideal_sy(sx)};
+  PixelScale scale;
+  for (int sx = avail_w / kit::kScreenWidth; sx >= 1; --sx) {
+    // The old screen's shape exactly (1.2 sx, 240 sx pixels for the 200 rows); where that is
+    // too tall, the rows take the whole height.
+    scale = reduced(sx, static_cast<int>(kAspectNum) * sx, static_cast<int>(kAspectDen));
+    if (scale.height_px() > avail_h) scale = reduced(sx, avail_h, kit::kScreenHeight);
+    if (scale.shape_error_basis_points() <= kMaxShapeErrorBasisPoints) break;
   }
-  if (!best.fits()) return {};
-  const int bound = shape_error(best.sx, best.sy);
-  for (int sx = best.sx; sx <= max_sx; ++sx) {
-    for (int sy = sx; sy <= ideal_sy(sx); ++sy) {
-      if (fits(sx, sy) && shape_error(sx, sy) <= bound && sx * sy > best.sx * best.sy) {
-        best = {sx, sy};
-      }
-    }
-  }
-  return best;
+  return scale;
 }
 
 }  // namespace vorline::terminal

@@ -103,9 +103,9 @@ void RepeatedRowDeflate::put_code(std::uint32_t code, int length) {
   put_bits(reversed, length);
 }
 
-// One block of fixed codes that copies the row just written repeat - 1 more times, then an
+// One block of fixed codes that copies the row just written `copies` more times, then an
 // empty stored block that brings the stream back to a byte boundary for zlib.
-void RepeatedRowDeflate::put_copies() {
+void RepeatedRowDeflate::put_copies(int copies) {
   put_bits(0, 1);  // not the last block
   put_bits(1, 2);  // fixed Huffman codes
   const int distance = static_cast<int>(row_bytes_);
@@ -123,7 +123,7 @@ void RepeatedRowDeflate::put_copies() {
     put_code(static_cast<std::uint32_t>(code), 5);
     put_bits(static_cast<std::uint32_t>(distance - kDistanceBase[code]), distance_extra_bits(code));
   };
-  std::size_t left = row_bytes_ * static_cast<std::size_t>(repeat_ - 1);
+  std::size_t left = row_bytes_ * static_cast<std::size_t>(copies);
   while (left > 0) {
     int length = static_cast<int>(std::min<std::size_t>(left, kMaxMatch));
     // Never leave a tail shorter than a match can be.
@@ -139,15 +139,19 @@ void RepeatedRowDeflate::put_copies() {
   put_bits(0xFFFF, 16);
 }
 
-void RepeatedRowDeflate::add_row(std::span<const std::uint8_t> row) {
+void RepeatedRowDeflate::add_row(std::span<const std::uint8_t> row, int times) {
+  if (times <= 0 || times > repeat_) {
+    if (times > repeat_) throw std::invalid_argument("RepeatedRowDeflate: row repeated too often");
+    times = repeat_;
+  }
   // Sync flush: zlib ends its block on a byte boundary, where the copies can follow.
   run_zlib(row, Z_SYNC_FLUSH);
   const uLong one = adler32(1, row.data(), static_cast<uInt>(row.size()));
-  for (int k = 0; k < repeat_; ++k) {
+  for (int k = 0; k < times; ++k) {
     adler_ = static_cast<std::uint32_t>(
         adler32_combine(adler_, one, static_cast<z_off_t>(row.size())));
   }
-  if (repeat_ > 1) put_copies();
+  if (times > 1) put_copies(times - 1);
 }
 
 void RepeatedRowDeflate::finish() {

@@ -20,17 +20,18 @@ namespace vorline::terminal {
 
 class RepeatedRowDeflate {
  public:
-  // Rows of `row_bytes` bytes, each to come `repeat` times; the compressed stream is
-  // appended to `out`. A repeat over 1 needs rows of 251 bytes ... 32 KiB: longer than zlib's
-  // smallest window reaches, and within deflate's reach.
+  // Rows of `row_bytes` bytes, each to come `repeat` times (or as often as add_row says,
+  // at most `repeat`); the compressed stream is appended to `out`. A repeat over 1 needs rows
+  // of 251 bytes ... 32 KiB: longer than zlib's smallest window reaches, and within
+  // deflate's reach.
   // zlib `level` 1 (fastest) ... 9.
   RepeatedRowDeflate(std::size_t row_bytes, int repeat, int level, std::vector<std::uint8_t>& out);
   ~RepeatedRowDeflate();
   RepeatedRowDeflate(const RepeatedRowDeflate&) = delete;
   RepeatedRowDeflate& operator=(const RepeatedRowDeflate&) = delete;
 
-  // The next distinct row, row_bytes long.
-  void add_row(std::span<const std::uint8_t> row);
+  // The next distinct row, row_bytes long, to come `times` times (0: `repeat`).
+  void add_row(std::span<const std::uint8_t> row, int times = 0);
   // Ends the stream with its checksum. Nothing may be added after it.
   void finish();
 
@@ -38,7 +39,7 @@ class RepeatedRowDeflate {
   void run_zlib(std::span<const std::uint8_t> in, int flush);
   void put_bits(std::uint32_t value, int count);
   void put_code(std::uint32_t code, int length);  // a Huffman code, sent first bit first
-  void put_copies();
+  void put_copies(int copies);
 
   std::size_t row_bytes_;
   int repeat_;

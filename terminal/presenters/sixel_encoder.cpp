@@ -30,14 +30,12 @@ void append_run(char c, int count, std::string& out) {
 void SixelEncoder::encode(std::span<const std::uint8_t> pixels, const kit::Palette& palette,
                           PixelScale scale, const kit::Rect& rect, std::string& out) {
   if (rect.width <= 0 || rect.height <= 0 || !scale.fits()) return;
-  const int sx = scale.sx;
-  const int sy = scale.sy;
 
   // The terminal columns of the rectangle grouped by the picture column they show.
   columns_.clear();
   for (int x = rect.x; x < rect.x + rect.width;) {
-    const int src = x / sx;
-    const int end = std::min(rect.x + rect.width, (src + 1) * sx);
+    const int src = scale.column_at(x);
+    const int end = std::min(rect.x + rect.width, scale.left(src + 1));
     columns_.push_back({static_cast<std::uint16_t>(src), static_cast<std::uint16_t>(end - x)});
     x = end;
   }
@@ -58,7 +56,7 @@ void SixelEncoder::encode(std::span<const std::uint8_t> pixels, const kit::Palet
     Row rows[6];
     int nrows = 0;
     for (int k = 0; k < 6 && band + k < rect.height; ++k) {
-      const int src = (rect.y + band + k) / sy;
+      const int src = scale.row_at(rect.y + band + k);
       const auto bit = static_cast<std::uint8_t>(1u << k);
       if (nrows > 0 && rows[nrows - 1].src == src) {
         rows[nrows - 1].bits = static_cast<std::uint8_t>(rows[nrows - 1].bits | bit);

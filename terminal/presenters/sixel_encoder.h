@@ -30,8 +30,9 @@ constexpr int sixel_channel(int percent) { return (percent * 63 + 50) / 100; }
 
 class SixelEncoder {
  public:
-  // Appends the sixel image of `rect`, in terminal pixels of the scaled screen (320 sx x
-  // 200 sy), of the screen `pixels` (320 x 200 colour indices) scaled by `scale`. Nothing is
+  // Appends the sixel image of `rect`, in terminal pixels of the scaled screen
+  // (scale.width_px() x scale.height_px(), each picture row as tall as the scale's pattern
+  // makes it), of the screen `pixels` (320 x 200 colour indices). Nothing is
   // appended for an empty rectangle.
   void encode(std::span<const std::uint8_t> pixels, const kit::Palette& palette, PixelScale scale,
               const kit::Rect& rect, std::string& out);

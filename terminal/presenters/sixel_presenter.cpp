@@ -35,8 +35,8 @@ SixelPresenter::Layout SixelPresenter::layout_for(const CellGeometry& g, int max
   Layout l;
   l.scale = choose_pixel_scale(avail_w, avail_h);
   if (!l.scale.fits()) return {};
-  l.width = kit::kScreenWidth * l.scale.sx;
-  l.height = kit::kScreenHeight * l.scale.sy;
+  l.width = l.scale.width_px();
+  l.height = l.scale.height_px();
   l.col = (g.cols * g.cell_px_w - l.width) / 2 / g.cell_px_w;
   l.row = ((g.rows - 1) * g.cell_px_h - l.height) / 2 / g.cell_px_h;
   return l;
@@ -67,8 +67,7 @@ void SixelPresenter::changed_rects(const kit::Screen& screen, std::vector<kit::R
   rects.clear();
   const int cw = geometry_.cell_px_w;
   const int ch = geometry_.cell_px_h;
-  const int sx = layout_.scale.sx;
-  const int sy = layout_.scale.sy;
+  const PixelScale& scale = layout_.scale;
   const int grid_w = (layout_.width + cw - 1) / cw;
   const int grid_h = (layout_.height + ch - 1) / ch;
   dirty_cells_.assign(static_cast<std::size_t>(grid_w * grid_h), 0);
@@ -78,15 +77,15 @@ void SixelPresenter::changed_rects(const kit::Screen& screen, std::vector<kit::R
   for (int y = 0; y < kit::kScreenHeight; ++y) {
     const std::size_t row = static_cast<std::size_t>(y * kit::kScreenWidth);
     if (std::memcmp(pixels.data() + row, sent_.data() + row, kit::kScreenWidth) == 0) continue;
-    const int r0 = y * sy / ch;
-    const int r1 = ((y + 1) * sy - 1) / ch;
+    const int r0 = scale.top(y) / ch;
+    const int r1 = (scale.top(y + 1) - 1) / ch;
     for (int x = 0; x < kit::kScreenWidth; ++x) {
       if (pixels[row + static_cast<std::size_t>(x)] == sent_[row + static_cast<std::size_t>(x)]) {
         continue;
       }
       any = true;
-      const int c0 = x * sx / cw;
-      const int c1 = ((x + 1) * sx - 1) / cw;
+      const int c0 = scale.left(x) / cw;
+      const int c1 = (scale.left(x + 1) - 1) / cw;
       for (int r = r0; r <= r1; ++r) {
         for (int c = c0; c <= c1; ++c) dirty_cells_[static_cast<std::size_t>(r * grid_w + c)] = 1;
       }

@@ -2,7 +2,8 @@
 // Shows the graphics screen as sixel images, for terminals that draw sixels (xterm -ti vt340,
 // mlterm, foot, WezTerm, Windows Terminal).
 //
-// The screen is drawn at the largest whole-number scale that fits (see pixel_scale.h),
+// The screen is drawn at the largest scale of whole terminal pixels that fits at the old
+// screen's shape (see pixel_scale.h),
 // centred in the window with its top-left corner on a cell corner, because a sixel image
 // starts at the cursor cell. The last text row stays free: a sixel that ends on it could
 // move the cursor below the screen and scroll it.

@@ -37,8 +37,8 @@ template <typename Window, typename AsShown>
         if (got) return ::testing::AssertionFailure() << "shown outside at " << x << "," << y;
         continue;
       }
-      const int px = dx / at.scale.sx;
-      const int py = dy / at.scale.sy;
+      const int px = at.scale.column_at(dx);
+      const int py = at.scale.row_at(dy);
       const auto want = as_shown(s.palette()[static_cast<std::size_t>(s.get_pixel(px, py))]);
       if (!got || !(*got == want)) {
         return ::testing::AssertionFailure()

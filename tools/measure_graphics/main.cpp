@@ -2,7 +2,8 @@
 //  - for each presenter and window: bytes and CPU time of the first full frame, and bytes
 //    and CPU time per one-pixel move of the capture box (mean and largest over a walk of 40
 //    moves right, down, left and up, the box drawn and erased by xor as capture mode does);
-//  - the time to encode one full 960 x 600 sixel frame (scale 3 x 3), best and median of 50.
+//  - the time to encode one full 960 x 720 sixel frame (3 across, 3.6 down), best and median
+//    of 50.
 // Pictures: random indices (the worst case), one flat colour, and any PCX files named on
 // the command line.
 //
@@ -43,6 +44,15 @@ double ms_since(Clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
+// "3 x 18/5 (3.60, shape off by 0.00 %)": across, the mean down, how far from 1.2.
+std::string describe(const vorline::terminal::PixelScale& scale) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%d x %d/%d (%.2f, shape off by %.2f %%)", scale.sx, scale.down,
+                scale.per, scale.per > 0 ? static_cast<double>(scale.down) / scale.per : 0.0,
+                scale.shape_error_basis_points() / 100.0);
+  return buf;
+}
+
 struct Window {
   const char* what;
   CellGeometry geometry;
@@ -55,13 +65,13 @@ void measure_presenter(const char* kind, const Window& win, const Picture& pic) 
     auto s = std::make_unique<SixelPresenter>();
     s->resize(win.geometry);
     const auto& l = s->layout();
-    scale = std::to_string(l.scale.sx) + "x" + std::to_string(l.scale.sy);
+    scale = describe(l.scale);
     p = std::move(s);
   } else {
     auto k = std::make_unique<KittyPresenter>();
     k->resize(win.geometry);
     const auto& l = k->layout();
-    scale = std::to_string(l.scale.sx) + "x" + std::to_string(l.scale.sy);
+    scale = describe(l.scale);
     p = std::move(k);
   }
   Screen s = pic.screen;
@@ -94,7 +104,7 @@ void measure_presenter(const char* kind, const Window& win, const Picture& pic) 
     }
   }
   std::printf(
-      "%-6s %-22s %-6s %-14s full %8zu B %7.2f ms | move mean %7.0f B max %7zu B, "
+      "%-6s %-22s %-38s %-14s full %8zu B %7.2f ms | move mean %7.0f B max %7zu B, "
       "%6.3f ms (max %6.3f)\n",
       kind, win.what, scale.c_str(), pic.name.c_str(), full, full_ms,
       static_cast<double>(total) / moves, largest, total_ms / moves, largest_ms);
@@ -107,11 +117,11 @@ void measure_sixel_encode(const Picture& pic) {
   for (int i = 0; i < 50; ++i) {
     out.clear();
     const auto t0 = Clock::now();
-    enc.encode(pic.screen.pixels(), pic.screen.palette(), {3, 3}, {0, 0, 960, 600}, out);
+    enc.encode(pic.screen.pixels(), pic.screen.palette(), {3, 18, 5}, {0, 0, 960, 720}, out);
     times.push_back(ms_since(t0));
   }
   std::sort(times.begin(), times.end());
-  std::printf("sixel encode 960x600 %-14s %8zu B  best %6.3f ms  median %6.3f ms\n",
+  std::printf("sixel encode 960x720 %-14s %8zu B  best %6.3f ms  median %6.3f ms\n",
               pic.name.c_str(), out.size(), times.front(), times[times.size() / 2]);
 }
 
