@@ -24,7 +24,7 @@ inline constexpr int kMaxDrawnPx = 4096;
 inline constexpr int kMaxShapeErrorBasisPoints = 300;
 
 struct PixelScale {
-  int sx = 0;   // terminal pixels across a picture pixel; 0: the screen does not fit at all
+  int sx = 0;    // terminal pixels across a picture pixel; 0: the screen does not fit at all
   int down = 0;  // terminal pixels down every `per` picture rows
   int per = 1;
   bool fits() const { return sx > 0 && per > 0 && down >= per; }
