@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "terminal/identity/colour_depth.h"
 #include "terminal/terminal_device.h"
 
 namespace vorline::terminal {
@@ -17,6 +18,12 @@ void report(const char* what) { std::fprintf(stderr, "vorline: %s\n", what); }
 
 int run_on_terminal(Environment env, TerminalDevice::Files files,
                     const std::function<int(kit::Kit&)>& program) {
+  if (!env.vorline_colours.empty() && !parse_colour_depth(env.vorline_colours)) {
+    const std::string what =
+        "VORLINE_COLOURS is \"" + env.vorline_colours + "\": it takes 24bit, 256 or 16";
+    report(what.c_str());
+    return 2;
+  }
   // The device lives inside the try block: by the time a handler runs, its destructor has
   // left the alternate screen and given the terminal its settings back.
   try {

@@ -220,6 +220,7 @@ void TerminalDevice::probe() {
   features_.graphics = graphics.caps();
   // XTVERSION may have named a multiplexer the environment did not show.
   features_.quirks = quirks_for(features_.identity);
+  features_.graphics.colours = colour_depth_for(env_, features_.identity);
 }
 
 void TerminalDevice::send(const std::string& bytes) {

@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "kit/screen.h"
 #include "support/ansi_grid.h"
 #include "support/test_screens.h"
+#include "terminal/presenters/linear_light.h"
 
 namespace vorline::terminal {
 namespace {
@@ -84,7 +87,8 @@ std::vector<Colour> seen(const test::AnsiGrid& grid) {
 
 // Presenter and terminal side by side: every draw's bytes go into the parsed grid.
 struct Rig {
-  explicit Rig(CellGeometry g) : presenter(g), grid(g.cols, g.rows) {}
+  explicit Rig(CellGeometry g, ColourDepth d = ColourDepth::kDirect)
+      : presenter(g, d), grid(g.cols, g.rows), depth(d) {}
   std::string draw(const kit::Screen& s) {
     std::string out;
     presenter.draw(s, out);
@@ -96,9 +100,20 @@ struct Rig {
                                  static_cast<std::size_t>(presenter.geometry().cols) +
                              static_cast<std::size_t>(sub_x)];
   }
+  // What the presenter means to show, as colours: at 256 and 16 colours it keeps indices.
+  std::vector<Colour> shown_colours() const {
+    std::vector<Colour> out = presenter.shown();
+    if (depth != ColourDepth::kDirect) {
+      for (Colour& c : out) c = test::palette_colour(static_cast<int>(c));
+    }
+    return out;
+  }
   BlockPresenter presenter;
   test::AnsiGrid grid;
+  ColourDepth depth;
 };
+
+const ColourDepth kDepths[] = {ColourDepth::kDirect, ColourDepth::k256, ColourDepth::k16};
 
 const CellGeometry kWindows[] = {
     {80, 24, 0, 0}, {200, 60, 0, 0}, {80, 24, 8, 19}, {123, 37, 9, 21}, {10, 5, 0, 0}, {1, 1, 0, 0},
@@ -107,30 +122,32 @@ const CellGeometry kWindows[] = {
 // Whatever is drawn, the bytes bring the terminal to exactly the intended picture, draw
 // after draw, with nothing the terminal would not understand.
 TEST(BlockPresenter, BytesShowWhatItMeansToShowAcrossDraws) {
-  for (const CellGeometry& g : kWindows) {
-    SCOPED_TRACE(testing::Message() << g.cols << "x" << g.rows);
-    Rig rig(g);
-    kit::Screen s = noisy_screen(7);
-    box(s, 0, 0);
-    rig.draw(s);
-    ASSERT_EQ(seen(rig.grid), rig.presenter.shown());
-    std::mt19937 rng(3);
-    int x = 0, y = 0;
-    for (int step = 0; step < 60; ++step) {
-      box(s, x, y);
-      x = std::clamp(x + static_cast<int>(rng() % 3) - 1, 0, 240);
-      y = std::clamp(y + static_cast<int>(rng() % 3) - 1, 0, 152);
-      box(s, x, y);
-      if (step % 20 == 19) {
-        kit::Palette pal = s.palette();
-        pal[rng() % 256] = {63, 0, 63};
-        s.set_palette(pal);
-      }
+  for (const ColourDepth depth : kDepths)
+    for (const CellGeometry& g : kWindows) {
+      SCOPED_TRACE(testing::Message()
+                   << g.cols << "x" << g.rows << " in " << colour_depth_name(depth));
+      Rig rig(g, depth);
+      kit::Screen s = noisy_screen(7);
+      box(s, 0, 0);
       rig.draw(s);
-      ASSERT_EQ(seen(rig.grid), rig.presenter.shown()) << "step " << step;
+      ASSERT_EQ(seen(rig.grid), rig.shown_colours());
+      std::mt19937 rng(3);
+      int x = 0, y = 0;
+      for (int step = 0; step < 60; ++step) {
+        box(s, x, y);
+        x = std::clamp(x + static_cast<int>(rng() % 3) - 1, 0, 240);
+        y = std::clamp(y + static_cast<int>(rng() % 3) - 1, 0, 152);
+        box(s, x, y);
+        if (step % 20 == 19) {
+          kit::Palette pal = s.palette();
+          pal[rng() % 256] = {63, 0, 63};
+          s.set_palette(pal);
+        }
+        rig.draw(s);
+        ASSERT_EQ(seen(rig.grid), rig.shown_colours()) << "step " << step;
+      }
+      EXPECT_TRUE(rig.grid.unknown().empty()) << rig.grid.unknown().front();
     }
-    EXPECT_TRUE(rig.grid.unknown().empty()) << rig.grid.unknown().front();
-  }
 }
 
 // The picture shows each index in its palette colour, widened from 6 bits, and the window
@@ -179,41 +196,208 @@ TEST(BlockPresenter, PaletteChangeAloneShowsUp) {
 // Only what changed is sent: nothing for the same screen, and for a box moved by a pixel
 // only cells next to its old or new frame.
 TEST(BlockPresenter, SendsOnlyCellsThatChanged) {
-  for (const CellGeometry& g :
-       {CellGeometry{80, 24, 0, 0}, CellGeometry{200, 60, 0, 0}, CellGeometry{400, 120, 0, 0}}) {
-    SCOPED_TRACE(testing::Message() << g.cols << "x" << g.rows);
-    kit::Screen s = noisy_screen(11);
-    box(s, 100, 60);
-    Rig rig(g);
-    rig.draw(s);
-    EXPECT_EQ(rig.draw(s), "");
+  for (const ColourDepth depth : kDepths)
+    for (const CellGeometry& g :
+         {CellGeometry{80, 24, 0, 0}, CellGeometry{200, 60, 0, 0}, CellGeometry{400, 120, 0, 0}}) {
+      SCOPED_TRACE(testing::Message()
+                   << g.cols << "x" << g.rows << " in " << colour_depth_name(depth));
+      kit::Screen s = noisy_screen(11);
+      box(s, 100, 60);
+      Rig rig(g, depth);
+      rig.draw(s);
+      EXPECT_EQ(rig.draw(s), "");
 
-    const std::vector<Colour> before = rig.presenter.shown();
-    const long printed = rig.grid.printed();
-    box(s, 100, 60);
-    box(s, 101, 61);
-    const std::string bytes = rig.draw(s);
-    const std::vector<Colour> after = rig.presenter.shown();
-    // The cells any frame between x 100 and 180, y 60 and 108 can touch, one cell of slack.
-    const kit::Rect fit = rig.presenter.picture_rect();
-    const auto cell_x = [&](int px) { return fit.x + px * fit.width / kW; };
-    const auto cell_y = [&](int py) { return (fit.y + py * fit.height / kH) / 2; };
-    const int x0 = cell_x(100) - 1, x1 = cell_x(180) + 1;
-    const int y0 = cell_y(60) - 1, y1 = cell_y(109) + 1;
-    int changed = 0;
-    for (int r = 0; r < g.rows; ++r) {
-      for (int c = 0; c < g.cols; ++c) {
-        const auto top = static_cast<std::size_t>(2 * r * g.cols + c);
-        const auto bottom = top + static_cast<std::size_t>(g.cols);
-        if (before[top] == after[top] && before[bottom] == after[bottom]) continue;
-        ++changed;
-        EXPECT_TRUE(c >= x0 && c <= x1 && r >= y0 && r <= y1) << "cell " << c << "," << r;
+      const std::vector<Colour> before = rig.presenter.shown();
+      const long printed = rig.grid.printed();
+      box(s, 100, 60);
+      box(s, 101, 61);
+      const std::string bytes = rig.draw(s);
+      const std::vector<Colour> after = rig.presenter.shown();
+      // The cells any frame between x 100 and 180, y 60 and 108 can touch, one cell of slack.
+      const kit::Rect fit = rig.presenter.picture_rect();
+      const auto cell_x = [&](int px) { return fit.x + px * fit.width / kW; };
+      const auto cell_y = [&](int py) { return (fit.y + py * fit.height / kH) / 2; };
+      const int x0 = cell_x(100) - 1, x1 = cell_x(180) + 1;
+      const int y0 = cell_y(60) - 1, y1 = cell_y(109) + 1;
+      int changed = 0;
+      for (int r = 0; r < g.rows; ++r) {
+        for (int c = 0; c < g.cols; ++c) {
+          const auto top = static_cast<std::size_t>(2 * r * g.cols + c);
+          const auto bottom = top + static_cast<std::size_t>(g.cols);
+          if (before[top] == after[top] && before[bottom] == after[bottom]) continue;
+          ++changed;
+          EXPECT_TRUE(c >= x0 && c <= x1 && r >= y0 && r <= y1) << "cell " << c << "," << r;
+        }
+      }
+      EXPECT_GT(changed, 0);
+      // Every cell sent is a changed one.
+      EXPECT_EQ(rig.grid.printed() - printed, changed);
+      EXPECT_EQ(seen(rig.grid), rig.shown_colours());
+    }
+}
+
+// The linear light of a colour and its CIE lightness L* (0 black .. 100 white).
+struct Light {
+  double r, g, b;
+};
+Light light_of(Colour c) {
+  const auto& t = linear_of_8bit();
+  return {t[c >> 16], t[(c >> 8) & 0xFF], t[c & 0xFF]};
+}
+double lightness(double y) { return y > 0.008856 ? 116.0 * std::cbrt(y) - 16.0 : 903.3 * y; }
+double lightness(Colour c) {
+  const Light l = light_of(c);
+  return lightness(0.2126 * l.r + 0.7152 * l.g + 0.0722 * l.b);
+}
+
+// The test card's grey ramp, black to white from left to right, over the whole screen.
+kit::Screen grey_ramp() {
+  kit::Screen s;
+  s.set_mode(kit::kGraphicsMode);
+  kit::Palette pal{};
+  for (std::size_t i = 0; i < 256; ++i) {
+    const auto v = static_cast<std::uint8_t>(i / 4);
+    pal[i] = {v, v, v};
+  }
+  s.set_palette(pal);
+  std::vector<std::uint8_t> row(kW);
+  for (int x = 0; x < kW; ++x)
+    row[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(x * 255 / (kW - 1));
+  for (int y = 0; y < kH; ++y) s.put_row(0, y, row);
+  return s;
+}
+
+// The same screen in 24-bit and in 256 colours: each sub-pixel shows the one of the cube
+// and the grey ramp nearest in linear light to its 24-bit colour, with 256-colour SGRs only,
+// and the grey ramp keeps its order in at least 20 greys.
+TEST(BlockPresenter, In256ColoursEachSubPixelIsTheNearestIndex) {
+  const auto distance2 = [](Colour a, Colour b) {
+    const Light x = light_of(a), y = light_of(b);
+    return (x.r - y.r) * (x.r - y.r) + (x.g - y.g) * (x.g - y.g) + (x.b - y.b) * (x.b - y.b);
+  };
+  const CellGeometry g{120, 40, 0, 0};
+  for (const kit::Screen& s : {grey_ramp(), noisy_screen(4)}) {
+    Rig direct(g);
+    Rig indexed(g, ColourDepth::k256);
+    direct.draw(s);
+    indexed.draw(s);
+    EXPECT_EQ(indexed.grid.colour_forms(), test::AnsiGrid::kIndexedForm);
+    const std::vector<Colour> want = seen(direct.grid);
+    const std::vector<Colour> got = seen(indexed.grid);
+    for (std::size_t k = 0; k < want.size(); ++k) {
+      double best = 1e9;
+      for (int i = 16; i < 256; ++i)
+        best = std::min(best, distance2(want[k], test::palette_colour(i)));
+      ASSERT_LE(distance2(want[k], got[k]), best + 1e-6)
+          << "sub-pixel " << k << ": " << std::hex << want[k] << " shown as " << got[k];
+    }
+  }
+  Rig rig(g, ColourDepth::k256);
+  rig.draw(grey_ramp());
+  const kit::Rect fit = rig.presenter.picture_rect();
+  const std::vector<Colour> shown = seen(rig.grid);
+  std::set<Colour> greys;
+  Colour last = 0;
+  for (int x = fit.x; x < fit.x + fit.width; ++x) {
+    const Colour c = shown[static_cast<std::size_t>((fit.y + fit.height / 2) * g.cols + x)];
+    EXPECT_EQ(c >> 16, c & 0xFF) << "not grey at " << x;
+    EXPECT_GE(c & 0xFF, last & 0xFF) << "darker at " << x;
+    last = c;
+    greys.insert(c);
+  }
+  EXPECT_GE(greys.size(), 20u);
+}
+
+// In 16 colours the grey ramp is shown in the four greys, dithered: every 4 x 4 tile of
+// sub-pixels is as light as the 24-bit picture there to within a few steps of lightness,
+// the tiles rise from left to right in many more steps than four, and only 30-37/40-47 and
+// 90-97/100-107 are sent.
+TEST(BlockPresenter, In16ColoursGreysKeepTheirGradientByDithering) {
+  const CellGeometry g{160, 50, 0, 0};
+  const kit::Screen s = grey_ramp();
+  Rig direct(g);
+  Rig indexed(g, ColourDepth::k16);
+  direct.draw(s);
+  indexed.draw(s);
+  EXPECT_EQ(indexed.grid.colour_forms(), test::AnsiGrid::kBasicForm);
+  const std::vector<Colour> want = seen(direct.grid);
+  const std::vector<Colour> got = seen(indexed.grid);
+  const kit::Rect fit = indexed.presenter.picture_rect();
+  std::set<Colour> greys;
+  std::set<long> tile_levels;
+  double first = -1, last = -1;
+  int mixed = 0;
+  for (int ty = fit.y; ty + 4 <= fit.y + fit.height; ty += 4) {
+    for (int tx = fit.x; tx + 4 <= fit.x + fit.width; tx += 4) {
+      double sum_got = 0, sum_want = 0;
+      std::set<Colour> in_tile;
+      for (int y = ty; y < ty + 4; ++y) {
+        for (int x = tx; x < tx + 4; ++x) {
+          const auto k = static_cast<std::size_t>(y * g.cols + x);
+          sum_got += light_of(got[k]).g / 16;
+          sum_want += light_of(want[k]).g / 16;
+          in_tile.insert(got[k]);
+          greys.insert(got[k]);
+        }
+      }
+      mixed += in_tile.size() > 1 ? 1 : 0;
+      ASSERT_NEAR(lightness(sum_got), lightness(sum_want), 4.0) << "tile at " << tx << "," << ty;
+      if (ty == fit.y) {
+        tile_levels.insert(std::lround(lightness(sum_got)));
+        if (first < 0) first = sum_got;
+        last = sum_got;
       }
     }
-    EXPECT_GT(changed, 0);
-    // Every cell sent is a changed one.
-    EXPECT_EQ(rig.grid.printed() - printed, changed);
-    EXPECT_EQ(seen(rig.grid), after);
+  }
+  EXPECT_EQ(greys, (std::set<Colour>{0x000000, 0x555555, 0xAAAAAA, 0xFFFFFF}));
+  EXPECT_GT(mixed, 0);
+  EXPECT_GE(tile_levels.size(), 12u);
+  EXPECT_LT(first, last);
+}
+
+// In 256 and 16 colours the box outline stands out from the picture under it, also where
+// the exclusive-or colour is next to the picture's own and fewer colours would merge the two.
+TEST(BlockPresenter, OutlineStandsOutInFewerColours) {
+  struct Case {
+    const char* what;
+    kit::Rgb6 under;
+    kit::Rgb6 inverse;  // the colour of the exclusive-or of the index under the box
+  };
+  const Case cases[] = {
+      {"dark grey, inverse black", {10, 10, 10}, {0, 0, 0}},
+      {"light grey, inverse white", {50, 50, 50}, {63, 63, 63}},
+      {"mid grey, inverse a step lighter", {32, 32, 32}, {34, 34, 34}},
+      {"blue, inverse dark blue", {0, 0, 40}, {0, 0, 30}},
+  };
+  const CellGeometry g{80, 24, 0, 0};
+  for (const ColourDepth depth : {ColourDepth::k256, ColourDepth::k16}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << " in " << colour_depth_name(depth));
+      kit::Screen s = flat_screen(0x35);
+      kit::Palette pal = kit::default_palette();
+      pal[0x35] = c.under;
+      pal[0x35 ^ 0xFF] = c.inverse;
+      s.set_palette(pal);
+      Rig plain(g, depth);
+      plain.draw(s);
+      box(s, 100, 60);
+      Rig boxed(g, depth);
+      boxed.draw(s);
+      const std::vector<Colour> before = seen(plain.grid);
+      const std::vector<Colour> after = seen(boxed.grid);
+      int outline = 0;
+      double weakest = 100;
+      for (std::size_t k = 0; k < after.size(); ++k) {
+        if (before[k] == after[k]) continue;
+        ++outline;
+        weakest = std::min(weakest, std::abs(lightness(after[k]) - lightness(rgb(c.under))));
+      }
+      // The whole frame: its four sides as they come out at this scale, corners shared.
+      const kit::Rect fit = boxed.presenter.picture_rect();
+      const double sides = 2.0 * (79.0 * fit.width / kW + 48.0 * fit.height / kH);
+      EXPECT_GE(outline, sides - 4.0);
+      EXPECT_GE(weakest, 45.0);
+    }
   }
 }
 

@@ -21,6 +21,7 @@
 #include <iterator>
 #include <optional>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1468,6 +1469,85 @@ TEST_F(PtyTest, InsideAMultiplexerOrOnTheLinuxConsoleTheBlocksAreUsed) {
     EXPECT_EQ(p.output().find("\x1b]"), std::string::npos) << "a window title";
     EXPECT_EQ(p.modes().title_depth, 0);
   }
+}
+
+// The text blocks in each terminal's colours, through the real takeover: the colour depth
+// from TERM, COLORTERM, the XTVERSION answer and VORLINE_COLOURS, and on the Linux console
+// nothing but its 16 colours, of which the picture's greys show at least three.
+TEST_F(PtyTest, TheTextBlocksComeInTheTerminalsColours) {
+  struct Case {
+    const char* term;
+    const char* environment;  // NAME=value, or none
+    const char* xtversion;
+    unsigned forms;  // the ways the capture screen sets its colours
+  };
+  const Case cases[] = {
+      {"linux", "", "", AnsiGrid::kBasicForm},
+      {"xterm-256color", "", "", AnsiGrid::kIndexedForm},
+      {"xterm-256color", "COLORTERM=truecolor", "", AnsiGrid::kDirectForm},
+      {"xterm", "", "XTerm(379)", AnsiGrid::kDirectForm},
+      {"rxvt-unicode-256color", "COLORTERM=truecolor", "", AnsiGrid::kIndexedForm},
+      {"xterm-256color", "VORLINE_COLOURS=16", "", AnsiGrid::kBasicForm},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + " " + c.environment + " " + c.xtversion);
+    PtyOptions o = options(true);
+    o.term = c.term;
+    o.xtversion = c.xtversion;
+    if (*c.environment != '\0') {
+      o.environment.push_back(c.environment);
+    }
+    PtyProcess p(o);
+    const std::size_t drawn = wait_capture_screen(p);
+    // The whole first frame: until nothing more comes for a moment.
+    std::size_t size = 0;
+    while (p.output_size() != size) {
+      size = p.output_size();
+      std::this_thread::sleep_for(milliseconds(150));
+    }
+    const std::string out = p.output();
+    const std::size_t frame = out.rfind("\x1b[2J", drawn);
+    ASSERT_NE(frame, std::string::npos);
+    AnsiGrid grid(o.cols, o.rows);
+    grid.feed(std::string_view(out).substr(frame));
+    EXPECT_EQ(grid.colour_forms(), c.forms);
+    if (c.forms == AnsiGrid::kBasicForm) {
+      std::set<std::uint32_t> colours;
+      for (int r = 0; r < o.rows; ++r) {
+        for (int col = 0; col < o.cols; ++col) {
+          for (const auto& half : {grid.at(col, r).top(), grid.at(col, r).bottom()}) {
+            if (half && *half) colours.insert(**half);
+          }
+        }
+      }
+      for (const std::uint32_t colour : colours) {
+        bool standard = false;
+        for (int i = 0; i < 16; ++i) standard = standard || colour == palette_colour(i);
+        EXPECT_TRUE(standard) << std::hex << colour;
+      }
+      EXPECT_GE(colours.size(), 3u);
+    }
+    p.send("\x1b[27u\x1b[27;1:3u");
+    ASSERT_TRUE(p.wait_exit());
+    expect_restored(p);
+  }
+}
+
+// A VORLINE_COLOURS the program cannot take ends it with a message before the terminal is
+// touched.
+TEST_F(PtyTest, AnUnknownColourDepthIsRefused) {
+  PtyOptions o = options(false);
+  o.environment.push_back("VORLINE_COLOURS=truecolor");
+  PtyProcess p(o);
+  const auto status = p.wait_exit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2) << *status;
+  const std::string out = p.output();
+  EXPECT_NE(out.find("vorline: VORLINE_COLOURS is \"truecolor\": it takes 24bit, 256 or 16"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find(kEnterAlternate), std::string::npos);
+  EXPECT_EQ(p.modes().attribute_queries, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, PixelTerminal, testing::ValuesIn(kPixelCases),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "terminal/presenters/colour_indices.h"
 #include "terminal/presenters/srgb_tables.h"
 
 namespace vorline::terminal {
@@ -71,9 +72,19 @@ void append_uint(std::string& out, unsigned v) {
   while (n > 0) out.push_back(buf[--n]);
 }
 
-// "38;2;R;G;B" and "48;2;R;G;B" without the CSI and the final m.
-int colour_param_length(Colour c) {
+// A colour's SGR parameters without the CSI and the final m, by depth: "38;2;R;G;B" and
+// "48;2;R;G;B"; "38;5;N" and "48;5;N"; "3N" and "4N" for 0..7, "9N" and "10N" for 8..15.
+// At 256 and 16 colours a colour is a palette index.
+int colour_param_length(ColourDepth depth, char layer, Colour c) {
   const auto& d = decimals();
+  switch (depth) {
+    case ColourDepth::k16:
+      return c < 8 || layer == '3' ? 2 : 3;
+    case ColourDepth::k256:
+      return 5 + d[c & 0xFF].length;
+    case ColourDepth::kDirect:
+      break;
+  }
   return 7 + d[c >> 16].length + d[(c >> 8) & 0xFF].length + d[c & 0xFF].length;
 }
 
@@ -83,10 +94,25 @@ char* put_decimal(char* p, unsigned v) {
   return p;
 }
 
-char* put_colour_param(char* p, char layer, Colour c) {
+char* put_colour_param(char* p, ColourDepth depth, char layer, Colour c) {
+  if (depth == ColourDepth::k16) {
+    if (c >= 8) {
+      if (layer == '4') *p++ = '1';
+      *p++ = layer == '4' ? '0' : '9';
+    } else {
+      *p++ = layer;
+    }
+    *p++ = static_cast<char>('0' + c % 8);
+    return p;
+  }
   *p++ = layer;
   *p++ = '8';
   *p++ = ';';
+  if (depth == ColourDepth::k256) {
+    *p++ = '5';
+    *p++ = ';';
+    return put_decimal(p, c & 0xFF);
+  }
   *p++ = '2';
   *p++ = ';';
   p = put_decimal(p, c >> 16);
@@ -98,6 +124,7 @@ char* put_colour_param(char* p, char layer, Colour c) {
 
 // The terminal's drawing state as far as this draw has set it.
 struct Pen {
+  ColourDepth depth = ColourDepth::kDirect;
   Colour fg = kUnknown;
   Colour bg = kUnknown;
   int row = -1;  // cursor; -1: not known
@@ -109,8 +136,8 @@ int sgr_cost(const Pen& pen, Colour fg, Colour bg) {
   const bool set_fg = fg != kUnknown && fg != pen.fg;
   const bool set_bg = bg != kUnknown && bg != pen.bg;
   if (!set_fg && !set_bg) return 0;
-  return 3 + (set_fg ? colour_param_length(fg) : 0) + (set_bg ? colour_param_length(bg) : 0) +
-         (set_fg && set_bg ? 1 : 0);
+  return 3 + (set_fg ? colour_param_length(pen.depth, '3', fg) : 0) +
+         (set_bg ? colour_param_length(pen.depth, '4', bg) : 0) + (set_fg && set_bg ? 1 : 0);
 }
 
 const char kUpperHalf[] = "\xE2\x96\x80";  // U+2580
@@ -149,12 +176,12 @@ void put_cell(std::string& out, Pen& pen, Colour top, Colour bottom) {
     *p++ = '\x1b';
     *p++ = '[';
     if (set_fg) {
-      p = put_colour_param(p, '3', best->fg);
+      p = put_colour_param(p, pen.depth, '3', best->fg);
       pen.fg = best->fg;
     }
     if (set_bg) {
       if (set_fg) *p++ = ';';
-      p = put_colour_param(p, '4', best->bg);
+      p = put_colour_param(p, pen.depth, '4', best->bg);
       pen.bg = best->bg;
     }
     *p++ = 'm';
@@ -195,7 +222,11 @@ void move_to(std::string& out, Pen& pen, int row, int col) {
 
 // ---- Geometry ---------------------------------------------------------------------------
 
-BlockPresenter::BlockPresenter(const CellGeometry& geometry) { resize(geometry); }
+BlockPresenter::BlockPresenter(const CellGeometry& geometry, ColourDepth depth)
+    : depth_(depth),
+      black_(depth == ColourDepth::k256 ? static_cast<Colour>(nearest_256(kBlack)) : kBlack) {
+  resize(geometry);
+}
 
 BlockPresenter::AxisMap BlockPresenter::make_axis(int source_size, int size) {
   AxisMap m;
@@ -262,7 +293,7 @@ void BlockPresenter::resize(const CellGeometry& geometry) {
   column_sums_.assign(static_cast<std::size_t>(fit_.width) * 3, 0.0f);
   canvas_.assign(
       static_cast<std::size_t>(geometry_.cols) * 2 * static_cast<std::size_t>(geometry_.rows),
-      kBlack);
+      black_);
   shown_.clear();
 }
 
@@ -373,8 +404,13 @@ void BlockPresenter::draw_outline(const kit::Outline& outline, const Colour* pal
     const int sy = y_map_.nearest[static_cast<std::size_t>(j)];
     const int sx = x_map_.nearest[static_cast<std::size_t>(i)];
     const std::uint8_t base = pixels[static_cast<std::size_t>(sy * kW + sx)];
+    // With fewer colours the exclusive-or may land on the index the picture already shows
+    // there: the outline takes the index that stands out most from the pixel under it.
     canvas_[static_cast<std::size_t>(fit_.y + j) * cols + static_cast<std::size_t>(fit_.x + i)] =
-        palette_rgb[base ^ o.color];
+        depth_ == ColourDepth::kDirect
+            ? palette_rgb[base ^ o.color]
+            : static_cast<Colour>(
+                  contrasting_index(depth_ == ColourDepth::k16 ? 16 : 256, palette_rgb[base]));
   };
   for (int j = y0; j <= y1; ++j) {
     if (j <= top_end || j >= bottom_start) {
@@ -383,6 +419,21 @@ void BlockPresenter::draw_outline(const kit::Outline& outline, const Colour* pal
     }
     for (int i = x0; i <= left_end; ++i) paint(j, i);
     for (int i = std::max(right_start, left_end + 1); i <= x1; ++i) paint(j, i);
+  }
+}
+
+// At 256 and 16 colours the scaled picture becomes palette indices, once for each picture.
+void BlockPresenter::to_palette_indices() {
+  if (depth_ == ColourDepth::kDirect) return;
+  const auto w = static_cast<std::size_t>(fit_.width);
+  for (std::size_t j = 0; j < static_cast<std::size_t>(fit_.height); ++j) {
+    Colour* row = scaled_.data() + j * w;
+    for (std::size_t i = 0; i < w; ++i) {
+      row[i] = static_cast<Colour>(
+          depth_ == ColourDepth::k256
+              ? nearest_256(row[i])
+              : dither_.index_at(row[i], static_cast<int>(i), static_cast<int>(j)));
+    }
   }
 }
 
@@ -412,6 +463,7 @@ void BlockPresenter::draw(const kit::Screen& screen, std::string& out) {
       std::memcpy(scaled_pixels_.data(), pixels.data(), scaled_pixels_.size());
       scaled_palette_ = base_.palette();
       scale_picture();
+      to_palette_indices();
       scaled_valid_ = true;
     }
     const auto cols = static_cast<std::size_t>(geometry_.cols);
@@ -435,6 +487,7 @@ void BlockPresenter::emit_changes(std::string& out) {
   const bool repaint = shown_.size() != canvas_.size();
   const std::size_t start = out.size();
   Pen pen;
+  pen.depth = depth_;
   if (repaint) {
     // Whatever the window showed (another size, text) goes; every cell is then drawn.
     out.append("\x1b[0m\x1b[2J");

@@ -1,8 +1,9 @@
 #pragma once
 // The presenter every terminal can show: the graphics screen drawn with Unicode half blocks
-// in 24-bit colour, each cell two sub-pixels (the upper half block's foreground on top, its
-// background below). The picture keeps the old screen's 4:3 shape, is centred in the window
-// as large as it fits, with black around it, and only the cells that change are sent.
+// in the terminal's colours (24-bit, 256 or 16: colour_indices.h), each cell two sub-pixels
+// (the upper half block's foreground on top, its background below). The picture keeps the old
+// screen's 4:3 shape, is centred in the window as large as it fits, with black around it, and
+// only the cells that change are sent.
 
 #include <array>
 #include <cstdint>
@@ -11,6 +12,8 @@
 
 #include "kit/palette.h"
 #include "kit/screen.h"
+#include "terminal/identity/colour_depth.h"
+#include "terminal/presenters/colour_indices.h"
 #include "terminal/presenters/fit.h"
 #include "terminal/presenters/presenter.h"
 
@@ -18,18 +21,20 @@ namespace vorline::terminal {
 
 class BlockPresenter final : public Presenter {
  public:
-  // Sub-pixel colours are 0xRRGGBB.
+  // Sub-pixel colours: 0xRRGGBB in 24-bit, palette indices at 256 and 16 colours.
   using Colour = std::uint32_t;
 
-  explicit BlockPresenter(const CellGeometry& geometry = {});
+  explicit BlockPresenter(const CellGeometry& geometry = {},
+                          ColourDepth depth = ColourDepth::kDirect);
 
   void resize(const CellGeometry& geometry) override;
   void draw(const kit::Screen& screen, std::string& out) override;
   void leave(std::string& out) override;
   int picture_rows() const override;
 
-  // The window as the last draw left it: cols x (2 * rows) sub-pixels row by row, sub-pixel
-  // row 2r the top and 2r + 1 the bottom half of cell row r. Empty when nothing is drawn.
+  // The window as the last draw left it (0xRRGGBB in 24-bit, else palette indices): cols x
+  // (2 * rows) sub-pixels row by row, sub-pixel row 2r the top and 2r + 1 the bottom half of
+  // cell row r. Empty when nothing is drawn.
   const std::vector<Colour>& shown() const { return shown_; }
   const CellGeometry& geometry() const { return geometry_; }
   // Where the picture lies, in sub-pixels.
@@ -51,9 +56,13 @@ class BlockPresenter final : public Presenter {
   static AxisMap make_axis(int source_size, int size);
 
   void scale_picture();
+  void to_palette_indices();
   void draw_outline(const kit::Outline& outline, const Colour* palette_rgb);
   void emit_changes(std::string& out);
 
+  ColourDepth depth_;
+  Colour black_;  // what lies around the picture, at this depth
+  Dither16 dither_;
   CellGeometry geometry_;  // the part of the window drawn in
   // Where that part lies in the window: a window larger than the part is drawn in its middle.
   int origin_col_ = 0;

@@ -2,6 +2,7 @@
 // What a terminal said it can draw, as the graphics probe read it from the replies to the
 // takeover burst, and the cell size those replies give.
 
+#include "terminal/identity/colour_depth.h"
 #include "terminal/presenters/presenter.h"
 
 namespace vorline::terminal {
@@ -18,6 +19,9 @@ struct GraphicsCaps {
   int cell_px_h = 0;
   int text_px_w = 0;  // CSI 14 t
   int text_px_h = 0;
+  // Not an answer to a query: the colour depth, decided at the takeover from the
+  // environment and the terminal's identity (../identity/colour_depth.h).
+  ColourDepth colours = ColourDepth::kDirect;
   friend bool operator==(const GraphicsCaps&, const GraphicsCaps&) = default;
 };
 

@@ -314,6 +314,20 @@ void AnsiGrid::csi(std::string_view params, char final_byte, bool private_mode) 
   }
 }
 
+std::uint32_t palette_colour(int index) {
+  // The 16 colours as the VGA and the Linux console show them; then xterm's 6 x 6 x 6 cube
+  // and grey ramp.
+  static constexpr std::uint32_t kSixteen[16] = {
+      0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA, 0x00AAAA, 0xAAAAAA,
+      0x555555, 0xFF5555, 0x55FF55, 0xFFFF55, 0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF,
+  };
+  if (index < 16) return kSixteen[index];
+  if (index >= 232) return static_cast<std::uint32_t>(8 + 10 * (index - 232)) * 0x010101u;
+  const auto level = [](int k) { return static_cast<std::uint32_t>(k == 0 ? 0 : 55 + 40 * k); };
+  const int i = index - 16;
+  return level(i / 36) << 16 | level(i / 6 % 6) << 8 | level(i % 6);
+}
+
 void AnsiGrid::sgr(const std::vector<int>& p) {
   for (std::size_t i = 0; i < p.size(); ++i) {
     const int v = std::max(p[i], 0);
@@ -326,7 +340,18 @@ void AnsiGrid::sgr(const std::vector<int>& p) {
       };
       const std::uint32_t c = channel(i + 2) << 16 | channel(i + 3) << 8 | channel(i + 4);
       (v == 38 ? fg_ : bg_) = c;
+      colour_forms_ |= kDirectForm;
       i += 4;
+    } else if ((v == 38 || v == 48) && i + 2 < p.size() && p[i + 1] == 5) {
+      (v == 38 ? fg_ : bg_) = palette_colour(std::clamp(p[i + 2], 0, 255));
+      colour_forms_ |= kIndexedForm;
+      i += 2;
+    } else if ((v >= 30 && v <= 37) || (v >= 90 && v <= 97)) {
+      fg_ = palette_colour(v >= 90 ? v - 90 + 8 : v - 30);
+      colour_forms_ |= kBasicForm;
+    } else if ((v >= 40 && v <= 47) || (v >= 100 && v <= 107)) {
+      bg_ = palette_colour(v >= 100 ? v - 100 + 8 : v - 40);
+      colour_forms_ |= kBasicForm;
     } else if (v == 39) {
       fg_.reset();
     } else if (v == 49) {

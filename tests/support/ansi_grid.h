@@ -3,11 +3,12 @@
 // the resulting grid of cells, so a test can check what a user would see rather than the
 // exact bytes. It knows cursor positioning (CUP, CUU/CUD/CUF/CUB, CHA, VPA), saving and
 // restoring the cursor (ESC 7, ESC 8), erase display, erase in line and erase characters,
-// SGR with 24-bit and default colours, autowrap, the alternate screen (mode 1049: the normal
-// screen kept aside with the cursor while it is up), and UTF-8 text; the half and full
-// blocks read back as the colours of a cell's top and bottom half. Other private modes,
-// keyboard-protocol sequences and APC/DCS/OSC strings are passed over; anything else lands
-// in unknown().
+// SGR with 24-bit, 256-colour (38;5 / 48;5) and 16-colour (30-37, 90-97, 40-47, 100-107)
+// and default colours (palette indices read back as palette_colour() shows them), autowrap, the
+// alternate screen (mode 1049: the normal screen kept aside with the cursor while it is up), and
+// UTF-8 text; the half and full blocks read back as the colours of a cell's top and bottom half.
+// Other private modes, keyboard-protocol sequences and APC/DCS/OSC strings are passed over;
+// anything else lands in unknown().
 
 #include <cstdint>
 #include <optional>
@@ -31,6 +32,10 @@ struct AnsiCell {
   std::optional<AnsiColour> bottom() const;
 };
 
+// What palette index 0..255 shows here: 0..15 the VGA colours (as the Linux console has
+// them), 16..231 xterm's 6 x 6 x 6 cube, 232..255 its grey ramp.
+std::uint32_t palette_colour(int index);
+
 class AnsiGrid {
  public:
   AnsiGrid(int cols, int rows);
@@ -51,6 +56,9 @@ class AnsiGrid {
   // Cells printed in all (wrapping and overwriting included) and erase-display commands seen.
   long printed() const { return printed_; }
   int erases() const { return erases_; }
+  // Which ways of setting a colour the SGRs so far used.
+  enum ColourForm : unsigned { kDirectForm = 1, kIndexedForm = 2, kBasicForm = 4 };
+  unsigned colour_forms() const { return colour_forms_; }
   // Sequences this interpreter does not know, or bytes it could not decode, as text.
   const std::vector<std::string>& unknown() const { return unknown_; }
 
@@ -82,6 +90,7 @@ class AnsiGrid {
   AnsiColour bg_;
   long printed_ = 0;
   int erases_ = 0;
+  unsigned colour_forms_ = 0;
   std::vector<std::string> unknown_;
   bool alternate_ = false;
   std::vector<AnsiCell> other_cells_;  // the screen not shown now

@@ -125,6 +125,11 @@ PtyProcess::PtyProcess(PtyOptions options) : options_(std::move(options)) {
     ::setenv("TERM", options_.term.c_str(), 1);
     ::unsetenv("TMUX");
     ::unsetenv("STY");
+    // What the tests run in says nothing of this terminal's colours or name.
+    for (const char* name :
+         {"COLORTERM", "TERM_PROGRAM", "TERM_PROGRAM_VERSION", "VORLINE_COLOURS"}) {
+      ::unsetenv(name);
+    }
     for (const std::string& v : options_.environment) {
       ::putenv(const_cast<char*>(v.c_str()));
     }

@@ -48,7 +48,8 @@ struct PtyOptions {
   std::string term = "xterm-256color";  // TERM in the program's environment
   // What the terminal answers to XTVERSION (CSI > q), as DCS > | text ST; empty: no answer.
   std::string xtversion;
-  // More of it, as NAME=value (TMUX and STY are otherwise unset).
+  // More of it, as NAME=value (TMUX, STY, COLORTERM, TERM_PROGRAM(_VERSION) and
+  // VORLINE_COLOURS are otherwise unset).
   std::vector<std::string> environment;
   // Where the program's standard output goes instead of the terminal (empty: the terminal).
   std::string stdout_path;
