@@ -1,6 +1,6 @@
-#include "kit/rect.h"
-
 #include <gtest/gtest.h>
+
+#include "kit/rect.h"
 
 namespace vorline::kit {
 namespace {
@@ -16,7 +16,10 @@ TEST(Rect, IntersectionAndOverlap) {
   const Case cases[] = {
       {"inside", {10, 10, 5, 5}, {0, 0, 320, 200}, {10, 10, 5, 5}, true},
       {"off the top-left corner", {-3, -2, 79, 48}, {0, 0, 320, 200}, {0, 0, 76, 46}, true},
-      {"off the bottom-right corner", {250, 160, 79, 48}, {0, 0, 320, 200}, {250, 160, 70, 40},
+      {"off the bottom-right corner",
+       {250, 160, 79, 48},
+       {0, 0, 320, 200},
+       {250, 160, 70, 40},
        true},
       {"sharing one column", {0, 0, 10, 10}, {9, 5, 10, 10}, {9, 5, 1, 5}, true},
       {"side by side", {0, 0, 10, 10}, {10, 0, 10, 10}, {}, false},

@@ -12,8 +12,8 @@ bool everywhere(const TerminalIdentity&) { return true; }
 bool keeps_title_stack(const TerminalIdentity& id) {
   if (!id.multiplexer.empty()) return false;
   if (id.name == "xterm") return !id.version.empty();
-  return id.name == "kitty" || id.name == "foot" || id.name == "mlterm" ||
-         id.name == "alacritty" || id.name == "vte";
+  return id.name == "kitty" || id.name == "foot" || id.name == "mlterm" || id.name == "alacritty" ||
+         id.name == "vte";
 }
 
 const std::array kQuirks = {

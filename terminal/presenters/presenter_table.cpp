@@ -16,16 +16,15 @@ bool enough_registers(const GraphicsCaps& caps) {
 }
 
 const std::array kTable = {
-    PresenterRow{
-        PresenterKind::kKitty, "kitty graphics",
-        [](const GraphicsCaps& caps, const CellGeometry& g) {
-          return caps.kitty_graphics && KittyPresenter::layout_for(g).scale.fits();
-        },
-        [](const GraphicsCaps&, const CellGeometry& g) -> std::unique_ptr<Presenter> {
-          auto p = std::make_unique<KittyPresenter>();
-          p->resize(g);
-          return p;
-        }},
+    PresenterRow{PresenterKind::kKitty, "kitty graphics",
+                 [](const GraphicsCaps& caps, const CellGeometry& g) {
+                   return caps.kitty_graphics && KittyPresenter::layout_for(g).scale.fits();
+                 },
+                 [](const GraphicsCaps&, const CellGeometry& g) -> std::unique_ptr<Presenter> {
+                   auto p = std::make_unique<KittyPresenter>();
+                   p->resize(g);
+                   return p;
+                 }},
     PresenterRow{
         PresenterKind::kSixel, "sixel",
         [](const GraphicsCaps& caps, const CellGeometry& g) {
