@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <span>
 
-#include "kit/pcx.h"
 #include "kit/detail/pcx_decoder.h"
+#include "kit/pcx.h"
 #include "kit/screen.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "kit/pcx.h"
 #include "kit/detail/pcx_decoder.h"
+#include "kit/pcx.h"
 #include "kit/pcx_show_cache.h"
 
 namespace vorline::kit {
@@ -72,9 +72,12 @@ class ReadOnlyFile {
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
       return std::nullopt;
     }
-    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                        static_cast<std::int64_t>(st.st_size),  st.st_mtim.tv_sec,
-                        st.st_mtim.tv_nsec,                      st.st_ctim.tv_sec,
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev),
+                        static_cast<std::uint64_t>(st.st_ino),
+                        static_cast<std::int64_t>(st.st_size),
+                        st.st_mtim.tv_sec,
+                        st.st_mtim.tv_nsec,
+                        st.st_ctim.tv_sec,
                         st.st_ctim.tv_nsec};
   }
 
@@ -152,10 +155,11 @@ PcxDraw show_pcx_file(const std::string& path, Screen& screen, PcxShowCache& cac
     }
   }
   if (identity && decoder.done()) {
-    cache.keep(*identity,
-               ShownArea{layout.left, layout.top, layout.draws_anything() ? layout.written_width : 0,
-                         layout.draws_anything() ? layout.shown_rows : 0},
-               palette_loaded ? &screen.palette() : nullptr, screen);
+    cache.keep(
+        *identity,
+        ShownArea{layout.left, layout.top, layout.draws_anything() ? layout.written_width : 0,
+                  layout.draws_anything() ? layout.shown_rows : 0},
+        palette_loaded ? &screen.palette() : nullptr, screen);
   }
   decoder.finish();
   return PcxDraw::kDrawn;

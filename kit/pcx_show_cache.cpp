@@ -13,9 +13,9 @@ bool PcxShowCache::replay(const FileIdentity& file, Screen& screen) const {
   }
   const auto width = static_cast<std::size_t>(area_.width);
   for (int r = 0; r < area_.rows; ++r) {
-    screen.put_row(area_.left, area_.top + r,
-                   std::span<const std::uint8_t>(pixels_).subspan(static_cast<std::size_t>(r) * width,
-                                                                  width));
+    screen.put_row(
+        area_.left, area_.top + r,
+        std::span<const std::uint8_t>(pixels_).subspan(static_cast<std::size_t>(r) * width, width));
   }
   return true;
 }
@@ -33,8 +33,8 @@ void PcxShowCache::keep(const FileIdentity& file, const ShownArea& area, const P
   pixels_.resize(width * rows);
   const std::span<const std::uint8_t> all = screen.pixels();
   for (std::size_t r = 0; r < rows; ++r) {
-    const std::size_t from =
-        (static_cast<std::size_t>(area.top) + r) * kScreenWidth + static_cast<std::size_t>(area.left);
+    const std::size_t from = (static_cast<std::size_t>(area.top) + r) * kScreenWidth +
+                             static_cast<std::size_t>(area.left);
     std::copy_n(all.begin() + static_cast<std::ptrdiff_t>(from), width,
                 pixels_.begin() + static_cast<std::ptrdiff_t>(r * width));
   }

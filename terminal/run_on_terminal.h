@@ -12,9 +12,9 @@ namespace vorline::terminal {
 
 // Runs `program` with a kit on the terminal device, which reads `env` and works on `files`,
 // and returns its exit status; 2 without touching the terminal when `env` holds a value the
-// program cannot take (VORLINE_COLOURS other than 24bit, 256 or 16). Anything it throws ends the run with status 2 and "vorline: <what>"
-// on standard error, printed after the device has put the terminal back, so the message lands on
-// the user's own screen.
+// program cannot take (VORLINE_COLOURS other than 24bit, 256 or 16). Anything it throws ends the
+// run with status 2 and "vorline: <what>" on standard error, printed after the device has put the
+// terminal back, so the message lands on the user's own screen.
 int run_on_terminal(Environment env, TerminalDevice::Files files,
                     const std::function<int(kit::Kit&)>& program);
 

@@ -428,8 +428,8 @@ void TerminalDevice::read_keys(std::vector<std::uint8_t>& out) {
   // seen, there is nothing to read or deliver: the polls of an idle pass cost no system
   // call (holding the stops back is two).
   const std::int64_t now = monotonic_ns();
-  if (!input_ready_ && now - waited_at_ < kQuietReadNs && now < next_deadline() &&
-      g_resized == 0 && early_keys_.empty() && !release_all_keys_ && !restore::continued()) {
+  if (!input_ready_ && now - waited_at_ < kQuietReadNs && now < next_deadline() && g_resized == 0 &&
+      early_keys_.empty() && !release_all_keys_ && !restore::continued()) {
     return;
   }
   const restore::StopsHeld held;

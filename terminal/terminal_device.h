@@ -154,7 +154,7 @@ class TerminalDevice final : public kit::Device {
   Decoded decoded_;
   std::string input_;
   KeyDelivery delivery_;
-  KeysDown keys_down_;  // under the kitty protocol: pressed and not yet released
+  KeysDown keys_down_;                // under the kitty protocol: pressed and not yet released
   std::vector<KeyEvent> early_keys_;  // keys typed during the takeover's probe
   // The last wait: when it ended and whether input was waiting then.
   std::int64_t waited_at_ = 0;

@@ -229,15 +229,14 @@ TEST_F(TextModeRun, EnterWritesOnceReleasedAndPressedAgain) {
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(written(), test::band_text(" ig$", "\r\n"));
   EXPECT_GE(m_.device.now_ms(), 2500);
-  EXPECT_EQ(m_.device.console(),
-            test::band_text(" ig$", "\r\n") + test::exit_sequence_bytes());
+  EXPECT_EQ(m_.device.console(), test::band_text(" ig$", "\r\n") + test::exit_sequence_bytes());
 }
 
 TEST_F(TextModeRun, ArrowStillHeldFromCaptureModeActsInTextMode) {
   // A uniform picture, so the box position does not matter: all level 8, 'i'; one right
   // rotation makes it '+'.
   test::write_pcx(dir_.file("p.pcx"),
-                     test::make_picture(320, 200, [](int, int) { return std::uint8_t{100}; }));
+                  test::make_picture(320, 200, [](int, int) { return std::uint8_t{100}; }));
   m_.device.press(100, scan::kRight);
   m_.device.press(400, scan::kEnter);
   m_.device.release(500, scan::kRight);

@@ -38,8 +38,8 @@ class TextFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     test::write_pcx(picture_, test::make_picture(320, 200, [](int x, int y) {
-                         return static_cast<std::uint8_t>((x + y) % 64);  // all dark
-                       }));
+                      return static_cast<std::uint8_t>((x + y) % 64);  // all dark
+                    }));
   }
   TempDir dir_;
   std::string picture_ = dir_.file("dark.pcx");

@@ -1,5 +1,4 @@
 #include "terminal/presenters/graphics_probe.h"
-#include "terminal/presenters/presenter_table.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +6,7 @@
 #include <vector>
 
 #include "terminal/input/key_decoder.h"
+#include "terminal/presenters/presenter_table.h"
 
 namespace vorline::terminal {
 namespace {

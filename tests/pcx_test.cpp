@@ -510,7 +510,8 @@ TEST_F(PcxFiles, AKeptPictureServesOnlyTheUnchangedFile) {
     struct stat before {};
     ASSERT_EQ(::stat(where.c_str(), &before), 0);
     std::fstream f(where, std::ios::binary | std::ios::in | std::ios::out);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    f.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
     f.close();
     const timespec times[2] = {before.st_atim, before.st_mtim};
     ASSERT_EQ(::utimensat(AT_FDCWD, where.c_str(), times, 0), 0);
@@ -532,8 +533,8 @@ TEST_F(PcxFiles, AKeptPictureServesOnlyTheUnchangedFile) {
        second_file},
       {"truncated, then written whole", truncated,
        [&](const std::string&) { write("picture.pcx", first_file); }, first_file},
-      {"palette dropped", first_file,
-       [&](const std::string&) { write("picture.pcx", no_palette); }, no_palette},
+      {"palette dropped", first_file, [&](const std::string&) { write("picture.pcx", no_palette); },
+       no_palette},
   };
   for (const Case& c : cases) {
     const std::string where = write("picture.pcx", c.before);
@@ -563,7 +564,8 @@ std::vector<FixtureCase> fixture_cases() {
   return {
       {"bytes_per_line_0.pcx", PcxDraw::kDrawn, {}},
       {"bytes_per_line_65535.pcx", PcxDraw::kDrawn, row_of(0, 0, {1, 2, 3, 4})},
-      {"planes_255.pcx", PcxDraw::kDrawn, join({row_of(0, 0, {1, 2, 3, 4}), row_of(0, 1, {9, 10, 11, 12})})},
+      {"planes_255.pcx", PcxDraw::kDrawn,
+       join({row_of(0, 0, {1, 2, 3, 4}), row_of(0, 1, {9, 10, 11, 12})})},
       {"bounds_past_screen.pcx", PcxDraw::kDrawn,
        join({row_of(316, 196, {1, 2, 3, 4}), row_of(316, 197, {11, 12, 13, 14}),
              row_of(316, 198, {21, 22, 23, 24}), row_of(316, 199, {31, 32, 33, 34})})},
@@ -571,7 +573,8 @@ std::vector<FixtureCase> fixture_cases() {
       {"bounds_backwards.pcx", PcxDraw::kDrawn, {}},
       {"rows_backwards.pcx", PcxDraw::kDrawn, {}},
       {"bounds_65535.pcx", PcxDraw::kDrawn, {}},
-      {"truncated_data.pcx", PcxDraw::kDrawn, join({row_of(0, 0, literals(1, 8)), row_of(0, 1, {1, 2, 3, 4})})},
+      {"truncated_data.pcx", PcxDraw::kDrawn,
+       join({row_of(0, 0, literals(1, 8)), row_of(0, 1, {1, 2, 3, 4})})},
       {"count_byte_at_end.pcx", PcxDraw::kDrawn, row_of(0, 0, {1, 2})},
       {"header_only.pcx", PcxDraw::kDrawn, {}},
       {"short_header.pcx", PcxDraw::kNoValidHeader, {}},

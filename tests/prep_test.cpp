@@ -26,6 +26,9 @@
 #include <string>
 #include <vector>
 
+#include "bands.h"
+#include "dither.h"
+#include "equalise.h"
 #include "fit.h"
 #include "image.h"
 #include "kit/pcx.h"
@@ -37,9 +40,6 @@
 #include "prepare.h"
 #include "tone.h"
 #include "tone_placement.h"
-#include "equalise.h"
-#include "bands.h"
-#include "dither.h"
 
 namespace vorline::prep {
 namespace {
@@ -337,7 +337,8 @@ TEST(PrepTone, LuminanceIsRec709InLinearLight) {
   };
   for (const LuminanceCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const kit::PcxPicture picture = prepare_picture(c.image, {.tone = ToneMethod::kNone, .bands = BandOrder::kIndex});
+    const kit::PcxPicture picture =
+        prepare_picture(c.image, {.tone = ToneMethod::kNone, .bands = BandOrder::kIndex});
     // 8 x 8 shows as 8 x 7, centred.
     EXPECT_NEAR(picture.indices[100 * 320 + 160], c.expected_index, 1);
   }
@@ -360,7 +361,8 @@ TEST(PrepTone, ShrinkingAveragesLightNotCodes) {
       checker.rgba.insert(checker.rgba.end(), {v, v, v, 255});
     }
   }
-  const kit::PcxPicture picture = prepare_picture(checker, {.tone = ToneMethod::kNone, .bands = BandOrder::kIndex});
+  const kit::PcxPicture picture =
+      prepare_picture(checker, {.tone = ToneMethod::kNone, .bands = BandOrder::kIndex});
   for (const std::size_t at : {0u, 100u * 320u + 160u, 199u * 320u + 319u}) {
     EXPECT_NEAR(picture.indices[at], 188, 1);
   }
@@ -434,9 +436,9 @@ TEST(PrepBands, PaletteShowsEveryIndexAsTheGreyOfItsTone) {
       const std::uint8_t index = band_index(static_cast<std::uint8_t>(i), order);
       ASSERT_FALSE(seen[index]) << "two tone levels in one index: " << i;
       seen[index] = true;
-      ASSERT_EQ(palette[index], (kit::Rgb8{static_cast<std::uint8_t>(i),
-                                           static_cast<std::uint8_t>(i),
-                                           static_cast<std::uint8_t>(i)}))
+      ASSERT_EQ(palette[index],
+                (kit::Rgb8{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i),
+                           static_cast<std::uint8_t>(i)}))
           << i;
     }
   }
@@ -493,7 +495,8 @@ TEST(PrepPlacement, CutsFollowTheLevelsThatAreThere) {
 TEST(PrepPlacement, OneLevelKeepsItsOwnTone) {
   // A flat picture, or a histogram with nothing in it, gets the quarters, which leave every
   // level where it was.
-  const ToneCuts flat = fit_cuts(histogram_of(std::vector<float>(100, 0.3f)), tone_ink(BandOrder::kInk));
+  const ToneCuts flat =
+      fit_cuts(histogram_of(std::vector<float>(100, 0.3f)), tone_ink(BandOrder::kInk));
   const ToneCuts empty = fit_cuts(Histogram{}, tone_ink(BandOrder::kInk));
   for (const ToneCuts& cuts : {flat, empty}) {
     for (int v = 0; v < 256; ++v) {
@@ -515,7 +518,8 @@ int tones_in_the_sky(ToneMethod method) {
   for (int y = 0; y < size.height; ++y) {
     for (int x = 0; x < size.width; ++x) {
       const bool sky = x < 200;
-      const float cloud = std::sin(static_cast<float>(x) / 5.0f) * std::sin(static_cast<float>(y) / 5.0f);
+      const float cloud =
+          std::sin(static_cast<float>(x) / 5.0f) * std::sin(static_cast<float>(y) / 5.0f);
       levels.push_back(sky ? 0.70f + 0.04f * cloud : static_cast<float>((x / 4) % 2));
     }
   }
@@ -523,7 +527,8 @@ int tones_in_the_sky(ToneMethod method) {
   std::array<bool, 4> used{};
   for (int y = 76; y < 124; ++y) {
     for (int x = 20; x < 99; ++x) {
-      used[static_cast<std::size_t>(to_index(levels[static_cast<std::size_t>(y * 320 + x)]) / 64)] = true;
+      used[static_cast<std::size_t>(to_index(levels[static_cast<std::size_t>(y * 320 + x)]) / 64)] =
+          true;
     }
   }
   return static_cast<int>(std::count(used.begin(), used.end(), true));
@@ -668,7 +673,10 @@ TEST(PrepOptions, ParsesTheUsualForms) {
       {{"in.png", "out.pcx"}, Action::kRun, {"in.png", "out.pcx"}, ""},
       {{"--no-stretch", "--invert", "--enlarge", "in.png", "out.pcx"},
        Action::kRun,
-       {.input = "in.png", .output = "out.pcx", .tone = ToneMethod::kNone, .invert = true,
+       {.input = "in.png",
+        .output = "out.pcx",
+        .tone = ToneMethod::kNone,
+        .invert = true,
         .enlarge = true},
        ""},
       {{"-ie", "-g", "2.5", "in.png", "out.pcx"},
@@ -688,17 +696,23 @@ TEST(PrepOptions, ParsesTheUsualForms) {
       // How the tones are placed, which band shows which, and dithering.
       {{"--tone=global", "--band-order", "index", "in.png", "out.pcx"},
        Action::kRun,
-       {.input = "in.png", .output = "out.pcx", .tone = ToneMethod::kGlobal,
+       {.input = "in.png",
+        .output = "out.pcx",
+        .tone = ToneMethod::kGlobal,
         .bands = BandOrder::kIndex},
        ""},
       {{"--tone", "equalise", "--dither", "in.png", "out.pcx"},
        Action::kRun,
-       {.input = "in.png", .output = "out.pcx", .tone = ToneMethod::kEqualise,
+       {.input = "in.png",
+        .output = "out.pcx",
+        .tone = ToneMethod::kEqualise,
         .dither = Dither::kDiffuse},
        ""},
       {{"--dither=ordered", "--tone=stretch", "in.png", "out.pcx"},
        Action::kRun,
-       {.input = "in.png", .output = "out.pcx", .tone = ToneMethod::kStretch,
+       {.input = "in.png",
+        .output = "out.pcx",
+        .tone = ToneMethod::kStretch,
         .dither = Dither::kOrdered},
        ""},
       {{"--tone=quartiles", "--no-stretch", "--dither=none", "in.png", "out.pcx"},
@@ -713,7 +727,10 @@ TEST(PrepOptions, ParsesTheUsualForms) {
        Action::kError,
        {},
        "--band-order wants ink or index, not 'rainbow'"},
-      {{"--dither=", "in.png", "out.pcx"}, Action::kError, {}, "--dither wants none, diffuse or ordered, not ''"},
+      {{"--dither=", "in.png", "out.pcx"},
+       Action::kError,
+       {},
+       "--dither wants none, diffuse or ordered, not ''"},
       {{"in.png", "out.pcx", "--tone"}, Action::kError, {}, "option '--tone' needs a value"},
       {{"--help"}, Action::kHelp, {}, ""},
       {{"in.png", "-h"}, Action::kHelp, {}, ""},
@@ -915,8 +932,8 @@ TEST(PrepRun, HelpAndVersion) {
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.out.starts_with("Usage: vorline-prep [OPTION]... INPUT OUTPUT.pcx\n"))
       << help.out;
-  for (const char* option : {"--no-stretch", "--invert", "--gamma", "--enlarge", "--tone=",
-                             "--band-order=", "--dither", "--version"}) {
+  for (const char* option : {"--no-stretch", "--invert", "--gamma", "--enlarge",
+                             "--tone=", "--band-order=", "--dither", "--version"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(help.err, "");
@@ -1194,8 +1211,7 @@ std::vector<std::uint8_t> prepped_pixels(const TempDir& dir) {
 }
 
 // Each pixel's red, green and blue must all be its grey.
-void expect_grey_of(const std::vector<std::uint8_t>& rgb,
-                    const std::vector<std::uint8_t>& greys) {
+void expect_grey_of(const std::vector<std::uint8_t>& rgb, const std::vector<std::uint8_t>& greys) {
   ASSERT_EQ(rgb.size(), greys.size() * 3);
   for (std::size_t i = 0; i < greys.size(); ++i) {
     for (std::size_t c = 0; c < 3; ++c) {

@@ -166,8 +166,7 @@ class PtyTest : public testing::Test {
 
   // The terminal as a user sees it after everything the program sent: a grid of the
   // window's size that first showed `before` (the user's own lines).
-  static AnsiGrid screen_of(const PtyProcess& p, int cols, int rows,
-                            std::string_view before = "") {
+  static AnsiGrid screen_of(const PtyProcess& p, int cols, int rows, std::string_view before = "") {
     AnsiGrid grid(cols, rows);
     grid.feed(before);
     grid.feed(p.output());
@@ -447,13 +446,13 @@ TEST_F(PtyTest, EveryWindowShowsOnePictureAndHintsWhereThereIsRoom) {
       int rotation;
     };
     const Step steps[] = {
-        {"\r", 8, false, 0},      // the grab
-        {"n", 8, true, 0},        // N
-        {"\x1b[D", 8, true, -1},  // Left
-        {"\x1b[D", 8, true, -2},  // Left
-        {"\x1b[B", 7, false, -2}, // Down: a fresh grab
-        {"n", 7, true, -2},       // N
-        {"\x1b[C", 7, true, -1},  // Right
+        {"\r", 8, false, 0},       // the grab
+        {"n", 8, true, 0},         // N
+        {"\x1b[D", 8, true, -1},   // Left
+        {"\x1b[D", 8, true, -2},   // Left
+        {"\x1b[B", 7, false, -2},  // Down: a fresh grab
+        {"n", 7, true, -2},        // N
+        {"\x1b[C", 7, true, -1},   // Right
     };
     for (const Step& step : steps) {
       SCOPED_TRACE(testing::PrintToString(std::string(step.keys)));
@@ -526,9 +525,9 @@ TEST_F(PtyTest, TheWindowTitleOnlyWhereTheTerminalPutsItBack) {
 TEST_F(PtyTest, TheUserScreenIsKeptOnEveryWayOut) {
   struct Way {
     const char* name;
-    bool grab;          // in text mode, else in capture mode
-    const char* keys;   // keys that end it, or
-    int signal;         // a signal from outside
+    bool grab;         // in text mode, else in capture mode
+    const char* keys;  // keys that end it, or
+    int signal;        // a signal from outside
     bool writes;
   };
   const Way ways[] = {
@@ -701,7 +700,8 @@ TEST_F(PtyTest, AFailureIsReportedAfterTheTerminalIsBack) {
       expect_restored(p);
       const std::string out = p.output();
       const std::size_t message = out.rfind(c.message);
-      ASSERT_NE(message, std::string::npos) << out.substr(out.size() - std::min<std::size_t>(out.size(), 200));
+      ASSERT_NE(message, std::string::npos)
+          << out.substr(out.size() - std::min<std::size_t>(out.size(), 200));
       EXPECT_GT(message, out.rfind(kLeaveAlternate));
     }
   }
@@ -754,30 +754,18 @@ TEST_P(WaysOut, RestoreTheTerminal) {
 // Every signal whose default action ends the process: the ones sent from outside, the
 // limits' and timers', the real-time ones and the faults.
 const WayOut kWays[] = {
-    {"escape", 0, "\x1b", "\x1b[27u\x1b[27;1:3u"},
-    {"sigterm", SIGTERM, nullptr, nullptr},
-    {"sighup", SIGHUP, nullptr, nullptr},
-    {"sigint", SIGINT, nullptr, nullptr},
-    {"sigquit", SIGQUIT, nullptr, nullptr},
-    {"sigpipe", SIGPIPE, nullptr, nullptr},
-    {"sigusr1", SIGUSR1, nullptr, nullptr},
-    {"sigusr2", SIGUSR2, nullptr, nullptr},
-    {"sigalrm", SIGALRM, nullptr, nullptr},
-    {"sigvtalrm", SIGVTALRM, nullptr, nullptr},
-    {"sigprof", SIGPROF, nullptr, nullptr},
-    {"sigxcpu", SIGXCPU, nullptr, nullptr},
-    {"sigxfsz", SIGXFSZ, nullptr, nullptr},
-    {"sigio", SIGIO, nullptr, nullptr},
-    {"sigpwr", SIGPWR, nullptr, nullptr},
-    {"sigstkflt", SIGSTKFLT, nullptr, nullptr},
-    {"sigrtmin", SIGRTMIN, nullptr, nullptr},
-    {"sigrtmax", SIGRTMAX, nullptr, nullptr},
-    {"sigsegv", SIGSEGV, nullptr, nullptr},
-    {"sigbus", SIGBUS, nullptr, nullptr},
-    {"sigfpe", SIGFPE, nullptr, nullptr},
-    {"sigill", SIGILL, nullptr, nullptr},
-    {"sigtrap", SIGTRAP, nullptr, nullptr},
-    {"sigsys", SIGSYS, nullptr, nullptr},
+    {"escape", 0, "\x1b", "\x1b[27u\x1b[27;1:3u"}, {"sigterm", SIGTERM, nullptr, nullptr},
+    {"sighup", SIGHUP, nullptr, nullptr},          {"sigint", SIGINT, nullptr, nullptr},
+    {"sigquit", SIGQUIT, nullptr, nullptr},        {"sigpipe", SIGPIPE, nullptr, nullptr},
+    {"sigusr1", SIGUSR1, nullptr, nullptr},        {"sigusr2", SIGUSR2, nullptr, nullptr},
+    {"sigalrm", SIGALRM, nullptr, nullptr},        {"sigvtalrm", SIGVTALRM, nullptr, nullptr},
+    {"sigprof", SIGPROF, nullptr, nullptr},        {"sigxcpu", SIGXCPU, nullptr, nullptr},
+    {"sigxfsz", SIGXFSZ, nullptr, nullptr},        {"sigio", SIGIO, nullptr, nullptr},
+    {"sigpwr", SIGPWR, nullptr, nullptr},          {"sigstkflt", SIGSTKFLT, nullptr, nullptr},
+    {"sigrtmin", SIGRTMIN, nullptr, nullptr},      {"sigrtmax", SIGRTMAX, nullptr, nullptr},
+    {"sigsegv", SIGSEGV, nullptr, nullptr},        {"sigbus", SIGBUS, nullptr, nullptr},
+    {"sigfpe", SIGFPE, nullptr, nullptr},          {"sigill", SIGILL, nullptr, nullptr},
+    {"sigtrap", SIGTRAP, nullptr, nullptr},        {"sigsys", SIGSYS, nullptr, nullptr},
     {"sigabrt", SIGABRT, nullptr, nullptr},
 };
 
@@ -794,10 +782,10 @@ INSTANTIATE_TEST_SUITE_P(All, WaysOut, testing::Combine(testing::ValuesIn(kWays)
 TEST_F(PtyTest, NoKeyReleaseIsLeftForTheShell) {
   struct Case {
     const char* name;
-    bool to_text_mode;   // grab first (Enter pressed and released at once)
-    const char* press;   // the keys that end the program, pressed and held
-    const char* release; // their releases, sent once the program has begun to end
-    bool writes;         // the way out writes the text file
+    bool to_text_mode;    // grab first (Enter pressed and released at once)
+    const char* press;    // the keys that end the program, pressed and held
+    const char* release;  // their releases, sent once the program has begun to end
+    bool writes;          // the way out writes the text file
   };
   const Case cases[] = {
       {"escape in capture mode", false, "\x1b[27u", "\x1b[27;1:3u", false},
@@ -843,9 +831,8 @@ void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
 // Stopped in capture mode, or with the grab's text shown (text mode): the same screen comes
 // back.
-class StopAndContinue
-    : public PtyTest,
-      public testing::WithParamInterface<std::tuple<StopCase, bool, bool>> {};
+class StopAndContinue : public PtyTest,
+                        public testing::WithParamInterface<std::tuple<StopCase, bool, bool>> {};
 
 TEST_P(StopAndContinue, GivesTheTerminalBackAndTakesItAgain) {
   const auto& [stop, kitty, text_mode] = GetParam();
@@ -951,14 +938,14 @@ const StopCase kStops[] = {
     {"sigstop", SIGSTOP, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Stops, StopAndContinue,
-    testing::Combine(testing::ValuesIn(kStops), testing::Bool(), testing::Bool()),
-    [](const testing::TestParamInfo<std::tuple<StopCase, bool, bool>>& p) {
-      return std::string(std::get<0>(p.param).name) +
-             (std::get<1>(p.param) ? "_kitty" : "_legacy") +
-             (std::get<2>(p.param) ? "_text" : "_capture");
-    });
+INSTANTIATE_TEST_SUITE_P(Stops, StopAndContinue,
+                         testing::Combine(testing::ValuesIn(kStops), testing::Bool(),
+                                          testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<StopCase, bool, bool>>& p) {
+                           return std::string(std::get<0>(p.param).name) +
+                                  (std::get<1>(p.param) ? "_kitty" : "_legacy") +
+                                  (std::get<2>(p.param) ? "_text" : "_capture");
+                         });
 
 // The terminal window closes under the program: it ends as SIGHUP ends it, also when it was
 // started with SIGHUP ignored (nohup), where only the dead terminal tells: every read finds
@@ -1011,7 +998,10 @@ std::string pixel_stream(std::string_view out, bool with_erase) {
   while ((i = out.find('\x1b', i)) != std::string_view::npos && i + 1 < out.size()) {
     const char kind = out[i + 1];
     if (kind == '7') {
-      const std::size_t restore = out.find("\x1b" "8", i + 2);
+      const std::size_t restore = out.find(
+          "\x1b"
+          "8",
+          i + 2);
       if (restore == std::string_view::npos) {
         break;
       }
@@ -1303,12 +1293,12 @@ TEST_P(PixelTerminal, ResizeChangesPresenterWhenThePictureNoLongerFits) {
   settle(p, milliseconds(100));
   EXPECT_EQ(p.modes().title, c.title);
   const std::string out = p.output();
-  EXPECT_EQ(
-      box_shown(out,
-                out.rfind("\x1b[2J",
-                          out.find(c.graphics == PtyGraphics::kSixel ? "\x1bP" : "\x1b_Ga=t", mark)),
-                0),
-      0);
+  EXPECT_EQ(box_shown(out,
+                      out.rfind("\x1b[2J",
+                                out.find(c.graphics == PtyGraphics::kSixel ? "\x1bP" : "\x1b_Ga=t",
+                                         mark)),
+                      0),
+            0);
 
   p.signal(SIGTERM);
   ASSERT_TRUE(p.wait_exit());
@@ -1339,7 +1329,8 @@ std::vector<std::pair<int, int>> kitty_image_sizes(const std::string& out) {
       bytes.push_back(static_cast<std::uint8_t>(v));
     }
     auto be32 = [&](std::size_t i) {
-      return static_cast<int>(bytes[i] << 24 | bytes[i + 1] << 16 | bytes[i + 2] << 8 | bytes[i + 3]);
+      return static_cast<int>(bytes[i] << 24 | bytes[i + 1] << 16 | bytes[i + 2] << 8 |
+                              bytes[i + 3]);
     };
     sizes.emplace_back(be32(16), be32(20));
   }
@@ -1369,8 +1360,7 @@ TEST_F(PtyTest, AbsurdCellsAndHugeWindowsDrawPromptlyAndTheKeysWork) {
        "vorline - kitty graphics"},
       {"kitty, 65535 x 65535 cells", PtyGraphics::kKitty, 65535, 65535, 10, 20,
        "vorline - kitty graphics"},
-      {"sixel, 65535 x 65535 cells", PtyGraphics::kSixel, 65535, 65535, 10, 20,
-       "vorline - sixel"},
+      {"sixel, 65535 x 65535 cells", PtyGraphics::kSixel, 65535, 65535, 10, 20, "vorline - sixel"},
       {"blocks, 65535 x 65535 cells", PtyGraphics::kNone, 65535, 65535, 10, 20,
        "vorline - text blocks"},
       // Cells of 655 x 1638 pixels by the kernel's count: not told, so CSI 16 t's count.
@@ -1619,7 +1609,9 @@ TEST_P(Taps, EveryTapRedrawsTheBox) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, Taps, testing::ValuesIn(kTapCases),
-                         [](const testing::TestParamInfo<TapCase>& test_case) { return test_case.param.name; });
+                         [](const testing::TestParamInfo<TapCase>& test_case) {
+                           return test_case.param.name;
+                         });
 
 TEST_F(PtyTest, WithoutATerminalAPictureThatPassesEndsWithAMessage) {
   // A session of its own and no terminal at all: stdin, stdout and stderr are files.

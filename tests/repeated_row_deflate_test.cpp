@@ -23,10 +23,15 @@ Bytes row_of(Fill fill, std::size_t length, int row) {
   std::mt19937 rng(static_cast<unsigned>(row) * 7919u + static_cast<unsigned>(length));
   for (std::size_t i = 0; i < length; ++i) {
     switch (fill) {
-      case Fill::kNoise: bytes[i] = static_cast<std::uint8_t>(rng()); break;
-      case Fill::kConstant: bytes[i] = 0x5A; break;
+      case Fill::kNoise:
+        bytes[i] = static_cast<std::uint8_t>(rng());
+        break;
+      case Fill::kConstant:
+        bytes[i] = 0x5A;
+        break;
       case Fill::kNearRowPeriod:
-        bytes[i] = static_cast<std::uint8_t>((i % (length - 3)) * 31 + static_cast<std::size_t>(row % 3));
+        bytes[i] =
+            static_cast<std::uint8_t>((i % (length - 3)) * 31 + static_cast<std::size_t>(row % 3));
         break;
     }
   }
@@ -87,14 +92,14 @@ TEST_P(RepeatedRows, InflateToEveryRowRepeated) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RepeatedRows,
     testing::Values(Case{251, 4, Fill::kNearRowPeriod}, Case{641, 3, Fill::kNoise},
-                    Case{763, 3, Fill::kNearRowPeriod}, Case{1024, 2, Fill::kNoise}, Case{1786, 3, Fill::kNearRowPeriod},
-                    Case{1787, 3, Fill::kNearRowPeriod}, Case{1807, 2, Fill::kConstant},
-                    Case{1808, 2, Fill::kNoise}, Case{2048, 6, Fill::kNearRowPeriod},
-                    Case{4800, 6, Fill::kNoise}, Case{4800, 6, Fill::kConstant},
-                    Case{11520, 13, Fill::kNearRowPeriod}, Case{32768, 2, Fill::kNoise},
-                    Case{960, 1, Fill::kNearRowPeriod}, Case{40000, 1, Fill::kNoise},
-                    Case{961, 4, Fill::kNearRowPeriod, true}, Case{1024, 2, Fill::kNoise, true},
-                    Case{4800, 6, Fill::kConstant, true}),
+                    Case{763, 3, Fill::kNearRowPeriod}, Case{1024, 2, Fill::kNoise},
+                    Case{1786, 3, Fill::kNearRowPeriod}, Case{1787, 3, Fill::kNearRowPeriod},
+                    Case{1807, 2, Fill::kConstant}, Case{1808, 2, Fill::kNoise},
+                    Case{2048, 6, Fill::kNearRowPeriod}, Case{4800, 6, Fill::kNoise},
+                    Case{4800, 6, Fill::kConstant}, Case{11520, 13, Fill::kNearRowPeriod},
+                    Case{32768, 2, Fill::kNoise}, Case{960, 1, Fill::kNearRowPeriod},
+                    Case{40000, 1, Fill::kNoise}, Case{961, 4, Fill::kNearRowPeriod, true},
+                    Case{1024, 2, Fill::kNoise, true}, Case{4800, 6, Fill::kConstant, true}),
     [](const auto& test_case) { return name_of(test_case.param); });
 
 TEST(RepeatedRowDeflate, RefusesRowsACopyCannotReach) {

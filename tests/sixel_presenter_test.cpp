@@ -81,8 +81,8 @@ TEST(PixelScale, RowsAreWholeRunsThatMapBack) {
   for (int h = 200; h <= 1300; h += 3) {
     for (const int w : {320, 700, 1000, 1300}) {
       const PixelScale s = choose_pixel_scale(w, h);
-      SCOPED_TRACE(testing::Message() << w << " x " << h << ": " << s.sx << " x " << s.down
-                                      << "/" << s.per);
+      SCOPED_TRACE(testing::Message()
+                   << w << " x " << h << ": " << s.sx << " x " << s.down << "/" << s.per);
       ASSERT_TRUE(s.fits());
       if (h >= 234) {
         EXPECT_LT(s.shape_error_basis_points(), kMaxShapeErrorBasisPoints);
@@ -117,20 +117,20 @@ TEST(SixelEncoder, RectangleDecodesToTheScaledPixels) {
     kit::Rect rect;
   };
   const Case cases[] = {
-      {{1, 1}, {0, 0, 320, 200}},  // whole screen, last band partial
-      {{2, 2}, {5, 7, 33, 20}},    // starts inside a picture pixel
-      {{3, 4}, {0, 0, 960, 800}},  // bands cross picture rows unevenly
-      {{5, 6}, {13, 29, 47, 31}},  // odd corner, odd size
-      {{1, 1}, {319, 199, 1, 1}},  // the last pixel alone
-      {{3, 18, 5}, {0, 0, 960, 720}},   // rows 3 and 4 high by turns
-      {{2, 12, 5}, {7, 11, 51, 37}},    // rows 2 and 3 high, a corner inside a row
+      {{1, 1}, {0, 0, 320, 200}},         // whole screen, last band partial
+      {{2, 2}, {5, 7, 33, 20}},           // starts inside a picture pixel
+      {{3, 4}, {0, 0, 960, 800}},         // bands cross picture rows unevenly
+      {{5, 6}, {13, 29, 47, 31}},         // odd corner, odd size
+      {{1, 1}, {319, 199, 1, 1}},         // the last pixel alone
+      {{3, 18, 5}, {0, 0, 960, 720}},     // rows 3 and 4 high by turns
+      {{2, 12, 5}, {7, 11, 51, 37}},      // rows 2 and 3 high, a corner inside a row
       {{1, 233, 200}, {0, 0, 320, 233}},  // one row in seven two high
   };
   const kit::Screen s = noisy_screen();
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.scale.sx << "x" << c.scale.down << "/" << c.scale.per
-                                    << " rect " << c.rect.x
-                                    << "," << c.rect.y << " " << c.rect.width << "x" << c.rect.height);
+    SCOPED_TRACE(testing::Message()
+                 << c.scale.sx << "x" << c.scale.down << "/" << c.scale.per << " rect " << c.rect.x
+                 << "," << c.rect.y << " " << c.rect.width << "x" << c.rect.height);
     std::string out =
         "\x1b[" + std::to_string(c.rect.y + 1) + ";" + std::to_string(c.rect.x + 1) + "H";
     SixelEncoder enc;
@@ -146,8 +146,8 @@ TEST(SixelEncoder, RectangleDecodesToTheScaledPixels) {
           ASSERT_FALSE(got) << "painted outside at " << x << "," << y;
           continue;
         }
-        const kit::Rgb6 want =
-            s.palette()[static_cast<std::size_t>(s.get_pixel(c.scale.column_at(x), c.scale.row_at(y)))];
+        const kit::Rgb6 want = s.palette()[static_cast<std::size_t>(
+            s.get_pixel(c.scale.column_at(x), c.scale.row_at(y)))];
         ASSERT_TRUE(got && *got == want) << "pixel " << x << "," << y;
       }
     }
@@ -170,11 +170,11 @@ struct GeometryCase {
 };
 
 const GeometryCase kGeometries[] = {
-    {{40, 20, 8, 16}, {1, 6, 5}},     // small window
+    {{40, 20, 8, 16}, {1, 6, 5}},      // small window
     {{40, 15, 8, 16}, {1, 111, 100}},  // 222 pixels high: the rows take them all
-    {{100, 40, 6, 13}, {1, 6, 5}},    // xterm default font
-    {{120, 50, 10, 20}, {3, 18, 5}},  // 1200 x 980 pixels, 980 less the free row
-    {{200, 60, 9, 21}, {5, 6, 1}},    // 1800 x 1239 pixels
+    {{100, 40, 6, 13}, {1, 6, 5}},     // xterm default font
+    {{120, 50, 10, 20}, {3, 18, 5}},   // 1200 x 980 pixels, 980 less the free row
+    {{200, 60, 9, 21}, {5, 6, 1}},     // 1800 x 1239 pixels
 };
 
 TEST(SixelPresenter, FirstDrawShowsTheWholeScreenCentredAboveTheLastRow) {

@@ -1,6 +1,8 @@
 // The text screen as the terminal shows it: on the alternate screen at every window size,
 // with the key hints beside it, and on the normal screen once the program hands it back.
 
+#include "terminal/presenters/text_presenter.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +11,6 @@
 #include "kit/text_screen.h"
 #include "support/ansi_grid.h"
 #include "terminal/presenters/hint_line.h"
-#include "terminal/presenters/text_presenter.h"
 #include "terminal/presenters/text_transcript.h"
 
 namespace vorline::test {
@@ -78,8 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, TextPresenterWindow,
                                            WindowCase{100, 26}, WindowCase{100, 40},
                                            WindowCase{60, 20}, WindowCase{1, 1}),
                          [](const ::testing::TestParamInfo<WindowCase>& p) {
-                           return std::to_string(p.param.cols) + "x" +
-                                  std::to_string(p.param.rows);
+                           return std::to_string(p.param.cols) + "x" + std::to_string(p.param.rows);
                          });
 
 TEST(TextPresenter, SendsOnlyTheRowsThatChanged) {
@@ -165,44 +165,46 @@ std::string picture_lines() {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Transcript,
-    ::testing::Values(
-        TranscriptCase{"the_exit_sequence_after_a_picture",
-                       picture_lines(),
-                       {"\x1b[2J", "\r\nTITLE\r\n\r\n"},
-                       "\r\nTITLE\r\n\r\n"},
-        TranscriptCase{"what_was_shown_before_is_not_printed_again",
-                       "old\r\n",
-                       {"new\r\n"},
-                       "new\r\n"},
-        TranscriptCase{"a_line_in_pieces", "", {"ab", "cd", "\r\n"}, "abcd\r\n"},
-        TranscriptCase{"trailing_spaces_of_a_finished_line_are_left_out",
-                       "",
-                       {"a   \r\n", "b   "},
-                       "a\r\nb   "},
-        TranscriptCase{"lines_that_scrolled_off_unseen_come_out_empty",
-                       "",
-                       {[] {
-                         std::string s;
-                         for (int i = 0; i < 27; ++i) s += "L" + std::to_string(i) + "\r\n";
-                         return s;
-                       }()},
-                       [] {
-                         std::string s = "\r\n\r\n\r\n";
-                         for (int i = 3; i < 27; ++i) s += "L" + std::to_string(i) + "\r\n";
-                         return s;
-                       }()},
-        TranscriptCase{"lines_seen_as_they_come_scroll_without_loss",
-                       "",
-                       [] {
-                         std::vector<std::string> v;
-                         for (int i = 0; i < 27; ++i) v.push_back("L" + std::to_string(i) + "\r\n");
-                         return v;
-                       }(),
-                       [] {
-                         std::string s;
-                         for (int i = 0; i < 27; ++i) s += "L" + std::to_string(i) + "\r\n";
-                         return s;
-                       }()}),
+    ::testing::Values(TranscriptCase{"the_exit_sequence_after_a_picture",
+                                     picture_lines(),
+                                     {"\x1b[2J", "\r\nTITLE\r\n\r\n"},
+                                     "\r\nTITLE\r\n\r\n"},
+                      TranscriptCase{"what_was_shown_before_is_not_printed_again",
+                                     "old\r\n",
+                                     {"new\r\n"},
+                                     "new\r\n"},
+                      TranscriptCase{"a_line_in_pieces", "", {"ab", "cd", "\r\n"}, "abcd\r\n"},
+                      TranscriptCase{"trailing_spaces_of_a_finished_line_are_left_out",
+                                     "",
+                                     {"a   \r\n", "b   "},
+                                     "a\r\nb   "},
+                      TranscriptCase{"lines_that_scrolled_off_unseen_come_out_empty",
+                                     "",
+                                     {[] {
+                                       std::string s;
+                                       for (int i = 0; i < 27; ++i)
+                                         s += "L" + std::to_string(i) + "\r\n";
+                                       return s;
+                                     }()},
+                                     [] {
+                                       std::string s = "\r\n\r\n\r\n";
+                                       for (int i = 3; i < 27; ++i)
+                                         s += "L" + std::to_string(i) + "\r\n";
+                                       return s;
+                                     }()},
+                      TranscriptCase{"lines_seen_as_they_come_scroll_without_loss", "",
+                                     [] {
+                                       std::vector<std::string> v;
+                                       for (int i = 0; i < 27; ++i)
+                                         v.push_back("L" + std::to_string(i) + "\r\n");
+                                       return v;
+                                     }(),
+                                     [] {
+                                       std::string s;
+                                       for (int i = 0; i < 27; ++i)
+                                         s += "L" + std::to_string(i) + "\r\n";
+                                       return s;
+                                     }()}),
     [](const ::testing::TestParamInfo<TranscriptCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

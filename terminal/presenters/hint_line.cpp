@@ -24,13 +24,17 @@ void HintLine::draw(int row, std::string_view hint, int cols, std::string& out) 
     const auto diff = std::mismatch(want.begin(), want.end(), shown_.begin(), shown_.end());
     from = static_cast<std::size_t>(diff.first - want.begin());
   }
-  out += "\x1b" "7";  // save the cursor and colours
+  out +=
+      "\x1b"
+      "7";  // save the cursor and colours
   out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(from + 1) + "H\x1b[0m";
   out.append(want, from);
   // The rest of the row in the default background; a full row ends at the last column,
   // where the cursor waits instead of wrapping.
   if (want.size() < static_cast<std::size_t>(cols)) out += "\x1b[K";
-  out += "\x1b" "8";
+  out +=
+      "\x1b"
+      "8";
   row_ = row;
   shown_ = std::move(want);
 }

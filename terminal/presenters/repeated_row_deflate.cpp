@@ -15,9 +15,9 @@ constexpr std::size_t kMinWindowReach = (std::size_t{1} << 9) - kZlibLookahead;
 
 // Distance codes of deflate: the first distance of each code; code c has (c / 2 - 1) extra
 // bits from code 4 on.
-constexpr int kDistanceBase[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,   25,
-                                   33,   49,   65,   97,   129,  193,   257,   385,   513,  769,
-                                   1025, 1537, 2049, 3073, 4097, 6145,  8193,  12289, 16385, 24577};
+constexpr int kDistanceBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                   33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                                   1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 
 int distance_extra_bits(int code) { return code < 4 ? 0 : code / 2 - 1; }
 
@@ -148,8 +148,8 @@ void RepeatedRowDeflate::add_row(std::span<const std::uint8_t> row, int times) {
   run_zlib(row, Z_SYNC_FLUSH);
   const uLong one = adler32(1, row.data(), static_cast<uInt>(row.size()));
   for (int k = 0; k < times; ++k) {
-    adler_ = static_cast<std::uint32_t>(
-        adler32_combine(adler_, one, static_cast<z_off_t>(row.size())));
+    adler_ =
+        static_cast<std::uint32_t>(adler32_combine(adler_, one, static_cast<z_off_t>(row.size())));
   }
   if (times > 1) put_copies(times - 1);
 }

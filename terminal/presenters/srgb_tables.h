@@ -76,7 +76,8 @@ inline constexpr int kLinearSteps = 16384;
 inline constexpr std::array<float, 64> kLinearOf6Bit = [] {
   std::array<float, 64> t{};
   for (std::size_t v = 0; v < t.size(); ++v) {
-    t[v] = static_cast<float>(srgb_code_to_linear(kit::widen6(static_cast<std::uint8_t>(v)) / 255.0));
+    t[v] =
+        static_cast<float>(srgb_code_to_linear(kit::widen6(static_cast<std::uint8_t>(v)) / 255.0));
   }
   return t;
 }();

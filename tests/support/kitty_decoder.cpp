@@ -54,7 +54,8 @@ std::variant<std::string, KittyPng> read_png(const std::vector<std::uint8_t>& fi
     return std::string("not a PNG file");
   }
   auto u32 = [&](std::size_t at) {
-    return static_cast<std::uint32_t>(file[at]) << 24 | static_cast<std::uint32_t>(file[at + 1]) << 16 |
+    return static_cast<std::uint32_t>(file[at]) << 24 |
+           static_cast<std::uint32_t>(file[at + 1]) << 16 |
            static_cast<std::uint32_t>(file[at + 2]) << 8 | file[at + 3];
   };
   KittyPng png;

@@ -1,8 +1,8 @@
 #pragma once
 // A small terminal that understands just what the kitty presenter writes: cursor positioning
 // (CSI row ; col H, and one step with CSI A ... D) and kitty graphics commands (transmit RGB, zlib
-// or raw, or indexed PNG, in chunks; place with a source rectangle, pixel offsets and z; delete by id, placement or
-// all). It keeps the images and placements and composes them into a pixel window.
+// or raw, or indexed PNG, in chunks; place with a source rectangle, pixel offsets and z; delete by
+// id, placement or all). It keeps the images and placements and composes them into a pixel window.
 
 #include <array>
 #include <cstdint>

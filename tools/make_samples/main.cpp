@@ -187,11 +187,11 @@ Canvas test_card() {
         switch (i) {
           case 0:
             // Lit from the upper left: brightest 7 screen units up and left of the middle.
-            v = 30.0 + 225.0 * std::clamp(1.0 - screen_distance(fx - discs[i].cx + 7.0,
-                                                                fy - discs[i].cy +
-                                                                    7.0 / kPixelAspect) /
-                                                    30.0,
-                                          0.0, 1.0);
+            v = 30.0 +
+                225.0 * std::clamp(1.0 - screen_distance(fx - discs[i].cx + 7.0,
+                                                         fy - discs[i].cy + 7.0 / kPixelAspect) /
+                                             30.0,
+                                   0.0, 1.0);
             break;
           case 1:
             v = kBand[3 - std::min(3, static_cast<int>(d / 5.0))];

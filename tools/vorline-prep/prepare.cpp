@@ -56,8 +56,8 @@ bool reads_row_pairs(ToneMethod tone) {
 }  // namespace
 
 Adjustments adjustments_from(const Options& options) {
-  return {options.tone, options.bands, options.dither, options.invert, options.enlarge,
-          options.gamma};
+  return {options.tone,   options.bands,   options.dither,
+          options.invert, options.enlarge, options.gamma};
 }
 
 vorline::kit::PcxPicture prepare_picture(const RgbaImage& image, const Adjustments& adjust) {
