@@ -449,6 +449,8 @@ void TerminalDevice::read_keys(std::vector<std::uint8_t>& out) {
     keys_down_.take(e, kitty);
     delivery_.deliver(e, kitty, read_at, out);
   }
+  // A stop from outside waits for these to come up before it gives the terminal back.
+  restore::set_keys_down(keys_down_.count());
   delivery_.expire(read_at, out);
 }
 

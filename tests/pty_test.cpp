@@ -819,6 +819,34 @@ TEST_F(PtyTest, NoKeyReleaseIsLeftForTheShell) {
   }
 }
 
+// A stop from outside while keys are down: their releases come after the stop was sent,
+// and are read before the flags go, so the shell that has the terminal meanwhile finds none.
+TEST_F(PtyTest, AStopWaitsForTheKeysDownToComeUp) {
+  PtyOptions o = options(true);
+  PtyProcess p(o);
+  wait_capture_screen(p);
+  const std::size_t mark = p.output_size();
+  p.send("\x1b[C\x1b[B");  // Right and Down held: the box moves
+  ASSERT_TRUE(p.wait_for("\xe2\x96", mark));
+  p.signal(SIGTSTP);
+  std::this_thread::sleep_for(milliseconds(100));
+  p.send("\x1b[1;1:3C\x1b[1;1:3B");
+  ASSERT_TRUE(p.wait_stopped()) << "not stopped";
+  EXPECT_TRUE(same_settings(p.settings(), p.initial_settings()));
+  EXPECT_EQ(p.take_input(), "");
+  EXPECT_EQ(p.modes().kitty_main, 0);
+
+  p.signal(SIGCONT);
+  ASSERT_TRUE(p.wait_for(kEnterAlternate, mark));
+  let_go();
+  p.send("\x1b[27u\x1b[27;1:3u");
+  const auto status = p.wait_exit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  expect_restored(p);
+  EXPECT_EQ(p.left_for_shell(), "");
+}
+
 // A stop from outside (kill -TSTP, a background job's SIGTTIN or SIGTTOU, kill -STOP), the
 // shell's own settings while the job is stopped, then SIGCONT, as fg sends it.
 struct StopCase {

@@ -25,6 +25,7 @@ class KeysDown {
   // A press or repeat of a key that reports its release puts it down; its release lifts it.
   void take(const KeyEvent& event, bool kitty);
   bool any() const { return !down_.empty(); }
+  int count() const { return static_cast<int>(down_.size()); }
   void clear() { down_.clear(); }
 
  private:

@@ -1,16 +1,20 @@
 #include "terminal/session/restore.h"
 
 #include <errno.h>
+#include <poll.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 
 #include "kit/pending_temporary.h"
+#include "terminal/input/key_up_counter.h"
 
 namespace vorline::terminal::restore {
 
@@ -95,6 +99,8 @@ std::terminate_handler g_previous_terminate = nullptr;
 
 // A SIGCONT came since the device last asked: it has the terminal to take back.
 std::atomic<bool> g_continued{false};
+// Keys down that will report their release (set_keys_down()).
+std::atomic<int> g_keys_down{0};
 
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "the signal handler needs lock-free atomics");
@@ -144,12 +150,53 @@ extern "C" void on_fatal_signal(int sig) {
   ::raise(sig);
 }
 
+std::int64_t monotonic_now() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return std::int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
+}
+
+// Reads the terminal until the keys down have been released, or kReleaseWaitNs has passed.
+// What it reads is dropped: the keys of a stopped program are let go anyway. Async-signal-
+// safe: poll(), read() and clock_gettime() only.
+void await_key_releases() {
+  const int down = g_keys_down.load();
+  const int fd = g_fd.load();
+  if (down <= 0 || fd < 0 || !g_armed.load()) {
+    return;
+  }
+  const std::int64_t deadline = monotonic_now() + kReleaseWaitNs;
+  terminal::KeyUpCounter counter;
+  char buf[256];
+  while (counter.releases() - counter.presses() < down) {
+    const std::int64_t left = deadline - monotonic_now();
+    if (left <= 0) {
+      return;
+    }
+    pollfd pfd{fd, POLLIN, 0};
+    const int r = ::poll(&pfd, 1, static_cast<int>((left + 999'999) / 1'000'000));
+    if (r < 0 && errno == EINTR) {
+      continue;
+    }
+    if (r <= 0) {
+      return;
+    }
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) {
+      return;  // the terminal hung up
+    }
+    counter.feed(buf, static_cast<std::size_t>(n));
+  }
+}
+
 // A stop from outside: the terminal goes back as on the way out, then the process stops,
 // by SIGSTOP (a job-control stop of a process group without a shell to continue it would
 // be dropped by the kernel, and the terminal with it). It continues here after SIGCONT; the
 // device takes the terminal again from its loop.
 extern "C" void on_stop_signal(int) {
   const int saved_errno = errno;
+  await_key_releases();
+  g_keys_down.store(0);
   restore_now(false);  // the program goes on after SIGCONT: no ending text
   ::raise(SIGSTOP);
   errno = saved_errno;
@@ -231,6 +278,7 @@ void arm(int fd, const termios& saved) {
   remove_signal_handlers();
   install_signal_handlers();
   g_continued.store(false);
+  g_keys_down.store(0);
   g_armed.store(true);
 }
 
@@ -285,6 +333,8 @@ void disarm() {
 }
 
 bool armed() { return g_armed.load(); }
+
+void set_keys_down(int count) { g_keys_down.store(count); }
 
 bool take_continued() { return g_continued.exchange(false); }
 

@@ -19,8 +19,8 @@
 //   asked. A signal the process was started with ignored (nohup) stays ignored.
 // Each restore acts once per arm() or rearm().
 //
-// Job control: SIGTSTP, SIGTTIN and SIGTTOU from outside restore as on the way out and then
-// stop the process. SIGCONT, which ends any stop (SIGSTOP's too, which no handler sees), only
+// Job control: SIGTSTP, SIGTTIN and SIGTTOU from outside restore as on the way out (after
+// the keys still down have come up, set_keys_down()) and then stop the process. SIGCONT, which ends any stop (SIGSTOP's too, which no handler sees), only
 // notes that it came: the device takes the terminal again from its own loop
 // (take_continued(), rearm()). The device holds the stops back while it writes (StopsHeld),
 // so a stop never cuts a frame in two.
@@ -61,6 +61,13 @@ void rearm();
 // job that changes the terminal's settings. False when the terminal cannot be asked or the
 // process cannot be stopped (an orphaned group in the background).
 bool wait_for_foreground(int fd);
+
+// How many keys are down on a terminal that reports their releases (the kitty keyboard
+// protocol). A stop from outside first reads the terminal until that many have been
+// released, for at most kReleaseWaitNs: popped before, the flags would leave the releases
+// for the shell (kitty sends a release with the flags in force at the key's press).
+void set_keys_down(int count);
+inline constexpr long kReleaseWaitNs = 500'000'000;
 
 // Holds SIGTSTP, SIGTTIN and SIGTTOU back for as long as it lives.
 class StopsHeld {

@@ -490,19 +490,7 @@ void PtyProcess::ended(int status) {
   // The settings as the program left them, then the harness's own copy of the terminal is
   // closed: the reader sees the end once it has read everything the program wrote.
   ::tcgetattr(slave_, &final_);
-  // The input left unread, a line not yet ended too: the terminal's own copy, non-canonical,
-  // gives it all without waiting.
-  termios raw = final_;
-  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-  raw.c_cc[VMIN] = 0;
-  raw.c_cc[VTIME] = 0;
-  if (::tcsetattr(slave_, TCSANOW, &raw) == 0) {
-    char buf[4096];
-    ssize_t r = 0;
-    while ((r = ::read(slave_, buf, sizeof buf)) > 0) {
-      left_for_shell_.append(buf, static_cast<std::size_t>(r));
-    }
-  }
+  left_for_shell_ = take_input();
   ::close(slave_);
   slave_ = -1;
   std::unique_lock<std::mutex> lock(mu_);
@@ -529,6 +517,28 @@ bool PtyProcess::wait_stopped(milliseconds timeout) {
 }
 
 void PtyProcess::set_settings(const termios& t) { ::tcsetattr(slave_, TCSANOW, &t); }
+
+std::string PtyProcess::take_input() {
+  // The terminal's own copy, non-canonical for a moment, gives it all without waiting.
+  std::string got;
+  termios was{};
+  if (::tcgetattr(slave_, &was) != 0) {
+    return got;
+  }
+  termios raw = was;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  if (::tcsetattr(slave_, TCSANOW, &raw) == 0) {
+    char buf[4096];
+    ssize_t r = 0;
+    while ((r = ::read(slave_, buf, sizeof buf)) > 0) {
+      got.append(buf, static_cast<std::size_t>(r));
+    }
+    ::tcsetattr(slave_, TCSANOW, &was);
+  }
+  return got;
+}
 
 std::string PtyProcess::output() const {
   std::lock_guard<std::mutex> lock(mu_);

@@ -129,6 +129,9 @@ class PtyProcess {
   // What the terminal's input held when the program ended, read after its settings: the
   // bytes a shell would read next.
   std::string left_for_shell() const { return left_for_shell_; }
+  // What the terminal's input holds now, taken from it, a line not yet ended too: while the
+  // program is stopped, what the shell would read.
+  std::string take_input();
 
  private:
   void read_loop();
