@@ -1,9 +1,11 @@
 #include "terminal/presenters/colour_indices.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "terminal/presenters/linear_light.h"
+#include "terminal/presenters/srgb_tables.h"
 
 namespace vorline::terminal {
 namespace {
@@ -119,16 +121,17 @@ int nearest_256(Rgb colour) {
   const int b = level[colour & 0xFF];
   const int cube = 16 + 36 * r + 6 * g + b;
   const Linear c = linear(colour);
-  // The ramp grey nearest to a colour is the one nearest to its channels' mean.
+  // The ramp grey nearest to a colour is the one nearest to its channels' mean: one of the
+  // two around the mean's sRGB code, whichever is nearer in light.
   const float mean = (c.r + c.g + c.b) / 3.0f;
   const auto& lin = linear_of_8bit();
-  int ramp = 232;
-  for (int k = 1; k < 24; ++k) {
-    if (std::abs(lin[static_cast<std::size_t>(8 + 10 * k)] - mean) <
-        std::abs(lin[static_cast<std::size_t>(8 + 10 * (ramp - 232))] - mean)) {
-      ramp = 232 + k;
-    }
-  }
+  const float step = std::clamp(mean * kLinearSteps + 0.5f, 0.0f, static_cast<float>(kLinearSteps));
+  const int code = kSrgbCodeOfLinear[static_cast<std::size_t>(step)];
+  const int around = std::clamp((code - 8) / 10, 0, 22);
+  const auto off = [&](int k) {
+    return std::abs(lin[static_cast<std::size_t>(8 + 10 * k)] - mean);
+  };
+  const int ramp = 232 + (off(around + 1) < off(around) ? around + 1 : around);
   return distance2(c, linear(indexed_rgb(ramp))) < distance2(c, linear(indexed_rgb(cube))) ? ramp
                                                                                            : cube;
 }

@@ -1,8 +1,8 @@
-// Prints what the block presenter sends: bytes for a full frame, bytes for each one-pixel
-// move of the capture box (mean and largest over a walk right, down, left and up), and the
-// CPU time of a full redraw and of a move. Pictures: random indices (the worst case for the
-// diff), one flat colour, a smooth grey photo-like gradient, and any PCX files named on the
-// command line.
+// Prints what the block presenter sends, at each colour depth (24-bit, 256, 16): bytes for a full
+// frame, bytes for each one-pixel move of the capture box (mean and largest over a walk right,
+// down, left and up), and the CPU time of a full redraw and of a move. Pictures: random indices
+// (the worst case for the diff), one flat colour, a smooth grey photo-like gradient, and any PCX
+// files named on the command line.
 //
 //   measure_blocks [picture.pcx ...]
 
@@ -31,6 +31,7 @@ using vorline::measure::noisy;
 using vorline::measure::Picture;
 using vorline::terminal::BlockPresenter;
 using vorline::terminal::CellGeometry;
+using vorline::terminal::ColourDepth;
 
 constexpr int kW = vorline::kit::kScreenWidth;
 constexpr int kH = vorline::kit::kScreenHeight;
@@ -64,11 +65,11 @@ double cpu_us(const auto& what, int times) {
   return std::chrono::duration<double, std::micro>(t1 - t0).count() / times;
 }
 
-void measure(const Picture& picture, const CellGeometry& g) {
+void measure(const Picture& picture, const CellGeometry& g, ColourDepth depth) {
   Screen s = picture.screen;
   int x = 80, y = 60;
   box(s, x, y);
-  BlockPresenter presenter(g);
+  BlockPresenter presenter(g, depth);
   std::string out;
   presenter.draw(s, out);
   const std::size_t full = out.size();
@@ -120,9 +121,9 @@ void measure(const Picture& picture, const CellGeometry& g) {
           ? (" cell " + std::to_string(g.cell_px_w) + "x" + std::to_string(g.cell_px_h)).c_str()
           : "");
   const auto fit = presenter.picture_rect();
-  std::printf("%-8s %-18s %4dx%-4d %9zu %7.0f %7zu %7.0f %7zu %9.0f %8.1f\n", picture.name.c_str(),
-              window, fit.width, fit.height, full, across.mean(), across.most, upright.mean(),
-              upright.most, full_us, move_us);
+  std::printf("%-8s %-18s %-7s %4dx%-4d %9zu %7.0f %7zu %7.0f %7zu %9.0f %8.1f\n",
+              picture.name.c_str(), window, colour_depth_name(depth), fit.width, fit.height, full,
+              across.mean(), across.most, upright.mean(), upright.most, full_us, move_us);
 }
 
 }  // namespace
@@ -139,10 +140,14 @@ int main(int argc, char** argv) {
   }
   const CellGeometry windows[] = {{80, 24, 0, 0},  {120, 40, 0, 0},  {200, 60, 0, 0},
                                   {80, 24, 8, 19}, {200, 60, 8, 19}, {400, 120, 0, 0}};
-  std::printf("%-8s %-18s %9s %9s %7s %7s %7s %7s %9s %8s\n", "picture", "window", "sub-px",
-              "full B", "x mean", "x max", "y mean", "y max", "full us", "move us");
+  std::printf("%-8s %-18s %-7s %9s %9s %7s %7s %7s %7s %9s %8s\n", "picture", "window", "colours",
+              "sub-px", "full B", "x mean", "x max", "y mean", "y max", "full us", "move us");
   for (const Picture& p : pictures) {
-    for (const CellGeometry& g : windows) measure(p, g);
+    for (const CellGeometry& g : windows) {
+      for (const ColourDepth depth : {ColourDepth::kDirect, ColourDepth::k256, ColourDepth::k16}) {
+        measure(p, g, depth);
+      }
+    }
   }
   return 0;
 }
