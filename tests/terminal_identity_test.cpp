@@ -90,14 +90,18 @@ TEST(Quirks, EachTerminalGetsItsRows) {
       {"tmux",
        {"tmux", "3.3a", "tmux-256color", "tmux"},
        {.blocks_pixels = true, .no_title_stack = true}},
-      {"screen", {"xterm", "", "xterm", "screen"}, {.blocks_pixels = true, .no_title_stack = true}},
+      {"screen",
+       {"xterm", "", "xterm", "screen"},
+       {.blocks_pixels = true, .no_title_stack = true, .no_direct_colour = true}},
       {"kitty", {"kitty", "0.26.5", "xterm-kitty", ""}, {}},
       {"kitty by TERM alone", {"kitty", "", "xterm-kitty", ""}, {}},
       {"foot", {"foot", "1.13.1", "foot", ""}, {}},
       {"alacritty", {"alacritty", "", "alacritty", ""}, {}},
       // TERM=xterm-256color without an XTVERSION answer: zutty, VTE or konsole as well.
       {"xterm by TERM alone", {"xterm", "", "xterm-256color", ""}, {.no_title_stack = true}},
-      {"urxvt", {"rxvt", "", "rxvt-unicode-256color", ""}, {.no_title_stack = true}},
+      {"urxvt",
+       {"rxvt", "", "rxvt-unicode-256color", ""},
+       {.no_title_stack = true, .no_direct_colour = true}},
       {"st", {"st", "", "st-256color", ""}, {.no_title_stack = true}},
   };
   for (const Case& c : cases) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "terminal/identity/quirks.h"
+
 namespace vorline::terminal {
 namespace {
 
@@ -19,13 +21,10 @@ bool known_direct(const TerminalIdentity& id) {
          kDirectTerminals.end();
 }
 
+// The terminals whose 24-bit colour is wrong are rows of the quirks table.
 std::optional<ColourDepth> known_fewer(const TerminalIdentity& id) {
   if (id.term.starts_with("linux")) return ColourDepth::k16;
-  if (id.multiplexer == "screen") return ColourDepth::k256;
-  if (id.name == "rxvt" || id.name == "urxvt" || id.term.starts_with("rxvt")) {
-    return ColourDepth::k256;
-  }
-  if (id.name == "apple_terminal") return ColourDepth::k256;
+  if (quirks_for(id).no_direct_colour) return ColourDepth::k256;
   return std::nullopt;
 }
 

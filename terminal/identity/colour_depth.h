@@ -22,7 +22,7 @@ const char* colour_depth_name(ColourDepth depth);
 // - VORLINE_COLOURS, when it names a depth;
 // - a terminal known to show fewer colours than it may claim: the Linux console 16; GNU
 //   screen (which drops or blackens many 24-bit colours), urxvt (wrong greys in 24-bit) and
-//   Apple's Terminal 256;
+//   Apple's Terminal 256 (the quirks table's rows for `no_direct_colour`);
 // - COLORTERM=truecolor or 24bit, or a TERM of the "-direct" kind: 24-bit;
 // - a terminal known to show 24-bit colour, by the name it gave (XTVERSION, TERM_PROGRAM)
 //   or its own TERM: 24-bit;

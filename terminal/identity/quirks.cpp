@@ -34,6 +34,21 @@ const std::array kQuirks = {
              "get a title",
              [](const TerminalIdentity& id) { return !keeps_title_stack(id); },
              &Quirks::no_title_stack, "terminal/terminal_device.cpp"},
+    QuirkRow{"GNU screen 4.9",
+             "drops 48;2;128;128;128 and shows 48;2;40;40;40 as black, while 48;5;244 is "
+             "right: 256 colours, also when COLORTERM (set for the terminal outside) says 24-bit",
+             [](const TerminalIdentity& id) { return id.multiplexer == "screen"; },
+             &Quirks::no_direct_colour, "terminal/identity/colour_depth.cpp"},
+    QuirkRow{"urxvt 9.30",
+             "takes 24-bit colours but shows wrong greys (gradients in bands, circles striped): "
+             "256 colours",
+             [](const TerminalIdentity& id) {
+               return id.name == "rxvt" || id.name == "urxvt" || id.term.starts_with("rxvt");
+             },
+             &Quirks::no_direct_colour, "terminal/identity/colour_depth.cpp"},
+    QuirkRow{"Apple Terminal (read)", "has no 24-bit colour: 256 colours",
+             [](const TerminalIdentity& id) { return id.name == "apple_terminal"; },
+             &Quirks::no_direct_colour, "terminal/identity/colour_depth.cpp"},
     QuirkRow{"xterm 379 (-ti vt340)",
              "defining a sixel colour register does not select it: each definition is followed "
              "by its own # selection",

@@ -20,6 +20,9 @@ struct Quirks {
   // Not known to keep a title stack: CSI 22 t / 23 t may save and restore nothing, and a
   // title set would stay after the program, so the window title is left alone.
   bool no_title_stack = false;
+  // Takes 24-bit colour but shows it wrongly, or not at all: the text blocks get 256 colours
+  // whatever COLORTERM says (colour_depth.h).
+  bool no_direct_colour = false;
   friend bool operator==(const Quirks&, const Quirks&) = default;
 };
 
