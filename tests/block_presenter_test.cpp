@@ -602,35 +602,39 @@ std::optional<std::vector<std::string>> show_in_tmux(const std::string& bytes, i
 // palette change on the way, its cells hold exactly what the presenter meant to show.
 TEST(BlockPresenter, TmuxEndsUpShowingThePicture) {
   if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-  for (const CellGeometry& g : {CellGeometry{80, 24, 0, 0}, CellGeometry{200, 60, 0, 0}}) {
-    SCOPED_TRACE(testing::Message() << g.cols << "x" << g.rows);
-    kit::Screen s = noisy_screen(99);
-    int x = 30, y = 40;
-    box(s, x, y);
-    BlockPresenter presenter(g);
-    std::string bytes;
-    presenter.draw(s, bytes);
-    for (int step = 0; step < 24; ++step) {
+  for (const ColourDepth depth : kDepths) {
+    for (const CellGeometry& g : {CellGeometry{80, 24, 0, 0}, CellGeometry{200, 60, 0, 0}}) {
+      SCOPED_TRACE(testing::Message()
+                   << g.cols << "x" << g.rows << " in " << colour_depth_name(depth));
+      kit::Screen s = noisy_screen(99);
+      int x = 30, y = 40;
       box(s, x, y);
-      x += step % 3 == 0 ? 1 : 0;
-      y += step % 2 == 0 ? 1 : 0;
-      box(s, x, y);
-      if (step == 10) {
-        kit::Palette pal = s.palette();
-        pal[7] = {63, 63, 0};
-        s.set_palette(pal);
-      }
+      Rig rig(g, depth);
+      BlockPresenter& presenter = rig.presenter;
+      std::string bytes;
       presenter.draw(s, bytes);
+      for (int step = 0; step < 24; ++step) {
+        box(s, x, y);
+        x += step % 3 == 0 ? 1 : 0;
+        y += step % 2 == 0 ? 1 : 0;
+        box(s, x, y);
+        if (step == 10) {
+          kit::Palette pal = s.palette();
+          pal[7] = {63, 63, 0};
+          s.set_palette(pal);
+        }
+        presenter.draw(s, bytes);
+      }
+      const auto lines = show_in_tmux(bytes, g.cols, g.rows);
+      ASSERT_TRUE(lines.has_value()) << "tmux did not show the frame";
+      ASSERT_EQ(lines->size(), static_cast<std::size_t>(g.rows));
+      test::AnsiGrid grid(g.cols, g.rows);
+      for (int r = 0; r < g.rows; ++r) {
+        grid.feed("\x1b[" + std::to_string(r + 1) + "H" + (*lines)[static_cast<std::size_t>(r)]);
+      }
+      EXPECT_TRUE(grid.unknown().empty()) << grid.unknown().front();
+      EXPECT_EQ(seen(grid), rig.shown_colours());
     }
-    const auto lines = show_in_tmux(bytes, g.cols, g.rows);
-    ASSERT_TRUE(lines.has_value()) << "tmux did not show the frame";
-    ASSERT_EQ(lines->size(), static_cast<std::size_t>(g.rows));
-    test::AnsiGrid grid(g.cols, g.rows);
-    for (int r = 0; r < g.rows; ++r) {
-      grid.feed("\x1b[" + std::to_string(r + 1) + "H" + (*lines)[static_cast<std::size_t>(r)]);
-    }
-    EXPECT_TRUE(grid.unknown().empty()) << grid.unknown().front();
-    EXPECT_EQ(seen(grid), presenter.shown());
   }
 }
 
