@@ -40,52 +40,7 @@ void draw_bytes(const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
-#if defined(VORLINE_LIBFUZZER)
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   draw_bytes(data, size);
   return 0;
 }
-
-#else
-
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
-
-// Replays files without libFuzzer: each argument is a file or a folder of files.
-int main(int argc, char** argv) {
-  namespace fs = std::filesystem;
-  int runs = 0;
-  auto replay = [&](const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-      std::fprintf(stderr, "fuzz_pcx: cannot read %s\n", path.c_str());
-      return false;
-    }
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                          std::istreambuf_iterator<char>()};
-    draw_bytes(bytes.data(), bytes.size());
-    ++runs;
-    return true;
-  };
-  bool ok = true;
-  for (int i = 1; i < argc; ++i) {
-    std::error_code ec;
-    if (fs::is_directory(argv[i], ec)) {
-      for (const auto& entry : fs::directory_iterator(argv[i], ec)) {
-        if (entry.is_regular_file()) {
-          ok = replay(entry.path()) && ok;
-        }
-      }
-    } else {
-      ok = replay(argv[i]) && ok;
-    }
-  }
-  std::printf("fuzz_pcx: %d inputs replayed\n", runs);
-  return ok ? 0 : 1;
-}
-
-#endif

@@ -20,9 +20,9 @@
 #include <functional>
 #include <iterator>
 #include <optional>
-#include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -46,6 +46,40 @@ namespace vorline::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A cursor position in the program's output: CUP (`CSI row ; col H`) or CHA (`CSI col G`),
+// with its numbers (an empty one is 0).
+struct CursorMove {
+  char final_byte = 0;
+  int first = 0;
+  std::optional<int> second;
+};
+
+std::vector<CursorMove> cursor_moves(std::string_view out) {
+  std::vector<CursorMove> moves;
+  for (std::size_t at = out.find("\x1b["); at != std::string_view::npos;
+       at = out.find("\x1b[", at + 1)) {
+    CursorMove m;
+    int* number = &m.first;
+    std::size_t i = at + 2;
+    for (; i < out.size(); ++i) {
+      const char c = out[i];
+      if (c >= '0' && c <= '9') {
+        *number = std::min(*number * 10 + (c - '0'), 1'000'000);
+      } else if (c == ';' && !m.second) {
+        m.second = 0;
+        number = &*m.second;
+      } else {
+        break;
+      }
+    }
+    if (i < out.size() && (out[i] == 'H' || out[i] == 'G')) {
+      m.final_byte = out[i];
+      moves.push_back(m);
+    }
+  }
+  return moves;
+}
 using std::chrono::milliseconds;
 
 // The picture: colour indices 64 apart, so that every cell of a grab tells which side of
@@ -393,18 +427,15 @@ TEST_F(PtyTest, AResizedWindowIsRepaintedToItsNewSize) {
   ASSERT_TRUE(p.wait_for("\xe2\x96", *repainted));
   // Every cursor position of the repaint lies in the new window.
   const std::string out = p.output().substr(*repainted);
-  const std::regex cup("\x1b\\[([0-9]*)(?:;([0-9]*))?([HG])");
   int positions = 0;
-  for (auto it = std::sregex_iterator(out.begin(), out.end(), cup); it != std::sregex_iterator();
-       ++it) {
-    const std::smatch& m = *it;
+  for (const CursorMove& m : cursor_moves(out)) {
     ++positions;
-    if (m[3] == "G") {
-      EXPECT_LE(std::stoi("0" + m[1].str()), 60);
+    if (m.final_byte == 'G') {
+      EXPECT_LE(m.first, 60);
     } else {
-      EXPECT_LE(std::stoi("0" + m[1].str()), 20);
-      if (m[2].matched) {
-        EXPECT_LE(std::stoi("0" + m[2].str()), 60);
+      EXPECT_LE(m.first, 20);
+      if (m.second) {
+        EXPECT_LE(*m.second, 60);
       }
     }
   }
