@@ -1053,16 +1053,19 @@ TEST(PrepRun, APipeAsInputIsReadToItsEnd) {
   const fs::path fifo = dir / "in.fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::vector<std::uint8_t> picture = read_bytes(kFixtures / "gradient.png");
-  const pid_t writer = ::fork();
-  if (writer == 0) {
-    const int fd = ::open(fifo.c_str(), O_WRONLY);
-    const bool all = fd >= 0 && ::write(fd, picture.data(), picture.size()) ==
-                                    static_cast<ssize_t>(picture.size());
-    ::_exit(all ? 0 : 1);
-  }
+  // The picture is put in the pipe before vorline-prep starts, and its writer is gone by
+  // then: a writer racing the reader could find it already ended (a pipe without a writer
+  // reads as empty) and then wait for ever for a reader. A reader held open here keeps the
+  // bytes in the pipe until vorline-prep takes them.
+  const int keep = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(keep, 0);
+  const int writer = ::open(fifo.c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0);
+  ASSERT_LT(picture.size(), 4096u);  // fits the pipe, so the write cannot block
+  ASSERT_EQ(::write(writer, picture.data(), picture.size()), static_cast<ssize_t>(picture.size()));
+  ::close(writer);
   const RunResult piped = run_prep({fifo.string(), (dir / "piped.pcx").string()}, dir);
-  int status = 0;
-  ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+  ::close(keep);
   ASSERT_EQ(piped.status, 0) << piped.err;
   const RunResult direct =
       run_prep({(kFixtures / "gradient.png").string(), (dir / "direct.pcx").string()}, dir);
