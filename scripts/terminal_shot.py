@@ -151,7 +151,7 @@ def after(shot, rect, capture_shot, box):
                 same += not differs(ap[i, j], bp[i, j])
     print(f"unchanged={100 * same // max(1, marked)}")
     img = window(shot, rect)
-    red = sum(1 for r, g, bl in img.getdata() if r - max(g, bl) > 60)
+    red = sum(1 for r, g, bl in img.getdata() if r - max(g, bl) > 40)  # foot: cc9393
     print(f"red={red}")
 
 

@@ -2,7 +2,13 @@
 # Runs vorline for real in every terminal Debian 12 ships and prints what each one did, as a
 # markdown table.
 #
-#   scripts/terminals.sh [--only NAME,NAME...] [--keep] [BUILD_DIR]
+#   scripts/terminals.sh [--only NAME,NAME...] [--jobs N] [--docs] [--keep] [BUILD_DIR]
+#
+# --only runs the terminals named (xterm xterm-vt340 mlterm kitty foot konsole gnome-terminal
+# xfce4-terminal alacritty urxvt st zutty tmux screen); --jobs N runs N groups of them at once,
+# each with an X server of its own; --docs writes the capture-mode screenshots of xterm,
+# xterm -ti vt340 and kitty into docs/ (capture-mode-xterm.png, -sixel.png, -kitty.png); --keep
+# keeps the terminals' home folders.
 #
 # BUILD_DIR (default build) holds vorline and textart_preview. The terminals run under a
 # private X server (Xvfb), foot under a headless sway (as the user nobody: sway will not run
@@ -32,16 +38,54 @@
 set -u
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+all_terminals=(xterm xterm-vt340 mlterm kitty foot konsole gnome-terminal xfce4-terminal
+  alacritty urxvt st zutty tmux screen)
 only=""
+jobs=1
+docs=0
+rows_only=0
 keep=0
+pass=()  # what a group run gets of these options
 while [ $# -gt 0 ]; do
   case "$1" in
     --only) only=",$2,"; shift 2 ;;
-    --keep) keep=1; shift ;;
+    --jobs) jobs=$2; shift 2 ;;
+    --docs) docs=1; pass+=(--docs); shift ;;
+    --keep) keep=1; pass+=(--keep); shift ;;
+    --rows) rows_only=1; shift ;;  # the table's rows alone (a group of --jobs)
     *) break ;;
   esac
 done
 build=$(realpath "${1:-$root/build}")
+
+table_head() {
+  echo "| terminal | version tried | drawn with | picture exact; pixel shape; grey ramp | box after 3 taps; Right held 2 s; Right+Down | text mode | file (box at) | after Enter, ESC, SIGTERM |"
+  echo "|---|---|---|---|---|---|---|---|"
+}
+
+# Several groups at once: each runs this script on its share of the terminals.
+if [ "$jobs" -gt 1 ]; then
+  chosen=()
+  for t in "${all_terminals[@]}"; do
+    if [ -z "$only" ] || [[ "$only" == *",$t,"* ]]; then chosen+=("$t"); fi
+  done
+  groups=$(mktemp -d /tmp/vorline-terminal-groups-XXXXXX)
+  children=()
+  for ((g = 0; g < jobs; g++)); do
+    list=""
+    for ((i = g; i < ${#chosen[@]}; i += jobs)); do list="$list,${chosen[i]}"; done
+    [ -n "$list" ] || continue
+    "$0" --only "${list#,}" --rows "${pass[@]}" "$build" >"$groups/$g.md" 2>"$groups/$g.log" &
+    children+=($!)
+  done
+  status=0
+  for c in "${children[@]}"; do wait "$c" || status=1; done
+  cat "$groups"/*.log >&2
+  table_head
+  for t in "${chosen[@]}"; do grep -h "^| $t |" "$groups"/*.md; done
+  rm -rf "$groups"
+  exit "$status"
+fi
 py=/usr/bin/python3
 shot_tool="$root/scripts/terminal_shot.py"
 
@@ -129,6 +173,9 @@ write_inner() {  # run folder
 #!/bin/sh
 printf '\\033]0;vorline-trial\\007'
 printf 'earlier line 1 of 3\\n\\033[41m%40s\\033[0m\\nearlier line 3 of 3\\n' ''
+# VTE sets IUTF8 on the pseudo-terminal a moment after the start (xfce4-terminal 1.0.4):
+# the settings to compare with are taken after that.
+sleep 1
 stty -g >$1/stty-before
 touch $1/ready
 while [ ! -e $1/go ]; do sleep 0.1; done
@@ -178,10 +225,10 @@ terminal_command() {  # name inner-script: prints nothing, sets cmd (array)
     st) cmd=(stterm -g 120x40+0+0 -e sh "$inner") ;;
     zutty) cmd=(env LIBGL_ALWAYS_SOFTWARE=1 zutty -geometry 120x40 -bg ffffff -fg 000000
                 -e sh "$inner") ;;
-    tmux) cmd=(xterm "${x[@]}" -bg white -fg black -e tmux -L vorline-trial -f /dev/null
+    tmux) cmd=(xterm "${x[@]}" -bg white -fg black -e tmux -L "vorline-trial-$$" -f /dev/null
                new-session sh "$inner") ;;
     screen) cmd=(xterm "${x[@]}" -bg white -fg black -e screen -c /dev/null
-                 -S vorline-trial sh "$inner") ;;
+                 -S "vorline-trial-$$" sh "$inner") ;;
     foot) cmd=(foot -o colors.background=ffffff -o colors.foreground=000000 sh "$inner") ;;
   esac
 }
@@ -274,15 +321,15 @@ stop_terminal() {
     kill -KILL -- "-$group" 2>/dev/null
   fi
   group=""
-  [ "$term" = tmux ] && tmux -L vorline-trial kill-server 2>/dev/null
+  [ "$term" = tmux ] && tmux -L "vorline-trial-$$" kill-server 2>/dev/null
   # screen's server leaves the process group: end its session by name.
-  [ "$term" = screen ] && screen -S vorline-trial -X quit >/dev/null 2>&1
+  [ "$term" = screen ] && screen -S "vorline-trial-$$" -X quit >/dev/null 2>&1
   sleep 0.5
 }
 
 title() {
   case "$term" in
-    tmux) tmux -L vorline-trial display-message -p '#{pane_title}' 2>/dev/null ;;
+    tmux) tmux -L "vorline-trial-$$" display-message -p '#{pane_title}' 2>/dev/null ;;
     foot) as_nobody swaymsg -t get_tree | "$py" -c '
 import json, sys
 def walk(n):
@@ -404,6 +451,15 @@ try_terminal() {
     [ "$box" != none ] && [ "${box%%x*}" -ge 160 ] && break
   done
   local cbox=$box cdiffer=$differ cramp=$ramp cshape=$shape
+  if [ "$docs" = 1 ]; then
+    local doc=""
+    case "$term" in
+      xterm) doc=xterm ;;
+      xterm-vt340) doc=sixel ;;
+      kitty) doc=kitty ;;
+    esac
+    [ -n "$doc" ] && convert "$run/picture-window.png" -resize 50% "$root/docs/capture-mode-$doc.png"
+  fi
   case "$presenter" in
     *"vorline - "*) presenter=${presenter#*vorline - } ;;
     *) if [ "$differ" = 250 ]; then presenter="pixels (title \"$presenter\")";
@@ -478,7 +534,9 @@ try_terminal() {
   echo "   after Enter: $enter_state; ESC: $esc_state; SIGTERM: $term_state" >&2
   [ "$exact" = yes ] || [[ "$presenter" = *blocks* ]] || failed=1
   for s in "$enter_state" "$esc_state" "$term_state"; do [ "$s" = clean ] || failed=1; done
-  rows+=("| $term | $version | $presenter | $exact; pixel shape $cshape; ramp $cramp | taps $tap; held 2 s $held; Right+Down $diagonal | $text | $file | Enter: $enter_state. ESC: $esc_state. SIGTERM: $term_state |")
+  local leaving="Enter: $enter_state. ESC: $esc_state. SIGTERM: $term_state"
+  [ "$enter_state$esc_state$term_state" = cleancleanclean ] && leaving="clean"
+  rows+=("| $term | $version | $presenter | $exact; $cshape; $cramp | $tap; $held; $diagonal | $text | $file | $leaving |")
 }
 
 # konsole's profile: no scroll bar, so that the window holds only the terminal's cells.
@@ -486,13 +544,11 @@ mkdir -p "$HOME/.local/share/konsole"
 printf '[General]\nName=trial\n[Scrolling]\nScrollBarPosition=2\n' \
   >"$HOME/.local/share/konsole/trial.profile"
 
-for t in xterm xterm-vt340 mlterm kitty foot konsole gnome-terminal xfce4-terminal alacritty \
-  urxvt st zutty tmux screen; do
+for t in "${all_terminals[@]}"; do
   try_terminal "$t"
 done
 
-echo "| terminal | version | presenter (title in capture mode) | picture exact (250 px: only the outline differs); a pixel's height / width; the test card's grey ramp | box (x,y) after: 3 taps of Right; Right held 2 s; Right held 2.5 s with Down for the last 1.5 s | text mode | file (box at) | after leaving |"
-echo "|---|---|---|---|---|---|---|---|"
+[ "$rows_only" = 1 ] || table_head
 for r in "${rows[@]}"; do echo "$r"; done
 echo "screenshots and logs in $work" >&2
 exit "$failed"
