@@ -48,12 +48,18 @@ void watch_resizes(bool on) {
 }  // namespace
 
 std::string takeover_queries(const Quirks& quirks) {
-  std::string s = kKittyQuery;
+  // A terminal that ignores the '?' would take these two for cursor and scroll commands.
+  const bool private_csi = !quirks.ignores_private_marker;
+  std::string s = private_csi ? std::string(kKittyQuery) : std::string();
   if (!quirks.prints_unknown_strings) {
     // A multiplexer passes no image through, and would show the queries or take the kitty
     // graphics string for the pane's title: it is asked none.
     if (!quirks.blocks_pixels) {
-      s += kGraphicsQueries;
+      s += kKittyGraphicsQuery;
+      if (private_csi) {
+        s += kSixelGeometryQueries;
+      }
+      s += kCellSizeQueries;
     }
     s += kXtversionQuery;
   }

@@ -7,6 +7,7 @@
 
 #include "terminal/identity/quirks.h"
 #include "terminal/input/reply.h"
+#include "terminal/presenters/graphics_probe.h"
 #include "terminal/terminal_device.h"
 
 namespace vorline::terminal {
@@ -102,7 +103,8 @@ TEST(Quirks, EachTerminalGetsItsRows) {
       {"urxvt",
        {"rxvt", "", "rxvt-unicode-256color", ""},
        {.no_title_stack = true, .no_direct_colour = true}},
-      {"st", {"st", "", "st-256color", ""}, {.no_title_stack = true}},
+      {"st", {"st", "", "st-256color", ""},
+       {.no_title_stack = true, .ignores_private_marker = true}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(quirks_for(c.id), c.want) << c.what;
@@ -127,6 +129,12 @@ TEST(TakeoverQueries, OneBurstEndedByDa1) {
   EXPECT_EQ(linux_console, "\x1b[?u\x1b[c");
   // tmux and GNU screen are asked who they are, and no graphics question.
   EXPECT_EQ(multiplexer, "\x1b[?u" + std::string(kXtversionQuery) + "\x1b[c");
+  // st would move the cursor on CSI ? u and scroll the user's screen on XTSMGRAPHICS: it
+  // gets every question but those.
+  const std::string st = takeover_queries(Quirks{.ignores_private_marker = true});
+  EXPECT_NE(full.find(kSixelGeometryQueries), std::string::npos);
+  EXPECT_EQ(st, std::string(kKittyGraphicsQuery) + std::string(kCellSizeQueries) +
+                    std::string(kXtversionQuery) + "\x1b[c");
 }
 
 }  // namespace

@@ -49,6 +49,12 @@ const std::array kQuirks = {
     QuirkRow{"Apple Terminal (read)", "has no 24-bit colour: 256 colours",
              [](const TerminalIdentity& id) { return id.name == "apple_terminal"; },
              &Quirks::no_direct_colour, "terminal/identity/colour_depth.cpp"},
+    QuirkRow{"st 0.9",
+             "ignores the '?' of CSI ? u (restores the cursor) and of XTSMGRAPHICS (scrolls up "
+             "by its first number): the user's lines above the prompt were lost or written "
+             "over. Asked neither",
+             [](const TerminalIdentity& id) { return id.name == "st"; },
+             &Quirks::ignores_private_marker, "terminal/terminal_device.cpp"},
     QuirkRow{"xterm 379 (-ti vt340)",
              "defining a sixel colour register does not select it: each definition is followed "
              "by its own # selection",

@@ -23,6 +23,11 @@ struct Quirks {
   // Takes 24-bit colour but shows it wrongly, or not at all: the text blocks get 256 colours
   // whatever COLORTERM says (colour_depth.h).
   bool no_direct_colour = false;
+  // Reads a CSI sequence with the private marker '?' as if it were not there: the kitty
+  // keyboard query (CSI ? u) as restore cursor and XTSMGRAPHICS (CSI ? Pi ; Pa ; Pv S) as
+  // scroll up, which would move the cursor and scroll the user's screen before the
+  // alternate screen is entered; it is asked neither (it speaks neither).
+  bool ignores_private_marker = false;
   friend bool operator==(const Quirks&, const Quirks&) = default;
 };
 

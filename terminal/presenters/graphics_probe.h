@@ -2,7 +2,7 @@
 // What the terminal can draw, asked once at the keyboard takeover, and which presenter that
 // gives.
 //
-// The device sends kGraphicsQueries in the takeover burst, which DA1 ends, and gives every
+// The device sends these queries in the takeover burst, which DA1 ends, and gives every
 // reply the key decoder frames to a GraphicsProbe until done() (the DA1 answer, which every
 // terminal gives and which comes after the answers to the questions before it) or until
 // about a second has passed. Replies that answer none of these questions are left alone.
@@ -21,12 +21,9 @@ namespace vorline::terminal {
 //  - cell size in pixels (CSI 16 t), then the text area in pixels (CSI 14 t) for terminals
 //    that only answer that one;
 // and after them, last in the burst, DA1 (CSI c): attribute 4 means sixel.
-inline constexpr std::string_view kGraphicsQueries =
-    "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
-    "\x1b[?1;1;0S"
-    "\x1b[?2;1;0S"
-    "\x1b[16t"
-    "\x1b[14t";
+inline constexpr std::string_view kKittyGraphicsQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+inline constexpr std::string_view kSixelGeometryQueries = "\x1b[?1;1;0S\x1b[?2;1;0S";
+inline constexpr std::string_view kCellSizeQueries = "\x1b[16t\x1b[14t";
 
 class GraphicsProbe {
  public:
