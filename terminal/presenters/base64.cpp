@@ -7,11 +7,12 @@ namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-constexpr std::array<std::int8_t, 256> make_reverse() {
-  std::array<std::int8_t, 256> table{};
+// Each byte's sextet, or -1 for a byte outside the alphabet.
+constexpr std::array<std::int16_t, 256> make_reverse() {
+  std::array<std::int16_t, 256> table{};
   table.fill(-1);
   for (int i = 0; i < 64; ++i) {
-    table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::int8_t>(i);
+    table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::int16_t>(i);
   }
   return table;
 }
@@ -42,7 +43,9 @@ void base64_append(std::span<const std::uint8_t> bytes, std::string& out) {
 }
 
 std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
-  if (text.size() % 4 != 0) return std::nullopt;
+  if (text.size() % 4 != 0) {
+    return std::nullopt;
+  }
   std::vector<std::uint8_t> bytes;
   bytes.reserve(text.size() / 4 * 3);
   for (std::size_t i = 0; i < text.size(); i += 4) {
@@ -57,12 +60,18 @@ std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
         continue;
       }
       const int d = kReverse[static_cast<unsigned char>(c)];
-      if (d < 0 || pad > 0) return std::nullopt;
+      if (d < 0 || pad > 0) {
+        return std::nullopt;
+      }
       v = (v << 6) | static_cast<unsigned>(d);
     }
     bytes.push_back(static_cast<std::uint8_t>(v >> 16));
-    if (pad < 2) bytes.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
-    if (pad < 1) bytes.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    if (pad < 2) {
+      bytes.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+    }
+    if (pad < 1) {
+      bytes.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    }
   }
   return bytes;
 }

@@ -13,7 +13,9 @@ namespace {
 int tone_of(float level) { return to_index(level) / kIndicesPerTone; }
 
 float middle_of(int tone) {
-  return static_cast<float>(tone * kIndicesPerTone + kIndicesPerTone / 2) / 255.0f;
+  // The middle index of the tone's run, a whole index.
+  const int middle = tone * kIndicesPerTone + kIndicesPerTone / 2;
+  return static_cast<float>(middle) / 255.0f;
 }
 
 std::uint8_t middle_index(int tone) {

@@ -34,6 +34,9 @@ const option kLongOptions[] = {
 };
 
 bool parse_gamma(const char* text, double& gamma) {
+  if (text == nullptr) {
+    return false;
+  }
   errno = 0;
   char* end = nullptr;
   const double value = std::strtod(text, &end);
@@ -72,8 +75,9 @@ constexpr Choice<Dither> kDitherChoices[] = {
 template <typename Value, std::size_t N>
 std::string parse_choice(std::string_view option, const char* text,
                          const Choice<Value> (&choices)[N], Value& value) {
+  const std::string_view given = text == nullptr ? "" : text;
   for (const Choice<Value>& c : choices) {
-    if (c.name == text) {
+    if (c.name == given) {
       value = c.value;
       return {};
     }
@@ -82,7 +86,7 @@ std::string parse_choice(std::string_view option, const char* text,
   for (std::size_t i = 0; i < N; ++i) {
     names += (i == 0 ? "" : i + 1 == N ? " or " : ", ") + std::string(choices[i].name);
   }
-  return std::string(option) + " wants " + names + ", not '" + text + "'";
+  return std::string(option) + " wants " + names + ", not '" + std::string(given) + "'";
 }
 
 // The option as the user typed it, for messages. getopt leaves a long option's whole word
@@ -168,7 +172,8 @@ ParsedCommandLine parse_command_line(int argc, char* argv[]) {
         break;
       case 'g':
         if (!parse_gamma(optarg, options.gamma)) {
-          parsed.error = "--gamma wants a number from 0.1 to 10, not '" + std::string(optarg) + "'";
+          parsed.error = "--gamma wants a number from 0.1 to 10, not '" +
+                         std::string(optarg == nullptr ? "" : optarg) + "'";
           return parsed;
         }
         break;
