@@ -13,7 +13,9 @@ bool output_is_the_picture(const ProgramState& state) {
 }
 
 WriteResult write_text_file(const ProgramState& state) {
-  if (!state.output_path) return WriteResult{false, "(none)", "no output file was named"};
+  if (!state.output_path) {
+    return WriteResult{false, "(none)", "no output file was named"};
+  }
   const std::string& path = *state.output_path;
   const kit::FileWrite written = kit::replace_file(path, text_file_bytes(state));
   return WriteResult{written.ok(), path, written.failure};

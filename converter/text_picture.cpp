@@ -16,7 +16,9 @@ constexpr int kTopLevel = kRampSize - 1;  // 31
 void grab_levels(ProgramState& state, kit::Kit& kit) {
   // After Enter in capture mode the graphics mode is still on and is not set again; after
   // a detail change the text screen is on, and setting the mode clears the old picture.
-  if (kit.get_video_mode() != kit::kGraphicsMode) kit.set_video_mode(kit::kGraphicsMode);
+  if (kit.get_video_mode() != kit::kGraphicsMode) {
+    kit.set_video_mode(kit::kGraphicsMode);
+  }
   // Drawn afresh, so neither the outline nor anything earlier on the screen is read.
   kit.show_pcx(state.image_path.value_or(std::string()), 0);
 
@@ -39,7 +41,9 @@ void grab_levels(ProgramState& state, kit::Kit& kit) {
 }
 
 void reverse_levels(ProgramState& state) {
-  for (std::int8_t& v : state.levels) v = static_cast<std::int8_t>(kTopLevel - v);
+  for (std::int8_t& v : state.levels) {
+    v = static_cast<std::int8_t>(kTopLevel - v);
+  }
 }
 
 void rotate_ramp_left(ProgramState& state) {

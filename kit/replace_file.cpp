@@ -44,8 +44,12 @@ class FileSizeSignalIgnored {
 
 std::string directory_of(const std::string& path) {
   const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
+  if (slash == std::string::npos) {
+    return ".";
+  }
+  if (slash == 0) {
+    return "/";
+  }
   return path.substr(0, slash);
 }
 
@@ -74,15 +78,23 @@ FileWrite write_directly(const std::string& path, const struct stat& st, std::st
     fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    if (errno == ENXIO && S_ISFIFO(st.st_mode)) return FileWrite{"no reader"};
+    if (errno == ENXIO && S_ISFIFO(st.st_mode)) {
+      return FileWrite{"no reader"};
+    }
     return failure(errno);
   }
   const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  if (flags >= 0) {
+    ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  }
   const int err = write_all(fd, bytes);
   const int closed = ::close(fd) == 0 || errno == EINTR ? 0 : errno;
-  if (err != 0) return failure(err);
-  if (closed != 0) return failure(closed);
+  if (err != 0) {
+    return failure(err);
+  }
+  if (closed != 0) {
+    return failure(closed);
+  }
   return FileWrite{};
 }
 
@@ -92,7 +104,9 @@ FileWrite write_by_rename(const std::string& target, const struct stat* existing
   // systems.
   const std::string directory = directory_of(target);
   PendingTemporary temp(directory);
-  if (temp.fd() < 0) return failure(temp.error());
+  if (temp.fd() < 0) {
+    return failure(temp.error());
+  }
 
   // The temporary file is 0600; give it what the file it replaces had, or what a newly
   // created file would get.
@@ -103,10 +117,18 @@ FileWrite write_by_rename(const std::string& target, const struct stat* existing
     // which is what writing a new file would have done.
   }
   // After the owner, since a change of owner may clear the set-id bits.
-  if (::fchmod(temp.fd(), mode) != 0) return failure(errno);
-  if (const int err = write_all(temp.fd(), bytes); err != 0) return failure(err);
-  if (::fsync(temp.fd()) != 0) return failure(errno);
-  if (const int err = temp.commit(target); err != 0) return failure(err);
+  if (::fchmod(temp.fd(), mode) != 0) {
+    return failure(errno);
+  }
+  if (const int err = write_all(temp.fd(), bytes); err != 0) {
+    return failure(err);
+  }
+  if (::fsync(temp.fd()) != 0) {
+    return failure(errno);
+  }
+  if (const int err = temp.commit(target); err != 0) {
+    return failure(err);
+  }
   sync_directory(directory);
   return FileWrite{};
 }
@@ -114,27 +136,37 @@ FileWrite write_by_rename(const std::string& target, const struct stat* existing
 }  // namespace
 
 FileWrite replace_file(const std::string& path, std::string_view bytes) {
-  if (path.empty()) return failure(ENOENT);
+  if (path.empty()) {
+    return failure(ENOENT);
+  }
   const FileSizeSignalIgnored size_limit_reported;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
-    if (errno != ENOENT) return failure(errno);
+    if (errno != ENOENT) {
+      return failure(errno);
+    }
     return write_by_rename(path, nullptr, bytes);
   }
-  if (!S_ISREG(st.st_mode)) return write_directly(path, st, bytes);
+  if (!S_ISREG(st.st_mode)) {
+    return write_directly(path, st, bytes);
+  }
   // Through a symbolic link, replace the file it names, not the link.
   std::string target = path;
   struct stat lst {};
   if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
     const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
                                                            &std::free);
-    if (real) target = real.get();
+    if (real) {
+      target = real.get();
+    }
   }
   return write_by_rename(target, &st, bytes);
 }
 
 bool names_same_file(const std::string& a, const std::string& b) {
-  if (a == b) return true;
+  if (a == b) {
+    return true;
+  }
   struct stat sa {};
   struct stat sb {};
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&

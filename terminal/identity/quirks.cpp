@@ -10,8 +10,12 @@ bool everywhere(const TerminalIdentity&) { return true; }
 // The terminals seen to put the user's title back from the title stack. xterm counts only
 // when it named itself (XTVERSION): zutty, VTE and konsole say TERM=xterm-256color too.
 bool keeps_title_stack(const TerminalIdentity& id) {
-  if (!id.multiplexer.empty()) return false;
-  if (id.name == "xterm") return !id.version.empty();
+  if (!id.multiplexer.empty()) {
+    return false;
+  }
+  if (id.name == "xterm") {
+    return !id.version.empty();
+  }
   return id.name == "kitty" || id.name == "foot" || id.name == "mlterm" || id.name == "alacritty" ||
          id.name == "vte";
 }
@@ -80,7 +84,9 @@ std::span<const QuirkRow> quirk_table() { return kQuirks; }
 Quirks quirks_for(const TerminalIdentity& identity) {
   Quirks q;
   for (const QuirkRow& row : kQuirks) {
-    if (row.flag != nullptr && row.applies(identity)) q.*row.flag = true;
+    if (row.flag != nullptr && row.applies(identity)) {
+      q.*row.flag = true;
+    }
   }
   return q;
 }

@@ -7,14 +7,18 @@ namespace {
 
 std::string lower(std::string_view s) {
   std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : out) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
   return out;
 }
 
 // The terminal a TERM value names: "xterm-kitty" is kitty's own, otherwise the part before
 // the first '-' ("xterm-256color", "screen.xterm-256color", "tmux-256color").
 std::string name_from_term(std::string_view term) {
-  if (term == "xterm-kitty") return "kitty";
+  if (term == "xterm-kitty") {
+    return "kitty";
+  }
   const std::size_t end = term.find_first_of("-.");
   return lower(term.substr(0, end));
 }
@@ -31,7 +35,9 @@ TerminalIdentity identity_from_environment(const Environment& env) {
   }
   if (!env.term_program.empty()) {
     std::string_view program = env.term_program;
-    if (program.ends_with(".app")) program.remove_suffix(4);  // macOS: "iTerm.app"
+    if (program.ends_with(".app")) {
+      program.remove_suffix(4);  // macOS: "iTerm.app"
+    }
     id.name = lower(program);
     id.version = env.term_program_version;
   } else {
@@ -42,7 +48,9 @@ TerminalIdentity identity_from_environment(const Environment& env) {
 
 bool take_xtversion(const Reply& reply, TerminalIdentity& identity) {
   std::string_view text = reply.body;
-  if (reply.introducer != 'P' || !text.starts_with(">|")) return false;
+  if (reply.introducer != 'P' || !text.starts_with(">|")) {
+    return false;
+  }
   text.remove_prefix(2);
   std::string_view name = text;
   std::string_view version;
@@ -55,10 +63,14 @@ bool take_xtversion(const Reply& reply, TerminalIdentity& identity) {
     name = text.substr(0, space);
     version = text.substr(space + 1);
   }
-  if (name.empty()) return false;
+  if (name.empty()) {
+    return false;
+  }
   identity.name = lower(name);
   identity.version = std::string(version);
-  if (identity.name == "tmux" && identity.multiplexer.empty()) identity.multiplexer = "tmux";
+  if (identity.name == "tmux" && identity.multiplexer.empty()) {
+    identity.multiplexer = "tmux";
+  }
   return true;
 }
 

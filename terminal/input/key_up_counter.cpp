@@ -50,7 +50,9 @@ void KeyUpCounter::feed(const char* bytes, std::size_t count) {
       case State::kCsi:
       case State::kIgnoredCsi:
         if (c >= '0' && c <= '9') {
-          if (state_ == State::kCsi && param_ == 1 && sub_ == 1) event_ = event_ * 10 + (c - '0');
+          if (state_ == State::kCsi && param_ == 1 && sub_ == 1) {
+            event_ = event_ * 10 + (c - '0');
+          }
         } else if (c == ';') {
           ++param_;
           sub_ = 0;

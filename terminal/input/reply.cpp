@@ -8,7 +8,9 @@ namespace {
 
 void parse_numbers(std::string_view params, Reply& r) {
   r.numeric = params.find_first_not_of("0123456789;:") == std::string_view::npos;
-  if (!r.numeric) return;
+  if (!r.numeric) {
+    return;
+  }
   int v = 0;
   bool sub = false;
   for (const char c : params) {
@@ -39,7 +41,9 @@ void parse_csi(std::string_view seq, Reply& r) {
     seq.remove_prefix(1);
   }
   parse_numbers(seq, r);
-  if (r.marker != '?') return;
+  if (r.marker != '?') {
+    return;
+  }
   if (r.final_byte == 'u' && r.intermediates.empty()) {
     r.kind = ReplyKind::kKittyFlags;
     std::from_chars(seq.data(), seq.data() + seq.size(), r.value);
@@ -53,7 +57,9 @@ void parse_csi(std::string_view seq, Reply& r) {
 Reply parse_reply(std::string_view whole) {
   Reply r;
   r.bytes = std::string(whole);
-  if (whole.size() < 3 || whole.front() != '\x1b') return r;
+  if (whole.size() < 3 || whole.front() != '\x1b') {
+    return r;
+  }
   r.introducer = whole[1];
   const std::string_view rest = whole.substr(2);
   switch (r.introducer) {

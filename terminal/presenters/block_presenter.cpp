@@ -51,8 +51,12 @@ const std::array<Decimal, 256>& decimals() {
     std::array<Decimal, 256> t{};
     for (unsigned v = 0; v < 256; ++v) {
       Decimal& d = t[v];
-      if (v >= 100) d.text[d.length++] = static_cast<char>('0' + v / 100);
-      if (v >= 10) d.text[d.length++] = static_cast<char>('0' + v / 10 % 10);
+      if (v >= 100) {
+        d.text[d.length++] = static_cast<char>('0' + v / 100);
+      }
+      if (v >= 10) {
+        d.text[d.length++] = static_cast<char>('0' + v / 10 % 10);
+      }
       d.text[d.length++] = static_cast<char>('0' + v % 10);
     }
     return t;
@@ -69,7 +73,9 @@ void append_uint(std::string& out, unsigned v) {
     buf[n++] = static_cast<char>('0' + v % 10);
     v /= 10;
   } while (v != 0);
-  while (n > 0) out.push_back(buf[--n]);
+  while (n > 0) {
+    out.push_back(buf[--n]);
+  }
 }
 
 // A colour's SGR parameters without the CSI and the final m, by depth: "38;2;R;G;B" and
@@ -90,14 +96,18 @@ int colour_param_length(ColourDepth depth, char layer, Colour c) {
 
 char* put_decimal(char* p, unsigned v) {
   const Decimal& d = decimals()[v];
-  for (int i = 0; i < d.length; ++i) *p++ = d.text[i];
+  for (int i = 0; i < d.length; ++i) {
+    *p++ = d.text[i];
+  }
   return p;
 }
 
 char* put_colour_param(char* p, ColourDepth depth, char layer, Colour c) {
   if (depth == ColourDepth::k16) {
     if (c >= 8) {
-      if (layer == '4') *p++ = '1';
+      if (layer == '4') {
+        *p++ = '1';
+      }
       *p++ = layer == '4' ? '0' : '9';
     } else {
       *p++ = layer;
@@ -135,7 +145,9 @@ struct Pen {
 int sgr_cost(const Pen& pen, Colour fg, Colour bg) {
   const bool set_fg = fg != kUnknown && fg != pen.fg;
   const bool set_bg = bg != kUnknown && bg != pen.bg;
-  if (!set_fg && !set_bg) return 0;
+  if (!set_fg && !set_bg) {
+    return 0;
+  }
   return 3 + (set_fg ? colour_param_length(pen.depth, '3', fg) : 0) +
          (set_bg ? colour_param_length(pen.depth, '4', bg) : 0) + (set_fg && set_bg ? 1 : 0);
 }
@@ -180,20 +192,26 @@ void put_cell(std::string& out, Pen& pen, Colour top, Colour bottom) {
       pen.fg = best->fg;
     }
     if (set_bg) {
-      if (set_fg) *p++ = ';';
+      if (set_fg) {
+        *p++ = ';';
+      }
       p = put_colour_param(p, pen.depth, '4', best->bg);
       pen.bg = best->bg;
     }
     *p++ = 'm';
   }
-  for (int i = 0; i < best->glyph_len; ++i) *p++ = best->glyph[i];
+  for (int i = 0; i < best->glyph_len; ++i) {
+    *p++ = best->glyph[i];
+  }
   out.append(buf, static_cast<std::size_t>(p - buf));
 }
 
 // Moves the cursor to (row, col), zero-based, by the shorter of cursor-forward on the same
 // row and an absolute position.
 void move_to(std::string& out, Pen& pen, int row, int col) {
-  if (pen.row == row && pen.col == col) return;
+  if (pen.row == row && pen.col == col) {
+    return;
+  }
   if (pen.row == row && pen.col >= 0 && pen.col < col) {
     const int n = col - pen.col;
     const int forward = n == 1 ? 3 : 3 + digits(static_cast<unsigned>(n));
@@ -201,7 +219,9 @@ void move_to(std::string& out, Pen& pen, int row, int col) {
         4 + digits(static_cast<unsigned>(row + 1)) + digits(static_cast<unsigned>(col + 1));
     if (forward < absolute) {
       out.append("\x1b[");
-      if (n != 1) append_uint(out, static_cast<unsigned>(n));
+      if (n != 1) {
+        append_uint(out, static_cast<unsigned>(n));
+      }
       out.push_back('C');
       pen.col = col;
       return;
@@ -230,7 +250,9 @@ BlockPresenter::BlockPresenter(const CellGeometry& geometry, ColourDepth depth)
 
 BlockPresenter::AxisMap BlockPresenter::make_axis(int source_size, int size) {
   AxisMap m;
-  if (size <= 0) return m;
+  if (size <= 0) {
+    return m;
+  }
   const double step = static_cast<double>(source_size) / size;  // source pixels per output
   m.first_tap.reserve(static_cast<std::size_t>(size) + 1);
   m.nearest.resize(static_cast<std::size_t>(size));
@@ -241,7 +263,9 @@ BlockPresenter::AxisMap BlockPresenter::make_axis(int source_size, int size) {
     const double hi = (i + 1) * step;
     for (int s = static_cast<int>(lo); s < source_size && s < hi; ++s) {
       const double overlap = std::min(hi, s + 1.0) - std::max(lo, static_cast<double>(s));
-      if (overlap > 1e-9) m.taps.push_back({s, static_cast<float>(overlap / step)});
+      if (overlap > 1e-9) {
+        m.taps.push_back({s, static_cast<float>(overlap / step)});
+      }
     }
     m.nearest[static_cast<std::size_t>(i)] =
         std::min(source_size - 1, static_cast<int>((i + 0.5) * step));
@@ -255,7 +279,9 @@ BlockPresenter::AxisMap BlockPresenter::make_axis(int source_size, int size) {
   m.last_output.assign(static_cast<std::size_t>(source_size), -1);
   for (int i = 0; i < size; ++i) {
     const auto s = static_cast<std::size_t>(m.nearest[static_cast<std::size_t>(i)]);
-    if (m.first_output[s] < 0) m.first_output[s] = i;
+    if (m.first_output[s] < 0) {
+      m.first_output[s] = i;
+    }
     m.last_output[s] = i;
   }
   for (int s = 0; s < source_size; ++s) {
@@ -322,7 +348,9 @@ void BlockPresenter::scale_picture() {
   const auto horizontal = [&](int y) -> const float* {
     const std::size_t slot = static_cast<std::size_t>(y) % slots;
     float* dst = row_pass_.data() + slot * static_cast<std::size_t>(w) * 3;
-    if (row_pass_source_[slot] == y) return dst;
+    if (row_pass_source_[slot] == y) {
+      return dst;
+    }
     row_pass_source_[slot] = y;
     const std::uint8_t* src = pixels.data() + static_cast<std::size_t>(y) * kW;
     for (int i = 0; i < w; ++i) {
@@ -350,7 +378,9 @@ void BlockPresenter::scale_picture() {
     for (int t = y_map_.first_tap[uj]; t < y_map_.first_tap[uj + 1]; ++t) {
       const auto& tap = y_map_.taps[static_cast<std::size_t>(t)];
       const float* src = horizontal(tap.src);
-      for (std::size_t k = 0; k < row_len; ++k) column_sums_[k] += tap.weight * src[k];
+      for (std::size_t k = 0; k < row_len; ++k) {
+        column_sums_[k] += tap.weight * src[k];
+      }
     }
     Colour* dst = scaled_.data() + uj * static_cast<std::size_t>(w);
     for (std::size_t i = 0; i < static_cast<std::size_t>(w); ++i) {
@@ -370,8 +400,12 @@ void BlockPresenter::draw_outline(const kit::Outline& outline, const Colour* pal
     std::uint8_t color;
   } const o{outline.rect.x, outline.rect.last_x(), outline.rect.y, outline.rect.last_y(),
             outline.color};
-  if (o.min_x > o.max_x || o.min_y > o.max_y) return;
-  if (o.max_x < 0 || o.min_x >= kW || o.max_y < 0 || o.min_y >= kH) return;
+  if (o.min_x > o.max_x || o.min_y > o.max_y) {
+    return;
+  }
+  if (o.max_x < 0 || o.min_x >= kW || o.max_y < 0 || o.min_y >= kH) {
+    return;
+  }
   const int cx0 = std::max<int>(o.min_x, 0);
   const int cx1 = std::min<int>(o.max_x, kW - 1);
   const int cy0 = std::max<int>(o.min_y, 0);
@@ -414,17 +448,25 @@ void BlockPresenter::draw_outline(const kit::Outline& outline, const Colour* pal
   };
   for (int j = y0; j <= y1; ++j) {
     if (j <= top_end || j >= bottom_start) {
-      for (int i = x0; i <= x1; ++i) paint(j, i);
+      for (int i = x0; i <= x1; ++i) {
+        paint(j, i);
+      }
       continue;
     }
-    for (int i = x0; i <= left_end; ++i) paint(j, i);
-    for (int i = std::max(right_start, left_end + 1); i <= x1; ++i) paint(j, i);
+    for (int i = x0; i <= left_end; ++i) {
+      paint(j, i);
+    }
+    for (int i = std::max(right_start, left_end + 1); i <= x1; ++i) {
+      paint(j, i);
+    }
   }
 }
 
 // At 256 and 16 colours the scaled picture becomes palette indices, once for each picture.
 void BlockPresenter::to_palette_indices() {
-  if (depth_ == ColourDepth::kDirect) return;
+  if (depth_ == ColourDepth::kDirect) {
+    return;
+  }
   const auto w = static_cast<std::size_t>(fit_.width);
   for (std::size_t j = 0; j < static_cast<std::size_t>(fit_.height); ++j) {
     Colour* row = scaled_.data() + j * w;
@@ -443,7 +485,9 @@ int BlockPresenter::picture_rows() const {
 }
 
 void BlockPresenter::draw(const kit::Screen& screen, std::string& out) {
-  if (geometry_.cols <= 0 || geometry_.rows <= 0) return;
+  if (geometry_.cols <= 0 || geometry_.rows <= 0) {
+    return;
+  }
 
   // The base picture: the screen with the outlines' exclusive-or undone, by the screen's own
   // drawing rule so that clipping and corners match exactly.
@@ -454,7 +498,9 @@ void BlockPresenter::draw(const kit::Screen& screen, std::string& out) {
     base_.draw_box_xor(at(o.rect.x), at(o.rect.last_x()), at(o.rect.y), at(o.rect.last_y()));
   }
   std::array<Colour, 256> palette_rgb{};
-  for (std::size_t i = 0; i < 256; ++i) palette_rgb[i] = rgb_of(base_.palette()[i]);
+  for (std::size_t i = 0; i < 256; ++i) {
+    palette_rgb[i] = rgb_of(base_.palette()[i]);
+  }
 
   if (fit_.width > 0 && fit_.height > 0) {
     const auto pixels = base_.pixels();
@@ -473,7 +519,9 @@ void BlockPresenter::draw(const kit::Screen& screen, std::string& out) {
                   canvas_.data() + static_cast<std::size_t>(fit_.y + j) * cols +
                       static_cast<std::size_t>(fit_.x));
     }
-    for (const kit::Outline& o : screen.outlines()) draw_outline(o, palette_rgb.data());
+    for (const kit::Outline& o : screen.outlines()) {
+      draw_outline(o, palette_rgb.data());
+    }
   }
   emit_changes(out);
 }
@@ -500,16 +548,22 @@ void BlockPresenter::emit_changes(std::string& out) {
     const Colour* old_bottom = repaint ? nullptr : old_top + ucols;
     for (int c = 0; c < cols; ++c) {
       const auto uc = static_cast<std::size_t>(c);
-      if (!repaint && top[uc] == old_top[uc] && bottom[uc] == old_bottom[uc]) continue;
+      if (!repaint && top[uc] == old_top[uc] && bottom[uc] == old_bottom[uc]) {
+        continue;
+      }
       const int col = origin_col_ + c;
       move_to(out, pen, origin_row_ + r, col);
       put_cell(out, pen, top[uc], bottom[uc]);
       // At the last column the cursor waits to wrap; where it then is, is not relied on.
       pen.col = col + 1 < window_cols_ ? col + 1 : -1;
-      if (pen.col < 0) pen.row = -1;
+      if (pen.col < 0) {
+        pen.row = -1;
+      }
     }
   }
-  if (out.size() != start) out.append("\x1b[0m");
+  if (out.size() != start) {
+    out.append("\x1b[0m");
+  }
   shown_ = canvas_;
 }
 

@@ -71,7 +71,9 @@ constexpr int kBayer4[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15
 float share_of(const Linear& c, const Linear& a, const Linear& b) {
   const Linear d{b.r - a.r, b.g - a.g, b.b - a.b};
   const float length2 = d.r * d.r + d.g * d.g + d.b * d.b;
-  if (length2 <= 0.0f) return 0.0f;
+  if (length2 <= 0.0f) {
+    return 0.0f;
+  }
   const float t = ((c.r - a.r) * d.r + (c.g - a.g) * d.g + (c.b - a.b) * d.b) / length2;
   return t < 0.0f ? 0.0f : t > 1.0f ? 1.0f : t;
 }
@@ -82,7 +84,9 @@ float share_of(const Linear& c, const Linear& a, const Linear& b) {
 std::uint16_t best_pair(const Linear& c) {
   constexpr float kGrainCharge = 0.02f;
   std::array<Linear, 16> pal{};
-  for (std::size_t i = 0; i < 16; ++i) pal[i] = linear(kVga[i]);
+  for (std::size_t i = 0; i < 16; ++i) {
+    pal[i] = linear(kVga[i]);
+  }
   float best = 1e9f;
   std::uint16_t pair = 0;
   for (std::size_t a = 0; a < 16; ++a) {
@@ -104,9 +108,15 @@ std::uint16_t best_pair(const Linear& c) {
 }  // namespace
 
 Rgb indexed_rgb(int index) {
-  if (index < 0 || index > 255) return 0;
-  if (index < 16) return kVga[static_cast<std::size_t>(index)];
-  if (index >= 232) return grey(8 + 10 * (index - 232));
+  if (index < 0 || index > 255) {
+    return 0;
+  }
+  if (index < 16) {
+    return kVga[static_cast<std::size_t>(index)];
+  }
+  if (index >= 232) {
+    return grey(8 + 10 * (index - 232));
+  }
   const int i = index - 16;
   const auto level = [](int k) {
     return static_cast<Rgb>(kCubeLevels[static_cast<std::size_t>(k)]);
@@ -138,12 +148,16 @@ int nearest_256(Rgb colour) {
 
 int contrasting_index(int palette_size, Rgb under) {
   const bool dark = lightness(under) < 50.0;
-  if (palette_size <= 16) return dark ? 15 : 0;
+  if (palette_size <= 16) {
+    return dark ? 15 : 0;
+  }
   return dark ? 231 : 16;
 }
 
 int Dither16::index_at(Rgb colour, int x, int y) {
-  if (pairs_.empty()) pairs_.assign(1u << 15, 0xFFFF);
+  if (pairs_.empty()) {
+    pairs_.assign(1u << 15, 0xFFFF);
+  }
   const Rgb key = (colour >> 9 & 0x7C00) | (colour >> 6 & 0x03E0) | (colour >> 3 & 0x001F);
   std::uint16_t& pair = pairs_[key];
   if (pair == 0xFFFF) {
@@ -153,7 +167,9 @@ int Dither16::index_at(Rgb colour, int x, int y) {
   }
   const int a = pair >> 4;
   const int b = pair & 15;
-  if (a == b) return a;
+  if (a == b) {
+    return a;
+  }
   const float t = share_of(linear(colour), linear(kVga[static_cast<std::size_t>(a)]),
                            linear(kVga[static_cast<std::size_t>(b)]));
   const float threshold = (static_cast<float>(kBayer4[y & 3][x & 3]) + 0.5f) / 16.0f;

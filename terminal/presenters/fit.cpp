@@ -31,12 +31,16 @@ CellShape cell_shape(const CellGeometry& geometry) {
 
 kit::Rect fit_half_blocks(const CellGeometry& geometry) {
   const CellShape cell = cell_shape(geometry);
-  if (geometry.cols <= 0 || geometry.rows <= 0) return {};
+  if (geometry.cols <= 0 || geometry.rows <= 0) {
+    return {};
+  }
   return fit_centred(geometry.cols, 2 * geometry.rows, cell.w, cell.h / 2.0, kit::kScreenAspect);
 }
 
 kit::Rect cells_of_half_blocks(const kit::Rect& sub_pixels) {
-  if (sub_pixels.width <= 0 || sub_pixels.height <= 0) return {};
+  if (sub_pixels.width <= 0 || sub_pixels.height <= 0) {
+    return {};
+  }
   const int first_row = sub_pixels.y / 2;
   const int last_row = (sub_pixels.y + sub_pixels.height - 1) / 2;
   return {sub_pixels.x, first_row, sub_pixels.width, last_row - first_row + 1};

@@ -9,7 +9,9 @@
 namespace vorline::terminal {
 
 bool GraphicsProbe::take_csi(const Reply& r) {
-  if (!r.numeric || !r.intermediates.empty()) return false;
+  if (!r.numeric || !r.intermediates.empty()) {
+    return false;
+  }
   const std::vector<int>& p = r.numbers;
   if (r.marker == '?' && r.final_byte == 'c') {
     // Device attributes: the first number is the terminal class, the rest its features.
@@ -49,7 +51,9 @@ bool GraphicsProbe::take_csi(const Reply& r) {
 bool GraphicsProbe::take_apc(const Reply& r) {
   // Kitty graphics answer: G keys ; message
   std::string_view body = r.body;
-  if (body.empty() || body.front() != 'G') return false;
+  if (body.empty() || body.front() != 'G') {
+    return false;
+  }
   body.remove_prefix(1);
   const std::size_t semi = body.find(';');
   const std::string_view keys = body.substr(0, semi);
@@ -58,24 +62,38 @@ bool GraphicsProbe::take_apc(const Reply& r) {
   std::size_t at = 0;
   while (at <= keys.size()) {
     std::size_t end = keys.find(',', at);
-    if (end == std::string_view::npos) end = keys.size();
-    if (keys.substr(at, end - at) == "i=31") ours = true;
+    if (end == std::string_view::npos) {
+      end = keys.size();
+    }
+    if (keys.substr(at, end - at) == "i=31") {
+      ours = true;
+    }
     at = end + 1;
   }
-  if (!ours) return false;
+  if (!ours) {
+    return false;
+  }
   caps_.kitty_graphics = message == "OK";
   return true;
 }
 
 bool GraphicsProbe::take(const Reply& reply) {
-  if (done()) return false;
-  if (reply.introducer == '[') return take_csi(reply);
-  if (reply.introducer == '_') return take_apc(reply);
+  if (done()) {
+    return false;
+  }
+  if (reply.introducer == '[') {
+    return take_csi(reply);
+  }
+  if (reply.introducer == '_') {
+    return take_apc(reply);
+  }
   return false;
 }
 
 CellGeometry with_cell_pixels(CellGeometry g, const GraphicsCaps& caps) {
-  if (g.cell_px_w > 0 && g.cell_px_h > 0) return g;
+  if (g.cell_px_w > 0 && g.cell_px_h > 0) {
+    return g;
+  }
   if (caps.cell_px_w > 0 && caps.cell_px_h > 0) {
     g.cell_px_w = caps.cell_px_w;
     g.cell_px_h = caps.cell_px_h;

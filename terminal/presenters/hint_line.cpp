@@ -16,11 +16,15 @@ void HintLine::draw(int row, std::string_view hint, int cols, std::string& out) 
   }
   std::string want(hint.substr(0, static_cast<std::size_t>(cols)));
   for (char& c : want) {
-    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) {
+      c = '?';
+    }
   }
   std::size_t from = 0;
   if (row == row_) {
-    if (want == shown_) return;
+    if (want == shown_) {
+      return;
+    }
     const auto diff = std::mismatch(want.begin(), want.end(), shown_.begin(), shown_.end());
     from = static_cast<std::size_t>(diff.first - want.begin());
   }
@@ -31,7 +35,9 @@ void HintLine::draw(int row, std::string_view hint, int cols, std::string& out) 
   out.append(want, from);
   // The rest of the row in the default background; a full row ends at the last column,
   // where the cursor waits instead of wrapping.
-  if (want.size() < static_cast<std::size_t>(cols)) out += "\x1b[K";
+  if (want.size() < static_cast<std::size_t>(cols)) {
+    out += "\x1b[K";
+  }
   out +=
       "\x1b"
       "8";

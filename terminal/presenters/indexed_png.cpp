@@ -8,7 +8,9 @@ namespace vorline::terminal {
 namespace {
 
 void put_u32(std::uint32_t v, std::vector<std::uint8_t>& out) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    out.push_back(static_cast<std::uint8_t>(v >> shift));
+  }
 }
 
 // A chunk: length, type, data and the CRC of type and data.

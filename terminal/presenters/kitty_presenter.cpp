@@ -35,7 +35,9 @@ void xor_outline(std::uint8_t* px, const kit::Outline& outline) {
   } const o{outline.rect.x, outline.rect.last_x(), outline.rect.y, outline.rect.last_y(),
             outline.color};
   auto flip = [&](int x, int y) {
-    if (x < 0 || x >= kit::kScreenWidth || y < 0 || y >= kit::kScreenHeight) return;
+    if (x < 0 || x >= kit::kScreenWidth || y < 0 || y >= kit::kScreenHeight) {
+      return;
+    }
     auto& p = px[y * kit::kScreenWidth + x];
     p = static_cast<std::uint8_t>(p ^ o.color);
   };
@@ -46,10 +48,14 @@ void xor_outline(std::uint8_t* px, const kit::Outline& outline) {
     }
   };
   row(o.min_y);
-  if (o.max_y != o.min_y) row(o.max_y);
+  if (o.max_y != o.min_y) {
+    row(o.max_y);
+  }
   for (int y = o.min_y + 1; y <= o.max_y - 1; ++y) {
     flip(o.min_x, y);
-    if (o.max_x != o.min_x) flip(o.max_x, y);
+    if (o.max_x != o.min_x) {
+      flip(o.max_x, y);
+    }
   }
 }
 
@@ -62,10 +68,14 @@ bool split_outlines(const kit::Screen& screen, std::uint8_t* base, std::uint8_t*
   const auto& outlines = screen.outlines();
   for (std::size_t i = 0; i < outlines.size(); ++i) {
     for (std::size_t j = i + 1; j < outlines.size(); ++j) {
-      if (overlap(ring_box(outlines[i]), ring_box(outlines[j]))) return false;
+      if (overlap(ring_box(outlines[i]), ring_box(outlines[j]))) {
+        return false;
+      }
     }
   }
-  for (const kit::Outline& o : outlines) xor_outline(base, o);
+  for (const kit::Outline& o : outlines) {
+    xor_outline(base, o);
+  }
 
   const std::size_t count = pixels.size();
   std::copy(base, base + count, shown);
@@ -74,7 +84,9 @@ bool split_outlines(const kit::Screen& screen, std::uint8_t* base, std::uint8_t*
     const Rect inside = inside_box(o);
     for (int y = ring.y; y <= ring.last_y() && !ring.empty(); ++y) {
       for (int x = ring.x; x <= ring.last_x(); ++x) {
-        if (inside.contains(x, y)) continue;
+        if (inside.contains(x, y)) {
+          continue;
+        }
         auto& p = shown[static_cast<std::size_t>(y * kit::kScreenWidth + x)];
         p = static_cast<std::uint8_t>(p ^ o.color);
       }
@@ -88,12 +100,16 @@ bool split_outlines(const kit::Screen& screen, std::uint8_t* base, std::uint8_t*
 KittyPresenter::KittyPresenter(int zlib_level) : zlib_level_(zlib_level) {}
 
 KittyPresenter::Layout KittyPresenter::layout_for(const CellGeometry& g) {
-  if (g.cell_px_w <= 0 || g.cell_px_h <= 0 || g.cols <= 0 || g.rows <= 0) return {};
+  if (g.cell_px_w <= 0 || g.cell_px_h <= 0 || g.cols <= 0 || g.rows <= 0) {
+    return {};
+  }
   const int win_w = g.cols * g.cell_px_w;
   const int win_h = g.rows * g.cell_px_h;
   Layout l;
   l.scale = choose_pixel_scale(win_w, win_h);
-  if (!l.scale.fits()) return {};
+  if (!l.scale.fits()) {
+    return {};
+  }
   l.width = l.scale.width_px();
   l.height = l.scale.height_px();
   l.origin_x = (win_w - l.width) / 2;
@@ -102,7 +118,9 @@ KittyPresenter::Layout KittyPresenter::layout_for(const CellGeometry& g) {
 }
 
 int KittyPresenter::picture_rows() const {
-  if (!layout_.scale.fits() || geometry_.cell_px_h <= 0) return 0;
+  if (!layout_.scale.fits() || geometry_.cell_px_h <= 0) {
+    return 0;
+  }
   const int bottom_px = layout_.origin_y + layout_.height;
   return (bottom_px + geometry_.cell_px_h - 1) / geometry_.cell_px_h;
 }
@@ -110,7 +128,9 @@ int KittyPresenter::picture_rows() const {
 void KittyPresenter::resize(const CellGeometry& geometry) {
   cursor_row_ = -1;  // the terminal may have moved it
   cursor_col_ = -1;
-  if (geometry == geometry_) return;
+  if (geometry == geometry_) {
+    return;
+  }
   geometry_ = geometry;
   layout_ = layout_for(geometry);
   sent_ = false;
@@ -132,12 +152,16 @@ void KittyPresenter::compress_picture(const Pixels& base) {
     *p++ = 0;  // no filter
     for (int x = 0; x < kit::kScreenWidth; ++x) {
       const std::uint8_t index = base[static_cast<std::size_t>(y * kit::kScreenWidth + x)];
-      for (int k = 0; k < sx; ++k) *p++ = index;
+      for (int k = 0; k < sx; ++k) {
+        *p++ = index;
+      }
     }
     if (repeat_rows) {
       deflater.add_row(row_, scale.row_height(y));
     } else {
-      for (int k = 0; k < scale.row_height(y); ++k) deflater.add_row(row_);
+      for (int k = 0; k < scale.row_height(y); ++k) {
+        deflater.add_row(row_);
+      }
     }
   }
   deflater.finish();
@@ -266,10 +290,14 @@ int KittyPresenter::inverse_image(std::uint8_t colour, const kit::Palette& palet
 }
 
 void KittyPresenter::draw(const kit::Screen& screen, std::string& out) {
-  if (!layout_.scale.fits() || !screen.graphics()) return;
+  if (!layout_.scale.fits() || !screen.graphics()) {
+    return;
+  }
   static const std::vector<kit::Outline> kNone;
   const bool layered = split_outlines(screen, base_.data(), shown_.data());
-  if (!layered) std::copy(screen.pixels().begin(), screen.pixels().end(), base_.begin());
+  if (!layered) {
+    std::copy(screen.pixels().begin(), screen.pixels().end(), base_.begin());
+  }
   const std::vector<kit::Outline>& outlines = layered ? screen.outlines() : kNone;
 
   if (!sent_ || screen.palette() != sent_palette_ || base_ != sent_base_) {
@@ -296,12 +324,18 @@ void KittyPresenter::draw(const kit::Screen& screen, std::string& out) {
     const int ring_placement = static_cast<int>(k) + 1;
     const int inside_placement = static_cast<int>(k) + 2;
     if (k >= outlines.size()) {
-      if (was.ring_image != 0) delete_placement(was.ring_image, ring_placement, out);
-      if (was.inside) delete_placement(kBaseImage, inside_placement, out);
+      if (was.ring_image != 0) {
+        delete_placement(was.ring_image, ring_placement, out);
+      }
+      if (was.inside) {
+        delete_placement(kBaseImage, inside_placement, out);
+      }
       continue;
     }
     const kit::Outline& o = outlines[k];
-    if (was.up && was.outline == o) continue;
+    if (was.up && was.outline == o) {
+      continue;
+    }
     const Rect ring = ring_box(o);
     const Rect inside = inside_box(o);
     const int ring_image = ring.empty() ? 0 : inverse_image(o.color, sent_palette_, out);

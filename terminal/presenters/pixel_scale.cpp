@@ -22,7 +22,9 @@ PixelScale reduced(int sx, int down, int per) {
 }  // namespace
 
 int PixelScale::shape_error_basis_points() const {
-  if (!fits()) return 0;
+  if (!fits()) {
+    return 0;
+  }
   // |down / per / sx / aspect - 1|
   const long long num = std::llabs(kAspectDen * down - kAspectNum * sx * per) * 10000;
   const long long den = kAspectNum * sx * per;
@@ -32,14 +34,20 @@ int PixelScale::shape_error_basis_points() const {
 PixelScale choose_pixel_scale(int avail_w, int avail_h) {
   avail_w = std::min(avail_w, kMaxDrawnPx);
   avail_h = std::min(avail_h, kMaxDrawnPx);
-  if (avail_w < kit::kScreenWidth || avail_h < kit::kScreenHeight) return {};
+  if (avail_w < kit::kScreenWidth || avail_h < kit::kScreenHeight) {
+    return {};
+  }
   PixelScale scale;
   for (int sx = avail_w / kit::kScreenWidth; sx >= 1; --sx) {
     // The old screen's shape exactly (1.2 sx, 240 sx pixels for the 200 rows); where that is
     // too tall, the rows take the whole height.
     scale = reduced(sx, static_cast<int>(kAspectNum) * sx, static_cast<int>(kAspectDen));
-    if (scale.height_px() > avail_h) scale = reduced(sx, avail_h, kit::kScreenHeight);
-    if (scale.shape_error_basis_points() <= kMaxShapeErrorBasisPoints) break;
+    if (scale.height_px() > avail_h) {
+      scale = reduced(sx, avail_h, kit::kScreenHeight);
+    }
+    if (scale.shape_error_basis_points() <= kMaxShapeErrorBasisPoints) {
+      break;
+    }
   }
   return scale;
 }

@@ -49,16 +49,22 @@ std::span<const PresenterRow> presenter_table() { return kTable; }
 
 const PresenterRow& presenter_row(PresenterKind kind) {
   for (const PresenterRow& row : kTable) {
-    if (row.kind == kind) return row;
+    if (row.kind == kind) {
+      return row;
+    }
   }
   return kTable.back();
 }
 
 PresenterKind choose_presenter(const GraphicsCaps& caps, bool pixels_pass,
                                const CellGeometry& geometry) {
-  if (!pixels_pass) return kTable.back().kind;
+  if (!pixels_pass) {
+    return kTable.back().kind;
+  }
   for (const PresenterRow& row : kTable) {
-    if (row.fits(caps, geometry)) return row.kind;
+    if (row.fits(caps, geometry)) {
+      return row.kind;
+    }
   }
   return kTable.back().kind;
 }

@@ -33,7 +33,9 @@ LengthCode length_code(int length) {
   static constexpr int kExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
   int i = 28;
-  while (kBase[i] > length) --i;
+  while (kBase[i] > length) {
+    --i;
+  }
   return {257 + i, kBase[i], kExtra[i]};
 }
 
@@ -41,7 +43,9 @@ LengthCode length_code(int length) {
 // inside one row.
 int window_bits_within(std::size_t row_bytes) {
   int bits = 15;
-  while (bits > 9 && (std::size_t{1} << bits) - kZlibLookahead >= row_bytes) --bits;
+  while (bits > 9 && (std::size_t{1} << bits) - kZlibLookahead >= row_bytes) {
+    --bits;
+  }
   return bits;
 }
 
@@ -82,8 +86,12 @@ void RepeatedRowDeflate::run_zlib(std::span<const std::uint8_t> in, int flush) {
     zs_.avail_out = static_cast<uInt>(room);
     const int rc = deflate(&zs_, flush);
     out_.resize(out_.size() - zs_.avail_out);
-    if (rc == Z_STREAM_ERROR) throw std::runtime_error("zlib: deflate failed");
-    if (zs_.avail_out != 0 && zs_.avail_in == 0) break;
+    if (rc == Z_STREAM_ERROR) {
+      throw std::runtime_error("zlib: deflate failed");
+    }
+    if (zs_.avail_out != 0 && zs_.avail_in == 0) {
+      break;
+    }
   }
 }
 
@@ -99,7 +107,9 @@ void RepeatedRowDeflate::put_bits(std::uint32_t value, int count) {
 
 void RepeatedRowDeflate::put_code(std::uint32_t code, int length) {
   std::uint32_t reversed = 0;
-  for (int i = 0; i < length; ++i) reversed |= ((code >> i) & 1u) << (length - 1 - i);
+  for (int i = 0; i < length; ++i) {
+    reversed |= ((code >> i) & 1u) << (length - 1 - i);
+  }
   put_bits(reversed, length);
 }
 
@@ -110,7 +120,9 @@ void RepeatedRowDeflate::put_copies(int copies) {
   put_bits(1, 2);  // fixed Huffman codes
   const int distance = static_cast<int>(row_bytes_);
   int code = 29;
-  while (kDistanceBase[code] > distance) --code;
+  while (kDistanceBase[code] > distance) {
+    --code;
+  }
   const auto put_match = [&](int length) {
     const LengthCode lc = length_code(length);
     // Fixed codes: 257 ... 279 are 7 bits from 0; 280 ... 287 are 8 bits from 0xC0.
@@ -127,21 +139,27 @@ void RepeatedRowDeflate::put_copies(int copies) {
   while (left > 0) {
     int length = static_cast<int>(std::min<std::size_t>(left, kMaxMatch));
     // Never leave a tail shorter than a match can be.
-    if (left > kMaxMatch && left - kMaxMatch < kMinMatch) length = kMaxMatch - kMinMatch;
+    if (left > kMaxMatch && left - kMaxMatch < kMinMatch) {
+      length = kMaxMatch - kMinMatch;
+    }
     put_match(length);
     left -= static_cast<std::size_t>(length);
   }
   put_code(0, 7);  // end of block
   put_bits(0, 1);  // empty stored block, not the last
   put_bits(0, 2);
-  if (bit_count_ > 0) put_bits(0, 8 - bit_count_);
+  if (bit_count_ > 0) {
+    put_bits(0, 8 - bit_count_);
+  }
   put_bits(0x0000, 16);
   put_bits(0xFFFF, 16);
 }
 
 void RepeatedRowDeflate::add_row(std::span<const std::uint8_t> row, int times) {
   if (times <= 0 || times > repeat_) {
-    if (times > repeat_) throw std::invalid_argument("RepeatedRowDeflate: row repeated too often");
+    if (times > repeat_) {
+      throw std::invalid_argument("RepeatedRowDeflate: row repeated too often");
+    }
     times = repeat_;
   }
   // Sync flush: zlib ends its block on a byte boundary, where the copies can follow.
@@ -151,7 +169,9 @@ void RepeatedRowDeflate::add_row(std::span<const std::uint8_t> row, int times) {
     adler_ =
         static_cast<std::uint32_t>(adler32_combine(adler_, one, static_cast<z_off_t>(row.size())));
   }
-  if (times > 1) put_copies(times - 1);
+  if (times > 1) {
+    put_copies(times - 1);
+  }
 }
 
 void RepeatedRowDeflate::finish() {

@@ -3,12 +3,16 @@
 namespace vorline::terminal {
 
 CellPixels believed_cell(long long w, long long h) {
-  if (w < 1 || h < 1 || w > kMaxCellPx || h > kMaxCellPx) return {};
+  if (w < 1 || h < 1 || w > kMaxCellPx || h > kMaxCellPx) {
+    return {};
+  }
   return {static_cast<int>(w), static_cast<int>(h)};
 }
 
 CellPixels cell_of_area(long long px_w, long long px_h, int cols, int rows) {
-  if (cols <= 0 || rows <= 0) return {};
+  if (cols <= 0 || rows <= 0) {
+    return {};
+  }
   return believed_cell(px_w / cols, px_h / rows);
 }
 

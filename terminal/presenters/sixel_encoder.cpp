@@ -29,7 +29,9 @@ void append_run(char c, int count, std::string& out) {
 
 void SixelEncoder::encode(std::span<const std::uint8_t> pixels, const kit::Palette& palette,
                           PixelScale scale, const kit::Rect& rect, std::string& out) {
-  if (rect.width <= 0 || rect.height <= 0 || !scale.fits()) return;
+  if (rect.width <= 0 || rect.height <= 0 || !scale.fits()) {
+    return;
+  }
 
   // The terminal columns of the rectangle grouped by the picture column they show.
   columns_.clear();
@@ -76,7 +78,9 @@ void SixelEncoder::encode(std::span<const std::uint8_t> pixels, const kit::Palet
         const std::uint8_t c =
             pixels[static_cast<std::size_t>(rows[j].src * kit::kScreenWidth + col.src)];
         int k = 0;
-        while (k < n && colours[k] != c) ++k;
+        while (k < n && colours[k] != c) {
+          ++k;
+        }
         if (k == n) {
           colours[n] = c;
           bits[n++] = rows[j].bits;
@@ -86,7 +90,9 @@ void SixelEncoder::encode(std::span<const std::uint8_t> pixels, const kit::Palet
       }
       for (int k = 0; k < n; ++k) {
         std::vector<Span>& list = spans_[colours[k]];
-        if (list.empty()) used_.push_back(colours[k]);
+        if (list.empty()) {
+          used_.push_back(colours[k]);
+        }
         if (!list.empty() && list.back().bits == bits[k] &&
             list.back().start + list.back().width == pos) {
           list.back().width = static_cast<std::uint16_t>(list.back().width + col.width);
@@ -97,10 +103,14 @@ void SixelEncoder::encode(std::span<const std::uint8_t> pixels, const kit::Palet
       pos += col.width;
     }
 
-    if (band > 0) out += '-';
+    if (band > 0) {
+      out += '-';
+    }
     bool first = true;
     for (const std::uint8_t c : used_) {
-      if (!first) out += '$';
+      if (!first) {
+        out += '$';
+      }
       first = false;
       out += '#';
       append_number(c, out);
@@ -120,7 +130,9 @@ void SixelEncoder::encode(std::span<const std::uint8_t> pixels, const kit::Palet
       int cursor = 0;
       std::vector<Span>& list = spans_[c];
       for (const Span& s : list) {
-        if (s.start > cursor) append_run('?', s.start - cursor, out);
+        if (s.start > cursor) {
+          append_run('?', s.start - cursor, out);
+        }
         append_run(static_cast<char>(63 + s.bits), s.width, out);
         cursor = s.start + s.width;
       }

@@ -25,16 +25,24 @@ SixelPresenter::SixelPresenter(int max_image_w, int max_image_h)
 
 SixelPresenter::Layout SixelPresenter::layout_for(const CellGeometry& g, int max_image_w,
                                                   int max_image_h) {
-  if (g.cell_px_w <= 0 || g.cell_px_h <= 0 || g.cols <= 0 || g.rows <= 1) return {};
+  if (g.cell_px_w <= 0 || g.cell_px_h <= 0 || g.cols <= 0 || g.rows <= 1) {
+    return {};
+  }
   int avail_w = g.cols * g.cell_px_w;
   int avail_h = (g.rows - 1) * g.cell_px_h;
-  if (max_image_w > 0) avail_w = std::min(avail_w, max_image_w);
-  if (max_image_h > 0) avail_h = std::min(avail_h, max_image_h);
+  if (max_image_w > 0) {
+    avail_w = std::min(avail_w, max_image_w);
+  }
+  if (max_image_h > 0) {
+    avail_h = std::min(avail_h, max_image_h);
+  }
   // Whole six-row bands, so that the last band does not reach into the free row either.
   avail_h -= avail_h % 6;
   Layout l;
   l.scale = choose_pixel_scale(avail_w, avail_h);
-  if (!l.scale.fits()) return {};
+  if (!l.scale.fits()) {
+    return {};
+  }
   l.width = l.scale.width_px();
   l.height = l.scale.height_px();
   l.col = (g.cols * g.cell_px_w - l.width) / 2 / g.cell_px_w;
@@ -43,16 +51,22 @@ SixelPresenter::Layout SixelPresenter::layout_for(const CellGeometry& g, int max
 }
 
 int SixelPresenter::picture_rows() const {
-  if (!layout_.scale.fits() || geometry_.cell_px_h <= 0) return 0;
+  if (!layout_.scale.fits() || geometry_.cell_px_h <= 0) {
+    return 0;
+  }
   const int bottom_px = layout_.row * geometry_.cell_px_h + layout_.height;
   return (bottom_px + geometry_.cell_px_h - 1) / geometry_.cell_px_h;
 }
 
 void SixelPresenter::resize(const CellGeometry& geometry) {
-  if (geometry == geometry_) return;
+  if (geometry == geometry_) {
+    return;
+  }
   geometry_ = geometry;
   const Layout next = layout_for(geometry, max_image_w_, max_image_h_);
-  if (drawn_) stale_elsewhere_ = true;
+  if (drawn_) {
+    stale_elsewhere_ = true;
+  }
   drawn_ = false;
   layout_ = next;
 }
@@ -76,7 +90,9 @@ void SixelPresenter::changed_rects(const kit::Screen& screen, std::vector<kit::R
   bool any = false;
   for (int y = 0; y < kit::kScreenHeight; ++y) {
     const std::size_t row = static_cast<std::size_t>(y * kit::kScreenWidth);
-    if (std::memcmp(pixels.data() + row, sent_.data() + row, kit::kScreenWidth) == 0) continue;
+    if (std::memcmp(pixels.data() + row, sent_.data() + row, kit::kScreenWidth) == 0) {
+      continue;
+    }
     const int r0 = scale.top(y) / ch;
     const int r1 = (scale.top(y + 1) - 1) / ch;
     for (int x = 0; x < kit::kScreenWidth; ++x) {
@@ -87,11 +103,15 @@ void SixelPresenter::changed_rects(const kit::Screen& screen, std::vector<kit::R
       const int c0 = scale.left(x) / cw;
       const int c1 = (scale.left(x + 1) - 1) / cw;
       for (int r = r0; r <= r1; ++r) {
-        for (int c = c0; c <= c1; ++c) dirty_cells_[static_cast<std::size_t>(r * grid_w + c)] = 1;
+        for (int c = c0; c <= c1; ++c) {
+          dirty_cells_[static_cast<std::size_t>(r * grid_w + c)] = 1;
+        }
       }
     }
   }
-  if (!any) return;
+  if (!any) {
+    return;
+  }
 
   // Runs of dirty cells per cell row; a run with the same ends as one in the row above
   // extends that rectangle downwards.
@@ -116,7 +136,9 @@ void SixelPresenter::changed_rects(const kit::Screen& screen, std::vector<kit::R
           continue;
         }
         int e = c;
-        while (e + 1 < grid_w && line[e + 1]) ++e;
+        while (e + 1 < grid_w && line[e + 1]) {
+          ++e;
+        }
         next.push_back({c, e, r, r});
         c = e + 1;
       }
@@ -135,23 +157,33 @@ void SixelPresenter::changed_rects(const kit::Screen& screen, std::vector<kit::R
 }
 
 void SixelPresenter::draw(const kit::Screen& screen, std::string& out) {
-  if (!layout_.scale.fits() || !screen.graphics()) return;
+  if (!layout_.scale.fits() || !screen.graphics()) {
+    return;
+  }
   const kit::Rect whole{0, 0, layout_.width, layout_.height};
   const bool full = !drawn_ || screen.palette() != sent_palette_;
   if (full) {
     // An image of the old size or place would stay beside the new one.
-    if (stale_elsewhere_) out += "\x1b[2J";
+    if (stale_elsewhere_) {
+      out += "\x1b[2J";
+    }
     stale_elsewhere_ = false;
     send_rect(screen, whole, out);
   } else {
     changed_rects(screen, rects_);
-    if (rects_.empty()) return;
+    if (rects_.empty()) {
+      return;
+    }
     long area = 0;
-    for (const kit::Rect& r : rects_) area += long{r.width} * r.height;
+    for (const kit::Rect& r : rects_) {
+      area += long{r.width} * r.height;
+    }
     if (area * 100 > long{whole.width} * whole.height * kFullFramePercent) {
       send_rect(screen, whole, out);
     } else {
-      for (const kit::Rect& r : rects_) send_rect(screen, r, out);
+      for (const kit::Rect& r : rects_) {
+        send_rect(screen, r, out);
+      }
     }
   }
   std::copy(screen.pixels().begin(), screen.pixels().end(), sent_.begin());
@@ -160,11 +192,15 @@ void SixelPresenter::draw(const kit::Screen& screen, std::string& out) {
 }
 
 void SixelPresenter::removal(std::string& out) const {
-  if (drawn_ || stale_elsewhere_) out += "\x1b[2J";
+  if (drawn_ || stale_elsewhere_) {
+    out += "\x1b[2J";
+  }
 }
 
 void SixelPresenter::leave(std::string& out) {
-  if (drawn_ || stale_elsewhere_) out += "\x1b[2J";
+  if (drawn_ || stale_elsewhere_) {
+    out += "\x1b[2J";
+  }
   drawn_ = false;
   stale_elsewhere_ = false;
 }

@@ -55,8 +55,12 @@ constexpr double exp(double z) {
     term *= z / n;
     sum += term;
   }
-  for (; k > 0; --k) sum *= 2.0;
-  for (; k < 0; ++k) sum /= 2.0;
+  for (; k > 0; --k) {
+    sum *= 2.0;
+  }
+  for (; k < 0; ++k) {
+    sum /= 2.0;
+  }
   return sum;
 }
 

@@ -20,10 +20,10 @@
 // Each restore acts once per arm() or rearm().
 //
 // Job control: SIGTSTP, SIGTTIN and SIGTTOU from outside restore as on the way out (after
-// the keys still down have come up, set_keys_down()) and then stop the process. SIGCONT, which ends any stop (SIGSTOP's too, which no handler sees), only
-// notes that it came: the device takes the terminal again from its own loop
-// (take_continued(), rearm()). The device holds the stops back while it writes (StopsHeld),
-// so a stop never cuts a frame in two.
+// the keys still down have come up, set_keys_down()) and then stop the process. SIGCONT, which ends
+// any stop (SIGSTOP's too, which no handler sees), only notes that it came: the device takes the
+// terminal again from its own loop (take_continued(), rearm()). The device holds the stops back
+// while it writes (StopsHeld), so a stop never cuts a frame in two.
 
 #include <signal.h>
 #include <termios.h>

@@ -73,7 +73,9 @@ void Session::enter(SessionState state, std::string& out, std::string_view title
 
 void Session::leave(SessionState state, Presenter* presenter, std::string& out) {
   const auto at = std::find(states_.begin(), states_.end(), state);
-  if (at == states_.end()) return;
+  if (at == states_.end()) {
+    return;
+  }
   const auto keep = static_cast<std::size_t>(at - states_.begin());
   bool cursor_hidden = false;
   while (states_.size() > keep) {
@@ -81,7 +83,9 @@ void Session::leave(SessionState state, Presenter* presenter, std::string& out) 
     append_leave(states_.back(), presenter, nullptr, out);
     states_.pop_back();
   }
-  if (cursor_hidden) out += kShowCursor;
+  if (cursor_hidden) {
+    out += kShowCursor;
+  }
 }
 
 bool Session::in(SessionState state) const {

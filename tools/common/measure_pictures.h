@@ -27,7 +27,9 @@ inline Picture noisy() {
   std::mt19937 rng(1);
   std::vector<std::uint8_t> row(kit::kScreenWidth);
   for (int y = 0; y < kit::kScreenHeight; ++y) {
-    for (auto& p : row) p = static_cast<std::uint8_t>(rng());
+    for (auto& p : row) {
+      p = static_cast<std::uint8_t>(rng());
+    }
     s.put_row(0, y, row);
   }
   return {"noisy", s};
@@ -36,7 +38,9 @@ inline Picture noisy() {
 inline Picture flat() {
   kit::Screen s = blank();
   const std::vector<std::uint8_t> row(kit::kScreenWidth, 0x17);
-  for (int y = 0; y < kit::kScreenHeight; ++y) s.put_row(0, y, row);
+  for (int y = 0; y < kit::kScreenHeight; ++y) {
+    s.put_row(0, y, row);
+  }
   return {"flat", s};
 }
 

@@ -60,7 +60,9 @@ Picture smooth() {
 
 double cpu_us(const auto& what, int times) {
   const auto t0 = std::chrono::steady_clock::now();
-  for (int i = 0; i < times; ++i) what();
+  for (int i = 0; i < times; ++i) {
+    what();
+  }
   const auto t1 = std::chrono::steady_clock::now();
   return std::chrono::duration<double, std::micro>(t1 - t0).count() / times;
 }

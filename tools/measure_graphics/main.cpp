@@ -150,9 +150,13 @@ int main(int argc, char** argv) {
   };
   for (const char* kind : {"kitty", "sixel"}) {
     for (const Window& w : windows) {
-      for (const Picture& pic : pictures) measure_presenter(kind, w, pic);
+      for (const Picture& pic : pictures) {
+        measure_presenter(kind, w, pic);
+      }
     }
   }
-  for (const Picture& pic : pictures) measure_sixel_encode(pic);
+  for (const Picture& pic : pictures) {
+    measure_sixel_encode(pic);
+  }
   return 0;
 }
