@@ -103,7 +103,8 @@ TEST(Quirks, EachTerminalGetsItsRows) {
       {"urxvt",
        {"rxvt", "", "rxvt-unicode-256color", ""},
        {.no_title_stack = true, .no_direct_colour = true}},
-      {"st", {"st", "", "st-256color", ""},
+      {"st",
+       {"st", "", "st-256color", ""},
        {.no_title_stack = true, .ignores_private_marker = true}},
   };
   for (const Case& c : cases) {

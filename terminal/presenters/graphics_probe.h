@@ -21,7 +21,8 @@ namespace vorline::terminal {
 //  - cell size in pixels (CSI 16 t), then the text area in pixels (CSI 14 t) for terminals
 //    that only answer that one;
 // and after them, last in the burst, DA1 (CSI c): attribute 4 means sixel.
-inline constexpr std::string_view kKittyGraphicsQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+inline constexpr std::string_view kKittyGraphicsQuery =
+    "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
 inline constexpr std::string_view kSixelGeometryQueries = "\x1b[?1;1;0S\x1b[?2;1;0S";
 inline constexpr std::string_view kCellSizeQueries = "\x1b[16t\x1b[14t";
 
