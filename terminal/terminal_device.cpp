@@ -227,6 +227,7 @@ void TerminalDevice::probe() {
   // XTVERSION may have named a multiplexer the environment did not show.
   features_.quirks = quirks_for(features_.identity);
   features_.graphics.colours = colour_depth_for(env_, features_.identity);
+  features_.graphics.eight_backgrounds = features_.quirks.eight_backgrounds;
 }
 
 void TerminalDevice::send(const std::string& bytes) {

@@ -87,8 +87,8 @@ std::vector<Colour> seen(const test::AnsiGrid& grid) {
 
 // Presenter and terminal side by side: every draw's bytes go into the parsed grid.
 struct Rig {
-  explicit Rig(CellGeometry g, ColourDepth d = ColourDepth::kDirect)
-      : presenter(g, d), grid(g.cols, g.rows), depth(d) {}
+  explicit Rig(CellGeometry g, ColourDepth d = ColourDepth::kDirect, bool console = false)
+      : presenter(g, d, console), grid(g.cols, g.rows, console), depth(d) {}
   std::string draw(const kit::Screen& s) {
     std::string out;
     presenter.draw(s, out);
@@ -115,6 +115,17 @@ struct Rig {
 
 const ColourDepth kDepths[] = {ColourDepth::kDirect, ColourDepth::k256, ColourDepth::k16};
 
+// Every way a terminal shows colours: each depth, and 16 colours on the Linux console.
+struct ColourWay {
+  const char* name;
+  ColourDepth depth;
+  bool console;
+};
+const ColourWay kColourWays[] = {{"24bit", ColourDepth::kDirect, false},
+                                 {"256", ColourDepth::k256, false},
+                                 {"16", ColourDepth::k16, false},
+                                 {"16 on the Linux console", ColourDepth::k16, true}};
+
 const CellGeometry kWindows[] = {
     {80, 24, 0, 0}, {200, 60, 0, 0}, {80, 24, 8, 19}, {123, 37, 9, 21}, {10, 5, 0, 0}, {1, 1, 0, 0},
 };
@@ -122,11 +133,10 @@ const CellGeometry kWindows[] = {
 // Whatever is drawn, the bytes bring the terminal to exactly the intended picture, draw
 // after draw, with nothing the terminal would not understand.
 TEST(BlockPresenter, BytesShowWhatItMeansToShowAcrossDraws) {
-  for (const ColourDepth depth : kDepths)
+  for (const ColourWay& way : kColourWays)
     for (const CellGeometry& g : kWindows) {
-      SCOPED_TRACE(testing::Message()
-                   << g.cols << "x" << g.rows << " in " << colour_depth_name(depth));
-      Rig rig(g, depth);
+      SCOPED_TRACE(testing::Message() << g.cols << "x" << g.rows << " in " << way.name);
+      Rig rig(g, way.depth, way.console);
       kit::Screen s = noisy_screen(7);
       box(s, 0, 0);
       rig.draw(s);
@@ -196,14 +206,13 @@ TEST(BlockPresenter, PaletteChangeAloneShowsUp) {
 // Only what changed is sent: nothing for the same screen, and for a box moved by a pixel
 // only cells next to its old or new frame.
 TEST(BlockPresenter, SendsOnlyCellsThatChanged) {
-  for (const ColourDepth depth : kDepths)
+  for (const ColourWay& way : kColourWays)
     for (const CellGeometry& g :
          {CellGeometry{80, 24, 0, 0}, CellGeometry{200, 60, 0, 0}, CellGeometry{400, 120, 0, 0}}) {
-      SCOPED_TRACE(testing::Message()
-                   << g.cols << "x" << g.rows << " in " << colour_depth_name(depth));
+      SCOPED_TRACE(testing::Message() << g.cols << "x" << g.rows << " in " << way.name);
       kit::Screen s = noisy_screen(11);
       box(s, 100, 60);
-      Rig rig(g, depth);
+      Rig rig(g, way.depth, way.console);
       rig.draw(s);
       EXPECT_EQ(rig.draw(s), "");
 
@@ -313,46 +322,49 @@ TEST(BlockPresenter, In256ColoursEachSubPixelIsTheNearestIndex) {
 // the tiles rise from left to right in many more steps than four, and only 30-37/40-47 and
 // 90-97/100-107 are sent.
 TEST(BlockPresenter, In16ColoursGreysKeepTheirGradientByDithering) {
-  const CellGeometry g{160, 50, 0, 0};
-  const kit::Screen s = grey_ramp();
-  Rig direct(g);
-  Rig indexed(g, ColourDepth::k16);
-  direct.draw(s);
-  indexed.draw(s);
-  EXPECT_EQ(indexed.grid.colour_forms(), test::AnsiGrid::kBasicForm);
-  const std::vector<Colour> want = seen(direct.grid);
-  const std::vector<Colour> got = seen(indexed.grid);
-  const kit::Rect fit = indexed.presenter.picture_rect();
-  std::set<Colour> greys;
-  std::set<long> tile_levels;
-  double first = -1, last = -1;
-  int mixed = 0;
-  for (int ty = fit.y; ty + 4 <= fit.y + fit.height; ty += 4) {
-    for (int tx = fit.x; tx + 4 <= fit.x + fit.width; tx += 4) {
-      double sum_got = 0, sum_want = 0;
-      std::set<Colour> in_tile;
-      for (int y = ty; y < ty + 4; ++y) {
-        for (int x = tx; x < tx + 4; ++x) {
-          const auto k = static_cast<std::size_t>(y * g.cols + x);
-          sum_got += light_of(got[k]).g / 16;
-          sum_want += light_of(want[k]).g / 16;
-          in_tile.insert(got[k]);
-          greys.insert(got[k]);
+  for (const bool console : {false, true}) {
+    SCOPED_TRACE(console ? "on the Linux console" : "");
+    const CellGeometry g{160, 50, 0, 0};
+    const kit::Screen s = grey_ramp();
+    Rig direct(g);
+    Rig indexed(g, ColourDepth::k16, console);
+    direct.draw(s);
+    indexed.draw(s);
+    EXPECT_EQ(indexed.grid.colour_forms(), test::AnsiGrid::kBasicForm);
+    const std::vector<Colour> want = seen(direct.grid);
+    const std::vector<Colour> got = seen(indexed.grid);
+    const kit::Rect fit = indexed.presenter.picture_rect();
+    std::set<Colour> greys;
+    std::set<long> tile_levels;
+    double first = -1, last = -1;
+    int mixed = 0;
+    for (int ty = fit.y; ty + 4 <= fit.y + fit.height; ty += 4) {
+      for (int tx = fit.x; tx + 4 <= fit.x + fit.width; tx += 4) {
+        double sum_got = 0, sum_want = 0;
+        std::set<Colour> in_tile;
+        for (int y = ty; y < ty + 4; ++y) {
+          for (int x = tx; x < tx + 4; ++x) {
+            const auto k = static_cast<std::size_t>(y * g.cols + x);
+            sum_got += light_of(got[k]).g / 16;
+            sum_want += light_of(want[k]).g / 16;
+            in_tile.insert(got[k]);
+            greys.insert(got[k]);
+          }
+        }
+        mixed += in_tile.size() > 1 ? 1 : 0;
+        ASSERT_NEAR(lightness(sum_got), lightness(sum_want), 4.0) << "tile at " << tx << "," << ty;
+        if (ty == fit.y) {
+          tile_levels.insert(std::lround(lightness(sum_got)));
+          if (first < 0) first = sum_got;
+          last = sum_got;
         }
       }
-      mixed += in_tile.size() > 1 ? 1 : 0;
-      ASSERT_NEAR(lightness(sum_got), lightness(sum_want), 4.0) << "tile at " << tx << "," << ty;
-      if (ty == fit.y) {
-        tile_levels.insert(std::lround(lightness(sum_got)));
-        if (first < 0) first = sum_got;
-        last = sum_got;
-      }
     }
+    EXPECT_EQ(greys, (std::set<Colour>{0x000000, 0x555555, 0xAAAAAA, 0xFFFFFF}));
+    EXPECT_GT(mixed, 0);
+    EXPECT_GE(tile_levels.size(), 12u);
+    EXPECT_LT(first, last);
   }
-  EXPECT_EQ(greys, (std::set<Colour>{0x000000, 0x555555, 0xAAAAAA, 0xFFFFFF}));
-  EXPECT_GT(mixed, 0);
-  EXPECT_GE(tile_levels.size(), 12u);
-  EXPECT_LT(first, last);
 }
 
 // In 256 and 16 colours the box outline stands out from the picture under it, also where

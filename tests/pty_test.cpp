@@ -1522,7 +1522,8 @@ TEST_F(PtyTest, InsideAMultiplexerOrOnTheLinuxConsoleTheBlocksAreUsed) {
 
 // The text blocks in each terminal's colours, through the real takeover: the colour depth
 // from TERM, COLORTERM, the XTVERSION answer and VORLINE_COLOURS, and on the Linux console
-// nothing but its 16 colours, of which the picture's greys show at least three.
+// nothing but its 16 colours (read as the console reads them), of which the picture's greys
+// show at least three.
 TEST_F(PtyTest, TheTextBlocksComeInTheTerminalsColours) {
   struct Case {
     const char* term;
@@ -1557,7 +1558,9 @@ TEST_F(PtyTest, TheTextBlocksComeInTheTerminalsColours) {
     const std::string out = p.output();
     const std::size_t frame = out.rfind("\x1b[2J", drawn);
     ASSERT_NE(frame, std::string::npos);
-    AnsiGrid grid(o.cols, o.rows);
+    // The Linux console's own way with bright colours: a cell sent for any other terminal
+    // would show wrongly there.
+    AnsiGrid grid(o.cols, o.rows, std::string_view(c.term) == "linux");
     grid.feed(std::string_view(out).substr(frame));
     EXPECT_EQ(grid.colour_forms(), c.forms);
     if (c.forms == AnsiGrid::kBasicForm) {

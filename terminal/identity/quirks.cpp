@@ -38,6 +38,12 @@ const std::array kQuirks = {
              "get a title",
              [](const TerminalIdentity& id) { return !keeps_title_stack(id); },
              &Quirks::no_title_stack, "terminal/terminal_device.cpp"},
+    QuirkRow{"Linux console (every version)",
+             "has 8 background colours: 100-107 show as 40-47; 90-97 make the foreground "
+             "bright by setting bold, which stays for 30-37 until 22. A text-block cell then "
+             "holds at most one bright colour, as its foreground",
+             [](const TerminalIdentity& id) { return id.term.starts_with("linux"); },
+             &Quirks::eight_backgrounds, "terminal/presenters/block_presenter.cpp"},
     QuirkRow{"GNU screen 4.9",
              "drops 48;2;128;128;128 and shows 48;2;40;40;40 as black, while 48;5;244 is "
              "right: 256 colours, also when COLORTERM (set for the terminal outside) says 24-bit",

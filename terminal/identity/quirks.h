@@ -23,6 +23,9 @@ struct Quirks {
   // Takes 24-bit colour but shows it wrongly, or not at all: the text blocks get 256 colours
   // whatever COLORTERM says (colour_depth.h).
   bool no_direct_colour = false;
+  // At 16 colours: backgrounds are colours 0..7 only (100-107 show as 40-47), and a bright
+  // foreground (90-97) sets bold, which stays for the 30-37 after it until 22.
+  bool eight_backgrounds = false;
   // Reads a CSI sequence with the private marker '?' as if it were not there: the kitty
   // keyboard query (CSI ? u) as restore cursor and XTSMGRAPHICS (CSI ? Pi ; Pa ; Pv S) as
   // scroll up, which would move the cursor and scroll the user's screen before the

@@ -135,6 +135,9 @@ char* put_colour_param(char* p, ColourDepth depth, char layer, Colour c) {
 // The terminal's drawing state as far as this draw has set it.
 struct Pen {
   ColourDepth depth = ColourDepth::kDirect;
+  // The Linux console at 16 colours: backgrounds 0..7 only, and a bright foreground (9N)
+  // sets bold, which stays until 22 for the foregrounds 30..37 after it.
+  bool console = false;
   Colour fg = kUnknown;
   Colour bg = kUnknown;
   int row = -1;  // cursor; -1: not known
@@ -142,13 +145,20 @@ struct Pen {
 };
 
 // Bytes of an SGR that sets the colours that differ from the pen (0 when none does).
+// On the console, a normal foreground after a bright (or unknown) one needs bold off first.
+bool needs_bold_off(const Pen& pen, Colour fg) {
+  return pen.console && fg < 8 && (pen.fg == kUnknown || pen.fg >= 8);
+}
+
 int sgr_cost(const Pen& pen, Colour fg, Colour bg) {
   const bool set_fg = fg != kUnknown && fg != pen.fg;
   const bool set_bg = bg != kUnknown && bg != pen.bg;
   if (!set_fg && !set_bg) {
     return 0;
   }
-  return 3 + (set_fg ? colour_param_length(pen.depth, '3', fg) : 0) +
+  return 3 +
+         (set_fg ? colour_param_length(pen.depth, '3', fg) + (needs_bold_off(pen, fg) ? 3 : 0)
+                 : 0) +
          (set_bg ? colour_param_length(pen.depth, '4', bg) : 0) + (set_fg && set_bg ? 1 : 0);
 }
 
@@ -175,9 +185,12 @@ void put_cell(std::string& out, Pen& pen, Colour top, Colour bottom) {
     ways[0] = {kUpperHalf, 3, top, bottom};
     ways[1] = {kLowerHalf, 3, bottom, top};
   }
-  const Way* best = &ways[0];
-  if (sgr_cost(pen, ways[1].fg, ways[1].bg) + ways[1].glyph_len <
-      sgr_cost(pen, ways[0].fg, ways[0].bg) + ways[0].glyph_len) {
+  // The console shows backgrounds 0..7 only; the cells reach here with at most one
+  // colour of 8..15, which then is the foreground.
+  const auto shows = [&](const Way& w) { return !pen.console || w.bg == kUnknown || w.bg < 8; };
+  const Way* best = shows(ways[0]) ? &ways[0] : &ways[1];
+  if (shows(ways[1]) && sgr_cost(pen, ways[1].fg, ways[1].bg) + ways[1].glyph_len <
+                            sgr_cost(pen, best->fg, best->bg) + best->glyph_len) {
     best = &ways[1];
   }
   char buf[64];  // CSI, two colours of at most 17 bytes, the glyph
@@ -188,6 +201,11 @@ void put_cell(std::string& out, Pen& pen, Colour top, Colour bottom) {
     *p++ = '\x1b';
     *p++ = '[';
     if (set_fg) {
+      if (needs_bold_off(pen, best->fg)) {
+        *p++ = '2';
+        *p++ = '2';
+        *p++ = ';';
+      }
       p = put_colour_param(p, pen.depth, '3', best->fg);
       pen.fg = best->fg;
     }
@@ -242,8 +260,10 @@ void move_to(std::string& out, Pen& pen, int row, int col) {
 
 // ---- Geometry ---------------------------------------------------------------------------
 
-BlockPresenter::BlockPresenter(const CellGeometry& geometry, ColourDepth depth)
+BlockPresenter::BlockPresenter(const CellGeometry& geometry, ColourDepth depth,
+                               bool eight_backgrounds)
     : depth_(depth),
+      eight_backgrounds_(eight_backgrounds),
       black_(depth == ColourDepth::k256 ? static_cast<Colour>(nearest_256(kBlack)) : kBlack) {
   resize(geometry);
 }
@@ -479,6 +499,31 @@ void BlockPresenter::to_palette_indices() {
   }
 }
 
+// With backgrounds 0..7 only, a cell can show at most one of the bright colours 8..15 (as
+// its foreground). Where both halves are different bright colours, the one whose normal
+// counterpart (the index less 8) is nearer in lightness takes it: dark grey becomes black,
+// white light grey.
+void BlockPresenter::keep_one_bright_per_cell() {
+  static const std::array<double, 16> lightness_of = [] {
+    std::array<double, 16> l{};
+    for (std::size_t i = 0; i < 16; ++i) l[i] = lightness(indexed_rgb(static_cast<int>(i)));
+    return l;
+  }();
+  const auto cols = static_cast<std::size_t>(geometry_.cols);
+  for (std::size_t r = 0; r < static_cast<std::size_t>(geometry_.rows); ++r) {
+    Colour* top = canvas_.data() + 2 * r * cols;
+    Colour* bottom = top + cols;
+    for (std::size_t c = 0; c < cols; ++c) {
+      if (top[c] < 8 || bottom[c] < 8 || top[c] == bottom[c]) {
+        continue;
+      }
+      const auto loss = [&](Colour i) { return lightness_of[i] - lightness_of[i - 8]; };
+      Colour& dim = loss(top[c]) < loss(bottom[c]) ? top[c] : bottom[c];
+      dim -= 8;
+    }
+  }
+}
+
 int BlockPresenter::picture_rows() const {
   const kit::Rect cells = cells_of_half_blocks(fit_);
   return origin_row_ + cells.y + cells.height;
@@ -523,6 +568,9 @@ void BlockPresenter::draw(const kit::Screen& screen, std::string& out) {
       draw_outline(o, palette_rgb.data());
     }
   }
+  if (eight_backgrounds_ && depth_ == ColourDepth::k16) {
+    keep_one_bright_per_cell();
+  }
   emit_changes(out);
 }
 
@@ -536,6 +584,7 @@ void BlockPresenter::emit_changes(std::string& out) {
   const std::size_t start = out.size();
   Pen pen;
   pen.depth = depth_;
+  pen.console = eight_backgrounds_ && depth_ == ColourDepth::k16;
   if (repaint) {
     // Whatever the window showed (another size, text) goes; every cell is then drawn.
     out.append("\x1b[0m\x1b[2J");

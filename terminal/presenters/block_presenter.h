@@ -24,8 +24,10 @@ class BlockPresenter final : public Presenter {
   // Sub-pixel colours: 0xRRGGBB in 24-bit, palette indices at 256 and 16 colours.
   using Colour = std::uint32_t;
 
+  // `eight_backgrounds`: the Linux console, whose backgrounds are colours 0..7 only and whose
+  // bright foregrounds set bold (a quirk, ../identity/quirks.h); used at 16 colours.
   explicit BlockPresenter(const CellGeometry& geometry = {},
-                          ColourDepth depth = ColourDepth::kDirect);
+                          ColourDepth depth = ColourDepth::kDirect, bool eight_backgrounds = false);
 
   void resize(const CellGeometry& geometry) override;
   void draw(const kit::Screen& screen, std::string& out) override;
@@ -57,10 +59,12 @@ class BlockPresenter final : public Presenter {
 
   void scale_picture();
   void to_palette_indices();
+  void keep_one_bright_per_cell();
   void draw_outline(const kit::Outline& outline, const Colour* palette_rgb);
   void emit_changes(std::string& out);
 
   ColourDepth depth_;
+  bool eight_backgrounds_;
   Colour black_;  // what lies around the picture, at this depth
   Dither16 dither_;
   CellGeometry geometry_;  // the part of the window drawn in

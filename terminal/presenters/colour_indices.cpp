@@ -58,13 +58,6 @@ Rgb grey(int v) {
   return u << 16 | u << 8 | u;
 }
 
-// Perceived lightness, CIE L* (0 black .. 100 white).
-double lightness(Rgb c) {
-  const Linear l = linear(c);
-  const double y = 0.2126 * l.r + 0.7152 * l.g + 0.0722 * l.b;
-  return y > 0.008856 ? 116.0 * std::cbrt(y) - 16.0 : 903.3 * y;
-}
-
 constexpr int kBayer4[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
 
 // How much of b a mix of a and b needs to come nearest to c, 0..1.
@@ -106,6 +99,12 @@ std::uint16_t best_pair(const Linear& c) {
 }
 
 }  // namespace
+
+double lightness(Rgb c) {
+  const Linear l = linear(c);
+  const double y = 0.2126 * l.r + 0.7152 * l.g + 0.0722 * l.b;
+  return y > 0.008856 ? 116.0 * std::cbrt(y) - 16.0 : 903.3 * y;
+}
 
 Rgb indexed_rgb(int index) {
   if (index < 0 || index > 255) {

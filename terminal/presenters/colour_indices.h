@@ -24,6 +24,9 @@ using Rgb = std::uint32_t;
 // the grey ramp.
 Rgb indexed_rgb(int index);
 
+// Perceived lightness, CIE L*: 0 black .. 100 white.
+double lightness(Rgb colour);
+
 // The cube or grey-ramp index (16..255) nearest to `colour` in linear light.
 int nearest_256(Rgb colour);
 

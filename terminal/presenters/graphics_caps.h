@@ -22,6 +22,7 @@ struct GraphicsCaps {
   // Not an answer to a query: the colour depth, decided at the takeover from the
   // environment and the terminal's identity (../identity/colour_depth.h).
   ColourDepth colours = ColourDepth::kDirect;
+  bool eight_backgrounds = false;  // the console's quirk of that name (../identity/quirks.h)
   friend bool operator==(const GraphicsCaps&, const GraphicsCaps&) = default;
 };
 

@@ -32,8 +32,9 @@ std::optional<AnsiColour> AnsiCell::bottom() const {
   }
 }
 
-AnsiGrid::AnsiGrid(int cols, int rows)
-    : cols_(std::max(cols, 1)),
+AnsiGrid::AnsiGrid(int cols, int rows, bool linux_console)
+    : linux_console_(linux_console),
+      cols_(std::max(cols, 1)),
       rows_(std::max(rows, 1)),
       cells_(static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_)) {}
 
@@ -334,6 +335,22 @@ void AnsiGrid::sgr(const std::vector<int>& p) {
     if (v == 0) {
       fg_.reset();
       bg_.reset();
+      bold_ = false;
+      fg_index_ = -1;
+    } else if (linux_console_ && (v == 1 || v == 22)) {
+      bold_ = v == 1;
+      if (fg_index_ >= 0) {
+        fg_ = palette_colour(fg_index_ + (bold_ ? 8 : 0));
+      }
+    } else if (linux_console_ && ((v >= 30 && v <= 37) || (v >= 90 && v <= 97))) {
+      // Bright foregrounds are bold, and bold brightens 30-37 too.
+      bold_ = bold_ || v >= 90;
+      fg_index_ = v >= 90 ? v - 90 : v - 30;
+      fg_ = palette_colour(fg_index_ + (bold_ ? 8 : 0));
+      colour_forms_ |= kBasicForm;
+    } else if (linux_console_ && ((v >= 40 && v <= 47) || (v >= 100 && v <= 107))) {
+      bg_ = palette_colour(v >= 100 ? v - 100 : v - 40);  // no bright backgrounds
+      colour_forms_ |= kBasicForm;
     } else if ((v == 38 || v == 48) && i + 4 < p.size() && p[i + 1] == 2) {
       const auto channel = [&](std::size_t k) {
         return static_cast<std::uint32_t>(std::clamp(p[k], 0, 255));

@@ -38,7 +38,9 @@ std::uint32_t palette_colour(int index);
 
 class AnsiGrid {
  public:
-  AnsiGrid(int cols, int rows);
+  // `linux_console`: colours as the Linux console shows them: 90-97 set bold, which makes
+  // 30-37 bright as well until 22 or 0; 100-107 are 40-47.
+  explicit AnsiGrid(int cols, int rows, bool linux_console = false);
 
   void feed(std::string_view bytes);
 
@@ -79,6 +81,9 @@ class AnsiGrid {
   SavedCursor cursor() const;
   void set_cursor(const SavedCursor& c);
 
+  bool linux_console_;
+  bool bold_ = false;
+  int fg_index_ = -1;  // the console's foreground 0..7 before bold; -1: not one of those
   int cols_;
   int rows_;
   std::vector<AnsiCell> cells_;
