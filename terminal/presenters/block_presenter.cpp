@@ -501,12 +501,14 @@ void BlockPresenter::to_palette_indices() {
 
 // With backgrounds 0..7 only, a cell can show at most one of the bright colours 8..15 (as
 // its foreground). Where both halves are different bright colours, the one whose normal
-// counterpart (the index less 8) is nearer in lightness takes it: dark grey becomes black,
-// white light grey.
+// counterpart (the index less 8) is nearer to it in lightness becomes that counterpart:
+// dark grey becomes black, or white light grey.
 void BlockPresenter::keep_one_bright_per_cell() {
   static const std::array<double, 16> lightness_of = [] {
     std::array<double, 16> l{};
-    for (std::size_t i = 0; i < 16; ++i) l[i] = lightness(indexed_rgb(static_cast<int>(i)));
+    for (std::size_t i = 0; i < 16; ++i) {
+      l[i] = lightness(indexed_rgb(static_cast<int>(i)));
+    }
     return l;
   }();
   const auto cols = static_cast<std::size_t>(geometry_.cols);

@@ -39,8 +39,7 @@ const std::array kTable = {
     PresenterRow{PresenterKind::kBlocks, "text blocks",
                  [](const GraphicsCaps&, const CellGeometry&) { return true; },
                  [](const GraphicsCaps& caps, const CellGeometry& g) -> std::unique_ptr<Presenter> {
-                   return std::make_unique<BlockPresenter>(g, caps.colours,
-                                                                   caps.eight_backgrounds);
+                   return std::make_unique<BlockPresenter>(g, caps.colours, caps.eight_backgrounds);
                  }},
 };
 
