@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "kit/signals_held.h"
+
 namespace vorline::kit {
 
 namespace {
@@ -23,22 +25,6 @@ char g_path[PATH_MAX];
 std::atomic<bool> g_pending{false};
 
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
-
-// Holds every signal that can be held back for as long as it lives.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t all;
-    sigfillset(&all);
-    ::sigprocmask(SIG_BLOCK, &all, &old_);
-  }
-  ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t old_{};
-};
 
 }  // namespace
 
@@ -56,7 +42,7 @@ PendingTemporary::PendingTemporary(const std::string& directory) {
   std::memcpy(g_path + dir.size(), kTemplateName.data(), kTemplateName.size());
   g_path[dir.size() + kTemplateName.size()] = '\0';
 
-  const SignalsHeld held;
+  const SignalsHeld held(SignalsHeld::every());
   fd_ = ::mkostemp(g_path, O_CLOEXEC);
   if (fd_ < 0) {
     error_ = errno;
@@ -77,7 +63,7 @@ void PendingTemporary::discard() {
     return;  // never created, or already renamed or removed
   }
   registered_ = false;
-  const SignalsHeld held;
+  const SignalsHeld held(SignalsHeld::every());
   if (g_pending.exchange(false)) {
     ::unlink(g_path);
   }
@@ -95,7 +81,7 @@ int PendingTemporary::commit(const std::string& target) {
     discard();
     return err;
   }
-  const SignalsHeld held;
+  const SignalsHeld held(SignalsHeld::every());
   if (::rename(g_path, target.c_str()) != 0) {
     const int err = errno;
     ::unlink(g_path);

@@ -14,6 +14,7 @@
 #include <exception>
 
 #include "kit/pending_temporary.h"
+#include "kit/signals_held.h"
 #include "terminal/input/key_up_counter.h"
 
 namespace vorline::terminal::restore {
@@ -300,33 +301,14 @@ void set_bytes(std::string_view bytes) { set_buffer(g_bytes, g_active, bytes); }
 
 void set_ending_bytes(std::string_view bytes) { set_buffer(g_ending, g_ending_active, bytes); }
 
-namespace {
-
-// Holds the signals sent from outside back for as long as it lives.
-class AsyncSignalsBlocked {
- public:
-  AsyncSignalsBlocked() {
-    const sigset_t block = held_while_restoring();
-    ::sigprocmask(SIG_BLOCK, &block, &old_);
-  }
-  ~AsyncSignalsBlocked() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
-  AsyncSignalsBlocked(const AsyncSignalsBlocked&) = delete;
-  AsyncSignalsBlocked& operator=(const AsyncSignalsBlocked&) = delete;
-
- private:
-  sigset_t old_{};
-};
-
-}  // namespace
-
 bool run() {
-  const AsyncSignalsBlocked blocked;
+  const kit::SignalsHeld blocked(held_while_restoring());
   return restore_now(false);
 }
 
 void disarm() {
   // The handlers change with the signals held back, so none arrives half way.
-  const AsyncSignalsBlocked blocked;
+  const kit::SignalsHeld blocked(held_while_restoring());
   g_armed.store(false);
   remove_signal_handlers();
   g_fd.store(-1);
@@ -381,7 +363,7 @@ void end_as_signal(int sig) {
   sigemptyset(&dfl.sa_mask);
   ::sigaction(sig, &dfl, nullptr);
   {
-    const AsyncSignalsBlocked blocked;
+    const kit::SignalsHeld blocked(held_while_restoring());
     restore_and_clean_up();
   }
   sigset_t only;
