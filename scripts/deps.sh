@@ -7,14 +7,6 @@ packages=(
   zlib1g-dev libstb-dev
   python3 tmux imagemagick netpbm
 )
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq "${missing[@]}"
-fi
+# shellcheck source=scripts/install_missing.sh
+. "$(dirname "$0")/install_missing.sh"
+install_missing -- "${packages[@]}"
