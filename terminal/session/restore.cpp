@@ -14,7 +14,6 @@
 #include <exception>
 
 #include "kit/pending_temporary.h"
-#include "kit/signals_held.h"
 #include "terminal/input/key_up_counter.h"
 
 namespace vorline::terminal::restore {
@@ -328,12 +327,7 @@ void rearm() {
   }
 }
 
-StopsHeld::StopsHeld() {
-  const sigset_t stops = stop_signals();
-  ::sigprocmask(SIG_BLOCK, &stops, &old_);
-}
-
-StopsHeld::~StopsHeld() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+StopsHeld::StopsHeld() : kit::SignalsHeld(stop_signals()) {}
 
 bool wait_for_foreground(int fd) {
   termios now{};

@@ -30,6 +30,8 @@
 
 #include <string_view>
 
+#include "kit/signals_held.h"
+
 namespace vorline::terminal::restore {
 
 // Room for the restore bytes; set_bytes() keeps only this many.
@@ -70,15 +72,9 @@ void set_keys_down(int count);
 inline constexpr long kReleaseWaitNs = 500'000'000;
 
 // Holds SIGTSTP, SIGTTIN and SIGTTOU back for as long as it lives.
-class StopsHeld {
+class StopsHeld : public kit::SignalsHeld {
  public:
   StopsHeld();
-  ~StopsHeld();
-  StopsHeld(const StopsHeld&) = delete;
-  StopsHeld& operator=(const StopsHeld&) = delete;
-
- private:
-  sigset_t old_{};
 };
 
 // Ends the process as `sig` would with its default action, even where the process ignores
