@@ -228,6 +228,7 @@ void TerminalDevice::probe() {
   features_.quirks = quirks_for(features_.identity);
   features_.graphics.colours = colour_depth_for(env_, features_.identity);
   features_.graphics.eight_backgrounds = features_.quirks.eight_backgrounds;
+  text_.set_colour_depth(features_.graphics.colours);
 }
 
 void TerminalDevice::send(const std::string& bytes) {

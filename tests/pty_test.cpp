@@ -385,8 +385,11 @@ TEST_F(PtyTest, KeysTypedBeforeTheTakeoverAreNotCommands) {
   PtyProcess p(o);
   wait_capture_screen(p);
   let_go();
-  EXPECT_EQ(p.output().find(terminal::TextPresenter::kColours), std::string::npos)
-      << "Enter typed ahead was taken";
+  for (const auto depth :
+       {terminal::ColourDepth::k16, terminal::ColourDepth::k256, terminal::ColourDepth::kDirect}) {
+    EXPECT_EQ(p.output().find(terminal::TextPresenter::colours_for(depth)), std::string::npos)
+        << "Enter typed ahead was taken";
+  }
   p.send("\x1b");
   const auto status = p.wait_exit();
   ASSERT_TRUE(status);
@@ -1520,10 +1523,10 @@ TEST_F(PtyTest, InsideAMultiplexerOrOnTheLinuxConsoleTheBlocksAreUsed) {
   }
 }
 
-// The text blocks in each terminal's colours, through the real takeover: the colour depth
-// from TERM, COLORTERM, the XTVERSION answer and VORLINE_COLOURS, and on the Linux console
-// nothing but its 16 colours (read as the console reads them), of which the picture's greys
-// show at least three.
+// The text blocks and then the text screen in each terminal's colours, through the real
+// takeover: the colour depth from TERM, COLORTERM, the XTVERSION answer and VORLINE_COLOURS,
+// and on the Linux console nothing but its 16 colours (read as the console reads them), of
+// which the picture's greys show at least three.
 TEST_F(PtyTest, TheTextBlocksComeInTheTerminalsColours) {
   struct Case {
     const char* term;
@@ -1579,6 +1582,21 @@ TEST_F(PtyTest, TheTextBlocksComeInTheTerminalsColours) {
       }
       EXPECT_GE(colours.size(), 3u);
     }
+    // The grab: the text screen, light grey on black in the same depth (no 24-bit colour
+    // on the console, which shows none, nor in GNU screen or urxvt, which show it wrongly).
+    let_go();
+    const std::size_t mark = p.output_size();
+    p.send(kKittyEnter);
+    EXPECT_NE(wait_text(p, mark, o.cols, o.rows), "");
+    AnsiGrid text(o.cols, o.rows, std::string_view(c.term) == "linux");
+    text.feed(std::string_view(p.output()).substr(mark));
+    EXPECT_EQ(text.colour_forms(), c.forms);
+    const AnsiCell& corner = text.at(0, 0);
+    ASSERT_TRUE(corner.fg && corner.bg);
+    for (const int shift : {16, 8, 0}) {  // 0xAAAAAA, or the 256 colours' nearest
+      EXPECT_NEAR(static_cast<int>(*corner.fg >> shift & 0xFF), 0xAA, 4) << std::hex << *corner.fg;
+    }
+    EXPECT_EQ(*corner.bg, 0u) << std::hex << *corner.bg;
     p.send("\x1b[27u\x1b[27;1:3u");
     ASSERT_TRUE(p.wait_exit());
     expect_restored(p);

@@ -82,6 +82,72 @@ INSTANTIATE_TEST_SUITE_P(Windows, TextPresenterWindow,
                            return std::to_string(p.param.cols) + "x" + std::to_string(p.param.rows);
                          });
 
+// Light grey on black in each colour depth, read back as a terminal of that depth shows it:
+// 24-bit as it always was; at 256 colours the nearest ramp grey and the cube's black; at 16
+// the standard colours 7 and 0, which the Linux console (bold for bright, 8 backgrounds)
+// shows the same. One way of naming colours only, and the hint in the default colours.
+struct DepthCase {
+  const char* name;
+  terminal::ColourDepth depth;
+  bool linux_console;
+  const char* sgr;  // what sets the colours
+  unsigned form;
+  std::uint32_t fg;
+};
+
+class TextPresenterDepth : public ::testing::TestWithParam<DepthCase> {};
+
+TEST_P(TextPresenterDepth, ShowsLightGreyOnBlackInTheTerminalsColours) {
+  const DepthCase& c = GetParam();
+  TextPresenter presenter;
+  presenter.set_colour_depth(c.depth);
+  presenter.resize(CellGeometry{80, 26});
+  std::string out;
+  presenter.draw(numbered_screen(), "ESC quits", out);
+  EXPECT_NE(out.find(c.sgr), std::string::npos) << out.substr(0, 40);
+  AnsiGrid grid(80, 26, c.linux_console);
+  grid.feed(out);
+  EXPECT_EQ(grid.colour_forms(), c.form);
+  for (int r = 0; r < kit::kTextRows; ++r) {
+    for (int col = 0; col < kit::kTextColumns; ++col) {
+      ASSERT_EQ(grid.at(col, r).fg, c.fg) << col << "," << r;
+      ASSERT_EQ(grid.at(col, r).bg, kBlack) << col << "," << r;
+    }
+  }
+  EXPECT_EQ(grid.text(kit::kTextRows), "ESC quits");
+  EXPECT_FALSE(grid.at(0, kit::kTextRows).fg || grid.at(0, kit::kTextRows).bg);
+  EXPECT_TRUE(grid.unknown().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Depths, TextPresenterDepth,
+    ::testing::Values(DepthCase{"direct", terminal::ColourDepth::kDirect, false,
+                                "\x1b[38;2;170;170;170;48;2;0;0;0m", AnsiGrid::kDirectForm, kGrey},
+                      DepthCase{"indexed_256", terminal::ColourDepth::k256, false,
+                                "\x1b[38;5;248;48;5;16m", AnsiGrid::kIndexedForm, 0xA8A8A8},
+                      DepthCase{"basic_16", terminal::ColourDepth::k16, false, "\x1b[37;40m",
+                                AnsiGrid::kBasicForm, kGrey},
+                      DepthCase{"linux_console_16", terminal::ColourDepth::k16, true, "\x1b[37;40m",
+                                AnsiGrid::kBasicForm, kGrey}),
+    [](const ::testing::TestParamInfo<DepthCase>& p) { return std::string(p.param.name); });
+
+// A depth decided after a draw sends every row again, in the new colours.
+TEST(TextPresenter, ANewDepthRedrawsEveryRow) {
+  TextPresenter presenter;
+  presenter.resize(CellGeometry{80, 25});
+  std::string out;
+  presenter.draw(numbered_screen(), "", out);
+  out.clear();
+  presenter.set_colour_depth(terminal::ColourDepth::k16);
+  presenter.draw(numbered_screen(), "", out);
+  AnsiGrid grid(80, 25);
+  grid.feed(out);
+  EXPECT_EQ(grid.colour_forms(), AnsiGrid::kBasicForm);
+  for (int r = 0; r < kit::kTextRows; ++r) {
+    EXPECT_EQ(grid.at(0, r).glyph, numbered_glyph(0, r)) << r;
+  }
+}
+
 TEST(TextPresenter, SendsOnlyTheRowsThatChanged) {
   TextPresenter presenter;
   presenter.resize(CellGeometry{80, 30});

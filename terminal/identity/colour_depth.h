@@ -1,7 +1,7 @@
 #pragma once
 // How many colours the terminal shows: every colour (24-bit SGR), the 256 of the xterm
 // palette, or the 16 standard ones. Decided once at the takeover from what the environment
-// and the terminal said; the text-block presenter draws at that depth.
+// and the terminal said; the text-block and text presenters draw at that depth.
 
 #include <optional>
 #include <string_view>

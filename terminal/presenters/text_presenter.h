@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "kit/text_screen.h"
+#include "terminal/identity/colour_depth.h"
 #include "terminal/presenters/hint_line.h"
 #include "terminal/presenters/presenter.h"
 
@@ -18,17 +19,23 @@ namespace vorline::terminal {
 
 class TextPresenter {
  public:
+  // The terminal's colour depth, decided at the takeover; the next draw sends every row.
+  void set_colour_depth(ColourDepth depth);
   // The window is known or has changed, or was cleared: the next draw sends every row.
   void resize(const CellGeometry& geometry);
   // Appends the bytes that bring the window from what this presenter last drew to `text`,
   // with `hint` below it where the window has a row to spare.
   void draw(const kit::TextScreen& text, std::string_view hint, std::string& out);
 
-  // The text screen in 24-bit colour: VGA's light grey on black.
-  static constexpr const char* kColours = "\x1b[38;2;170;170;170;48;2;0;0;0m";
+  // The SGR of the text screen's colours, VGA's light grey on black, at `depth`: 24-bit as
+  // they are; at 256 colours the nearest cube or ramp indices, as the text blocks have them
+  // (the 16 below those are themed); at 16 colours 37 on 40, both below 8, so the Linux
+  // console's bold for a bright foreground and its 8 backgrounds never come into it.
+  static std::string colours_for(ColourDepth depth);
 
  private:
   CellGeometry geometry_;
+  std::string colours_ = colours_for(ColourDepth::kDirect);
   bool drawn_ = false;
   std::array<std::string, kit::kTextRows> shown_;
   HintLine hint_;
