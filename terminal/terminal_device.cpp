@@ -168,6 +168,7 @@ void TerminalDevice::take_keyboard(bool on) {
     session_.enter(SessionState::kKittyMain, push);
     update_restore();
     send(push);
+    restore::set_releases_reported();
   }
   geometry_ = window_geometry(fd_);
   if (features_.graphics.cell_px_w <= 0) {
@@ -389,6 +390,7 @@ void TerminalDevice::take_back_after_stop() {
     session_.enter(SessionState::kKittyMain, push);
     update_restore();
     send(push);
+    restore::set_releases_reported();
   }
   // Keys held at the stop were let go while it lasted; what the decoder held back is stale.
   decoder_ = KeyDecoder();

@@ -853,32 +853,63 @@ TEST_F(PtyTest, NoKeyReleaseIsLeftForTheShell) {
   }
 }
 
+// Whether the stop handler has begun (SIGTSTP taken, so held back and no longer pending,
+// and the process asleep: in the handler's wait), or has already stopped the process.
+bool in_stop_handler_or_stopped(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  char state = '?';
+  unsigned long long pending = 0;
+  unsigned long long blocked = 0;
+  for (std::string line; std::getline(status, line);) {
+    const auto mask = [&line] { return std::stoull(line.substr(line.find(':') + 1), nullptr, 16); };
+    if (line.rfind("State:", 0) == 0) {
+      state = line[line.find_first_not_of(" \t", 6)];
+    } else if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) {
+      pending |= mask();
+    } else if (line.rfind("SigBlk:", 0) == 0) {
+      blocked = mask();
+    }
+  }
+  const unsigned long long tstp = 1ULL << (SIGTSTP - 1);
+  return state == 'T' || (state == 'S' && (pending & tstp) == 0 && (blocked & tstp) != 0);
+}
+
 // A stop from outside while keys are down: their releases come after the stop was sent,
 // and are read before the flags go, so the shell that has the terminal meanwhile finds none.
+// The keys' presses have been read by the program, or are still unread when the stop comes
+// (sent with it): the stop waits for those too.
 TEST_F(PtyTest, AStopWaitsForTheKeysDownToComeUp) {
-  PtyOptions o = options(true);
-  PtyProcess p(o);
-  wait_capture_screen(p);
-  const std::size_t mark = p.output_size();
-  p.send("\x1b[C\x1b[B");  // Right and Down held: the box moves
-  ASSERT_TRUE(p.wait_for("\xe2\x96", mark));
-  p.signal(SIGTSTP);
-  std::this_thread::sleep_for(milliseconds(100));
-  p.send("\x1b[1;1:3C\x1b[1;1:3B");
-  ASSERT_TRUE(p.wait_stopped()) << "not stopped";
-  EXPECT_TRUE(same_settings(p.settings(), p.initial_settings()));
-  EXPECT_EQ(p.take_input(), "");
-  EXPECT_EQ(p.modes().kitty_main, 0);
+  for (const bool read_first : {true, false}) {
+    SCOPED_TRACE(read_first ? "presses read before the stop" : "presses sent with the stop");
+    PtyProcess p(options(true));
+    ASSERT_TRUE(p.wait_for("box at 0,0"));  // the first frame, whole
+    const std::size_t mark = p.output_size();
+    p.send("\x1b[C\x1b[B");  // Right and Down held
+    if (read_first) {
+      ASSERT_TRUE(p.wait_for("1,1", mark));  // the box has moved
+    }
+    p.signal(SIGTSTP);
+    const auto until = std::chrono::steady_clock::now() + milliseconds(5000);
+    while (!in_stop_handler_or_stopped(p.pid()) && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(milliseconds(1));
+    }
+    std::this_thread::sleep_for(milliseconds(100));  // the keys come up a moment later
+    p.send("\x1b[1;1:3C\x1b[1;1:3B");
+    ASSERT_TRUE(p.wait_stopped()) << "not stopped";
+    EXPECT_TRUE(same_settings(p.settings(), p.initial_settings()));
+    EXPECT_EQ(p.take_input(), "");
+    EXPECT_EQ(p.modes().kitty_main, 0);
 
-  p.signal(SIGCONT);
-  ASSERT_TRUE(p.wait_for(kEnterAlternate, mark));
-  let_go();
-  p.send("\x1b[27u\x1b[27;1:3u");
-  const auto status = p.wait_exit();
-  ASSERT_TRUE(status);
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
-  expect_restored(p);
-  EXPECT_EQ(p.left_for_shell(), "");
+    p.signal(SIGCONT);
+    ASSERT_TRUE(p.wait_for(kEnterAlternate, mark));
+    let_go();
+    p.send("\x1b[27u\x1b[27;1:3u");
+    const auto status = p.wait_exit();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    expect_restored(p);
+    EXPECT_EQ(p.left_for_shell(), "");
+  }
 }
 
 // A stop from outside (kill -TSTP, a background job's SIGTTIN or SIGTTOU, kill -STOP), the

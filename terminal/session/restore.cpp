@@ -101,6 +101,8 @@ std::terminate_handler g_previous_terminate = nullptr;
 std::atomic<bool> g_continued{false};
 // Keys down that will report their release (set_keys_down()).
 std::atomic<int> g_keys_down{0};
+// The terminal reports key releases (set_releases_reported()) until the restore pops its flags.
+std::atomic<bool> g_releases_reported{false};
 
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "the signal handler needs lock-free atomics");
@@ -125,6 +127,7 @@ bool restore_now(bool ending) {
   if (!g_armed.exchange(false)) {
     return false;
   }
+  g_releases_reported.store(false);
   const int fd = g_fd.load();
   const Bytes& b = g_bytes[g_active.load()];
   write_all(fd, b.data, b.size);
@@ -157,24 +160,28 @@ std::int64_t monotonic_now() {
 }
 
 // Reads the terminal until the keys down have been released, or kReleaseWaitNs has passed.
-// What it reads is dropped: the keys of a stopped program are let go anyway. Async-signal-
-// safe: poll(), read() and clock_gettime() only.
+// The keys down are those the device has read (set_keys_down()) and those pressed in what
+// it has not read yet: a stop that comes between a press and the device's read must wait for
+// that key too. What it reads is dropped: the keys of a stopped program are let go anyway.
+// Async-signal-safe: poll(), read() and clock_gettime() only.
 void await_key_releases() {
-  const int down = g_keys_down.load();
   const int fd = g_fd.load();
-  if (down <= 0 || fd < 0 || !g_armed.load()) {
+  if (!g_releases_reported.load() || fd < 0 || !g_armed.load()) {
     return;
   }
+  const int down = g_keys_down.load();
   const std::int64_t deadline = monotonic_now() + kReleaseWaitNs;
   terminal::KeyUpCounter counter;
   char buf[256];
-  while (counter.releases() - counter.presses() < down) {
+  for (;;) {
     const std::int64_t left = deadline - monotonic_now();
     if (left <= 0) {
       return;
     }
+    // With no key to wait for, only what is already there is read.
+    const bool waiting = down + counter.presses() - counter.releases() > 0;
     pollfd pfd{fd, POLLIN, 0};
-    const int r = ::poll(&pfd, 1, static_cast<int>((left + 999'999) / 1'000'000));
+    const int r = ::poll(&pfd, 1, waiting ? static_cast<int>((left + 999'999) / 1'000'000) : 0);
     if (r < 0 && errno == EINTR) {
       continue;
     }
@@ -279,6 +286,7 @@ void arm(int fd, const termios& saved) {
   install_signal_handlers();
   g_continued.store(false);
   g_keys_down.store(0);
+  g_releases_reported.store(false);
   g_armed.store(true);
 }
 
@@ -316,6 +324,8 @@ void disarm() {
 bool armed() { return g_armed.load(); }
 
 void set_keys_down(int count) { g_keys_down.store(count); }
+
+void set_releases_reported() { g_releases_reported.store(true); }
 
 bool take_continued() { return g_continued.exchange(false); }
 
