@@ -317,6 +317,8 @@ void PtyProcess::read_loop() {
       if (stop_) {
         return;
       }
+      ++passes_;
+      cv_.notify_all();
     }
     pollfd pfd{master_, POLLIN, 0};
     if (::poll(&pfd, 1, 10) <= 0) {
@@ -503,6 +505,7 @@ bool PtyProcess::wait_stopped(milliseconds timeout) {
     int status = 0;
     const pid_t r = ::waitpid(pid_, &status, WNOHANG | WUNTRACED);
     if (r == pid_ && WIFSTOPPED(status)) {
+      read_all_sent();
       return true;
     }
     if (r == pid_) {
@@ -513,6 +516,25 @@ bool PtyProcess::wait_stopped(milliseconds timeout) {
       return false;
     }
     ::usleep(2000);
+  }
+}
+
+void PtyProcess::read_all_sent() {
+  // The program, stopped, sends nothing more. Once nothing is left to read, the reader's next
+  // pass begins after it has taken in whatever its last read got.
+  for (int i = 0; i < 5000; ++i) {
+    std::uint64_t seen = 0;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      seen = passes_;
+    }
+    pollfd pfd{master_, POLLIN, 0};
+    if (::poll(&pfd, 1, 0) == 0) {
+      std::unique_lock<std::mutex> lock(mu_);
+      cv_.wait_for(lock, milliseconds(1000), [&] { return passes_ != seen || eof_; });
+      return;
+    }
+    ::usleep(1000);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -135,6 +136,7 @@ class PtyProcess {
 
  private:
   void read_loop();
+  void read_all_sent();    // waits until the reader has taken in all the program sent so far
   void ended(int status);  // waitpid() reported the end
   void scan_locked();      // follows modes and answers queries in newly read output
   // A kitty graphics command (the body of ESC _ G ... ESC \, after the G); appends any
@@ -159,7 +161,8 @@ class PtyProcess {
   bool loading_image_ = false;  // a chunked kitty transmission is under way
   bool stop_ = false;
   bool eof_ = false;
-  termios final_{};  // the settings when the program ended
+  std::uint64_t passes_ = 0;  // the reader's passes, each begun after the last read was taken in
+  termios final_{};           // the settings when the program ended
   std::string left_for_shell_;
   std::thread reader_;
 };
