@@ -9,7 +9,7 @@ scripts/terminals.sh; needs Pillow, Debian's python3-pil).
       size and compares it with the PCX. Prints key=value lines:
         box      where the picture is on the screen (WxH+X+Y)
         shape    a picture pixel's height over its width on the screen (1.2 on the old
-                 4:3 screen)
+                 4:3 screen), where the grid lines give the picture's edges
         differ   pixels whose colour differs from the PCX's by more than 8 of 255 in a
                  channel (the 79 x 48 box outline alone is 250: the picture is exact)
         ramp     distinct greys along the middle of the test card's bottom ramp, and
@@ -89,7 +89,10 @@ def grid_box(img):
 def capture(shot, rect, pcx, prefix):
     img = window(shot, rect)
     img.save(prefix + "-window.png")
-    box = grid_box(img) or content_box(img, background(img))
+    box = grid_box(img)
+    exact_place = box is not None
+    if box is None:
+        box = content_box(img, background(img))
     if box is None:
         print("box=none")
         print("shape=none")
@@ -99,8 +102,12 @@ def capture(shot, rect, pcx, prefix):
     left, top, right, bottom = box
     wx, wy, _, _ = rect_of(rect)
     print(f"box={right - left}x{bottom - top}+{left + wx}+{top + wy}")
-    # A picture pixel's height over its width as shown (the old screen's is 1.2).
-    print(f"shape={(bottom - top) * 320 / ((right - left) * 200):.2f}")
+    # A picture pixel's height over its width as shown (the old screen's is 1.2), where the
+    # picture's edges are known exactly.
+    if exact_place:
+        print(f"shape={(bottom - top) * 320 / ((right - left) * 200):.2f}")
+    else:
+        print("shape=unmeasured")
     expected = Image.open(pcx).convert("RGB")
     ew, eh = expected.size
     # Nearest sampling at each picture pixel's centre, as ImageMagick's -sample does.

@@ -5,7 +5,8 @@
 #   scripts/terminals.sh [--only NAME,NAME...] [--jobs N] [--docs] [--keep] [BUILD_DIR]
 #
 # --only runs the terminals named (xterm xterm-vt340 mlterm kitty foot konsole gnome-terminal
-# xfce4-terminal alacritty urxvt st zutty tmux screen); --jobs N runs N groups of them at once,
+# xfce4-terminal alacritty urxvt st zutty tmux screen screen-altscreen: GNU screen with
+# "altscreen on"); --jobs N runs N groups of them at once,
 # each with an X server of its own; --docs writes the capture-mode screenshots of xterm,
 # xterm -ti vt340 and kitty into docs/ (capture-mode-xterm.png, -sixel.png, -kitty.png); --keep
 # keeps the terminals' home folders.
@@ -27,7 +28,7 @@
 #            whose content tells where the box was (compared with textart_preview);
 #  held      Right held for 2 s, then Enter, Enter: how far a held key moves the box;
 #  diagonal  Right held, Down pressed as well for 1.5 s: whether both move together;
-#  esc       ESC in capture mode;
+#  esc       ESC in capture mode (held 0.4 s, as is the Enter that writes the file);
 #  sigterm   SIGTERM in capture mode.
 # After each way out: input left over, the title, the red bar (earlier lines kept), the
 # picture gone, the terminal's settings (stty) as before.
@@ -39,7 +40,7 @@ set -u
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 all_terminals=(xterm xterm-vt340 mlterm kitty foot konsole gnome-terminal xfce4-terminal
-  alacritty urxvt st zutty tmux screen)
+  alacritty urxvt st zutty tmux screen screen-altscreen)
 only=""
 jobs=1
 docs=0
@@ -229,6 +230,9 @@ terminal_command() {  # name inner-script: prints nothing, sets cmd (array)
                new-session sh "$inner") ;;
     screen) cmd=(xterm "${x[@]}" -bg white -fg black -e screen -c /dev/null
                  -S "vorline-trial-$$" sh "$inner") ;;
+    screen-altscreen) printf 'altscreen on\n' >"$work/screenrc"
+                      cmd=(xterm "${x[@]}" -bg white -fg black -e screen -c "$work/screenrc"
+                           -S "vorline-trial-$$" sh "$inner") ;;
     foot) cmd=(foot -o colors.background=ffffff -o colors.foreground=000000 sh "$inner") ;;
   esac
 }
@@ -246,6 +250,7 @@ version_of() {
   local v
   v=$(dpkg-query -W -f='${Version}' "$(package_of "$1")" 2>/dev/null) || v="not installed"
   case "$1" in
+    screen-altscreen) echo "screen $(dpkg-query -W -f='${Version}' screen) (altscreen on) in xterm $(dpkg-query -W -f='${Version}' xterm 2>/dev/null)" ;;
     tmux|screen) echo "$1 $v in xterm $(dpkg-query -W -f='${Version}' xterm 2>/dev/null)" ;;
     *) echo "$(package_of "$1") $v" ;;
   esac
@@ -323,7 +328,7 @@ stop_terminal() {
   group=""
   [ "$term" = tmux ] && tmux -L "vorline-trial-$$" kill-server 2>/dev/null
   # screen's server leaves the process group: end its session by name.
-  [ "$term" = screen ] && screen -S "vorline-trial-$$" -X quit >/dev/null 2>&1
+  [[ "$term" = screen* ]] && screen -S "vorline-trial-$$" -X quit >/dev/null 2>&1
   sleep 0.5
 }
 
@@ -450,7 +455,8 @@ try_terminal() {
       sed 's/^ramp=\(.*\)/ramp="\1"/')"
     [ "$box" != none ] && [ "${box%%x*}" -ge 160 ] && break
   done
-  local cbox=$box cdiffer=$differ cramp=$ramp cshape=$shape
+  local cbox=$box cdiffer=$differ cramp=$ramp cshape="pixel shape $shape"
+  [ "$cdiffer" = 250 ] || cshape="shape not measured (text cells)"
   if [ "$docs" = 1 ]; then
     local doc=""
     case "$term" in
@@ -467,14 +473,14 @@ try_terminal() {
   esac
   local exact="no: $cdiffer px differ"
   [ "$cdiffer" = 250 ] && exact="yes"
-  echo "   capture: $presenter, picture $cbox, $cdiffer differ, pixel shape $cshape, ramp $cramp" >&2
+  echo "   capture: $presenter, picture $cbox, $cdiffer differ, $cshape, ramp $cramp" >&2
   keys "tap Right" 0.35 "tap Right" 0.35 "tap Right" 0.6 "down Return" 0.15 "up Return" 1.2
   screenshot "$run/text1.png"
   keys "tap Left" 0.4 "tap Right" 0.4 "tap n" 0.4 "tap n" 1.2
   screenshot "$run/text2.png"
   local moved
   moved=$("$py" "$shot_tool" same "$run/text1.png" "$run/text2.png" "$rect")
-  keys "down Return" 0.15 "up Return"
+  keys "down Return" 0.4 "up Return"  # held as long as a slow hand does
   wait_for_end "$run"
   # Left, Right, N, N redraw the same text: the screen must come back as it was.
   local text="same screen after 4 reprints"
@@ -514,7 +520,7 @@ try_terminal() {
   local esc_state="did not start"
   if start_terminal "$run"; then
     screenshot "$run/capture.png"
-    keys "down Escape" 0.15 "up Escape"
+    keys "down Escape" 0.4 "up Escape"
     wait_for_end "$run"
     esc_state=$(after_state "$run" "$run/capture.png" "$cbox")
   fi
@@ -536,7 +542,7 @@ try_terminal() {
   for s in "$enter_state" "$esc_state" "$term_state"; do [ "$s" = clean ] || failed=1; done
   local leaving="Enter: $enter_state. ESC: $esc_state. SIGTERM: $term_state"
   [ "$enter_state$esc_state$term_state" = cleancleanclean ] && leaving="clean"
-  rows+=("| $term | $version | $presenter | $exact; $cshape; $cramp | $tap; $held; $diagonal | $text | $file | $leaving |")
+  rows+=("| $term | $version | $presenter | $exact; $cshape; ramp $cramp | $tap; $held; $diagonal | $text | $file | $leaving |")
 }
 
 # konsole's profile: no scroll bar, so that the window holds only the terminal's cells.
