@@ -468,8 +468,8 @@ try_terminal() {
   fi
   case "$presenter" in
     *"vorline - "*) presenter=${presenter#*vorline - } ;;
-    *) if [ "$differ" = 250 ]; then presenter="pixels (title \"$presenter\")";
-       else presenter="blocks? (title \"$presenter\")"; fi ;;
+    *) if [ "$differ" = 250 ]; then presenter="pixels, by look (title \"$presenter\")";
+       else presenter="text blocks, by look (title \"$presenter\")"; fi ;;
   esac
   local exact="no: $cdiffer px differ"
   [ "$cdiffer" = 250 ] && exact="yes"
