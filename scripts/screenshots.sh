@@ -15,8 +15,8 @@
 #     (the pixels come back, exactly as before);
 #  4. end the program with ESC, and in a second run with SIGTERM, and check that the
 #     terminal then shows no picture.
-# Prints one line per check and saves the screenshots in docs/ (capture-mode-*.png) and in a
-# work folder. Needs Xvfb, xterm, mlterm, kitty, xdotool and ImageMagick (import, convert,
+# Prints one line per check and keeps the screenshots in a work folder (the README's come from
+# scripts/terminals.sh --docs, which also tries every other terminal). Needs Xvfb, xterm, mlterm, kitty, xdotool and ImageMagick (import, convert,
 # compare). Exit status 1 if a check failed.
 set -u
 
@@ -150,7 +150,5 @@ run_terminal kitty 1200x900+0+0 \
   -o initial_window_height=900 -o background=#ffffff -o foreground=#000000 \
   -o window_padding_width=0 -o allow_remote_control=no
 
-cp "$work/xterm-small.png" "$root/docs/capture-mode-sixel.png"
-cp "$work/kitty-small.png" "$root/docs/capture-mode-kitty.png"
-echo "screenshots in $work; docs/capture-mode-sixel.png (xterm) and docs/capture-mode-kitty.png"
+echo "screenshots in $work"
 exit "$failed"
