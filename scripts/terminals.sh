@@ -109,7 +109,15 @@ mkdir -p "$HOME"
 unset TMUX STY COLORTERM TERM_PROGRAM VTE_VERSION KITTY_WINDOW_ID WAYLAND_DISPLAY
 
 pids=()
+end_screens() {
+  local s
+  for s in $(screen -ls 2>/dev/null | grep -o "[0-9]*\.vorline-trial-$$"); do
+    screen -S "$s" -X quit >/dev/null 2>&1
+  done
+}
 cleanup() {
+  end_screens
+  tmux -L "vorline-trial-$$" kill-server 2>/dev/null
   for p in "${pids[@]}"; do kill -- "-$p" 2>/dev/null; kill "$p" 2>/dev/null; done
   [ "$keep" = 1 ] || rm -rf "$work/home" "$work/xdg"
 }
@@ -327,8 +335,8 @@ stop_terminal() {
   fi
   group=""
   [ "$term" = tmux ] && tmux -L "vorline-trial-$$" kill-server 2>/dev/null
-  # screen's server leaves the process group: end its session by name.
-  [[ "$term" = screen* ]] && screen -S "vorline-trial-$$" -X quit >/dev/null 2>&1
+  # screen's server leaves the process group: end its sessions by name.
+  [[ "$term" = screen* ]] && end_screens
   sleep 0.5
 }
 
