@@ -42,6 +42,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 all_terminals=(xterm xterm-vt340 mlterm kitty foot konsole gnome-terminal xfce4-terminal
   alacritty urxvt st zutty tmux screen screen-altscreen)
 only=""
+display=""
 jobs=1
 docs=0
 rows_only=0
@@ -54,6 +55,7 @@ while [ $# -gt 0 ]; do
     --docs) docs=1; pass+=(--docs); shift ;;
     --keep) keep=1; pass+=(--keep); shift ;;
     --rows) rows_only=1; shift ;;  # the table's rows alone (a group of --jobs)
+    --display) display=$2; shift 2 ;;  # the X display to start (a group of --jobs)
     *) break ;;
   esac
 done
@@ -72,11 +74,16 @@ if [ "$jobs" -gt 1 ]; then
   done
   groups=$(mktemp -d /tmp/vorline-terminal-groups-XXXXXX)
   children=()
+  # Each group gets a display of its own, chosen here: groups choosing at once would meet.
+  next=42
   for ((g = 0; g < jobs; g++)); do
+    while [ -e "/tmp/.X11-unix/X$next" ]; do next=$((next + 1)); done
     list=""
     for ((i = g; i < ${#chosen[@]}; i += jobs)); do list="$list,${chosen[i]}"; done
     [ -n "$list" ] || continue
-    "$0" --only "${list#,}" --rows "${pass[@]}" "$build" >"$groups/$g.md" 2>"$groups/$g.log" &
+    "$0" --only "${list#,}" --rows --display ":$next" "${pass[@]}" "$build" \
+      >"$groups/$g.md" 2>"$groups/$g.log" &
+    next=$((next + 1))
     children+=($!)
   done
   status=0
@@ -143,11 +150,16 @@ box_of_file() {
 }
 
 # --- the X server
-display=:42
-while [ -e "/tmp/.X11-unix/X${display#:}" ]; do display=":$(( ${display#:} + 1 ))"; done
+if [ -z "$display" ]; then
+  display=:42
+  while [ -e "/tmp/.X11-unix/X${display#:}" ]; do display=":$(( ${display#:} + 1 ))"; done
+fi
 Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
+xvfb=$!
+pids+=("$xvfb")
 export DISPLAY="$display"
+sleep 1
+kill -0 "$xvfb" 2>/dev/null || { echo "Xvfb could not start on $display" >&2; exit 2; }
 
 # --- sway, headless, for foot
 wayland_up=0
