@@ -122,8 +122,8 @@ def main():
                 f = measure(a.binary, path, os.path.join(tmp, "out.txt"), answer_as, a.seconds,
                             a.repeats, a.cols, a.rows)
 
-                def num(v, spec):
-                    return format(v, spec) if v is not None else "-"
+                def num(v, fmt):
+                    return format(v, fmt) if v is not None else "-"
                 print(f"{answer_as:9} {name:12} {num(f['wake_capture'], '7.1f')} {num(f['wake_text'], '6.1f')}"
                       f"  {num(f['cpu_capture'], '6.2f')} {num(f['cpu_text'], '5.2f')}"
                       f" {num(f['peak'], '9d')} {num(f['startup'], '14.1f')} {num(f['enter'], '8.2f')}",

@@ -164,11 +164,7 @@ void TerminalDevice::take_keyboard(bool on) {
   probe();
   restore_bytes_.clear();
   if (features_.kitty_keyboard) {
-    std::string push;
-    session_.enter(SessionState::kKittyMain, push);
-    update_restore();
-    send(push);
-    restore::set_releases_reported();
+    push_kitty_flags();
   }
   geometry_ = window_geometry(fd_);
   if (features_.graphics.cell_px_w <= 0) {
@@ -336,6 +332,14 @@ void TerminalDevice::take_geometry(std::string& out) {
   presenter_->resize(with_cell_pixels(geometry_, features_.graphics));
 }
 
+void TerminalDevice::push_kitty_flags() {
+  std::string push;
+  session_.enter(SessionState::kKittyMain, push);
+  update_restore();
+  send(push);
+  restore::set_releases_reported();
+}
+
 void TerminalDevice::update_restore() {
   std::string bytes = session_.undo_bytes(presenter_.get());
   if (bytes != restore_bytes_) {
@@ -386,11 +390,7 @@ void TerminalDevice::take_back_after_stop() {
   restore::rearm();
   ::tcsetattr(fd_, TCSANOW, &raw_);
   if (features_.kitty_keyboard) {
-    std::string push;
-    session_.enter(SessionState::kKittyMain, push);
-    update_restore();
-    send(push);
-    restore::set_releases_reported();
+    push_kitty_flags();
   }
   // Keys held at the stop were let go while it lasted; what the decoder held back is stale.
   decoder_ = KeyDecoder();

@@ -119,6 +119,8 @@ class TerminalDevice final : public kit::Device {
   void take_geometry(std::string& out);
   // Keeps the restore bytes up to date with what the presenter has up.
   void update_restore();
+  // The kitty keyboard flags on the normal screen, with the restore told how to take them off.
+  void push_kitty_flags();
   void send(const std::string& bytes);
   // After a stop (SIGCONT came), at the next device call: takes the terminal again as at the
   // takeover (raw mode, kitty flags) and draws the current screen afresh.
