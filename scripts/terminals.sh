@@ -5,8 +5,8 @@
 #   scripts/terminals.sh [--only NAME,NAME...] [--jobs N] [--docs] [--keep] [BUILD_DIR]
 #
 # --only runs the terminals named (xterm xterm-vt340 mlterm kitty foot konsole gnome-terminal
-# xfce4-terminal alacritty urxvt st zutty tmux screen screen-altscreen: GNU screen with
-# "altscreen on"); --jobs N runs N groups of them at once,
+# xfce4-terminal alacritty urxvt st zutty tmux screen screen-altscreen screen-256color:
+# GNU screen in xterm, with "altscreen on", or in xterm -tn xterm-256color); --jobs N runs N groups of them at once,
 # each with an X server of its own; --docs writes the capture-mode screenshots of xterm,
 # xterm -ti vt340 and kitty into docs/ (capture-mode-xterm.png, -sixel.png, -kitty.png); --keep
 # keeps the terminals' home folders.
@@ -40,7 +40,7 @@ set -u
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 all_terminals=(xterm xterm-vt340 mlterm kitty foot konsole gnome-terminal xfce4-terminal
-  alacritty urxvt st zutty tmux screen screen-altscreen)
+  alacritty urxvt st zutty tmux screen screen-altscreen screen-256color)
 only=""
 display=""
 jobs=1
@@ -253,6 +253,9 @@ terminal_command() {  # name inner-script: prints nothing, sets cmd (array)
     screen-altscreen) printf 'altscreen on\n' >"$work/screenrc"
                       cmd=(xterm "${x[@]}" -bg white -fg black -e screen -c "$work/screenrc"
                            -S "vorline-trial-$$" sh "$inner") ;;
+    # The outer xterm says it has 256 colours: screen then names itself screen-256color.
+    screen-256color) cmd=(xterm -tn xterm-256color "${x[@]}" -bg white -fg black -e screen
+                          -c /dev/null -S "vorline-trial-$$" sh "$inner") ;;
     foot) cmd=(foot -o colors.background=ffffff -o colors.foreground=000000 sh "$inner") ;;
   esac
 }
@@ -271,6 +274,7 @@ version_of() {
   v=$(dpkg-query -W -f='${Version}' "$(package_of "$1")" 2>/dev/null) || v="not installed"
   case "$1" in
     screen-altscreen) echo "screen $(dpkg-query -W -f='${Version}' screen) (altscreen on) in xterm $(dpkg-query -W -f='${Version}' xterm 2>/dev/null)" ;;
+    screen-256color) echo "screen $(dpkg-query -W -f='${Version}' screen) in xterm -tn xterm-256color $(dpkg-query -W -f='${Version}' xterm 2>/dev/null)" ;;
     tmux|screen) echo "$1 $v in xterm $(dpkg-query -W -f='${Version}' xterm 2>/dev/null)" ;;
     *) echo "$(package_of "$1") $v" ;;
   esac
