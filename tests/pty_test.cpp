@@ -260,6 +260,17 @@ class PtyTest : public testing::Test {
       std::this_thread::sleep_for(milliseconds(40));
     }
   }
+  // Right held for a while: a press and, `kitty_hold` later, its release on a terminal with
+  // release events; otherwise `legacy_repeats` of autorepeat.
+  static void hold_right(PtyProcess& p, bool kitty, milliseconds kitty_hold, int legacy_repeats) {
+    if (kitty) {
+      p.send("\x1b[C");
+      std::this_thread::sleep_for(kitty_hold);
+      p.send("\x1b[1;1:3C");
+    } else {
+      hold_legacy(p, "\x1b[C", legacy_repeats);
+    }
+  }
   // Long enough for a legacy key to count as released before it is struck again.
   static void let_go() { std::this_thread::sleep_for(milliseconds(200)); }
 
@@ -997,13 +1008,7 @@ TEST_P(StopAndContinue, GivesTheTerminalBackAndTakesItAgain) {
     want = expected_text(0, 0, 8, true, 0);
     EXPECT_EQ(wait_text(p, command), want);
   } else {
-    if (kitty) {
-      p.send("\x1b[C");
-      std::this_thread::sleep_for(milliseconds(200));
-      p.send("\x1b[1;1:3C");
-    } else {
-      hold_legacy(p, "\x1b[C", 6);
-    }
+    hold_right(p, kitty, milliseconds(200), 6);
     let_go();
     const std::size_t grab = p.output_size();
     p.send(kitty ? kKittyEnter : "\r");
@@ -1282,13 +1287,7 @@ class PixelTerminal : public PtyTest, public testing::WithParamInterface<PixelCa
   }
 
   void hold_right(PtyProcess& p) const {
-    if (GetParam().kitty_keys) {
-      p.send("\x1b[C");
-      std::this_thread::sleep_for(milliseconds(300));
-      p.send("\x1b[1;1:3C");
-    } else {
-      hold_legacy(p, "\x1b[C", 8);
-    }
+    PtyTest::hold_right(p, GetParam().kitty_keys, milliseconds(300), 8);
   }
 };
 
@@ -1493,13 +1492,7 @@ TEST_F(PtyTest, AbsurdCellsAndHugeWindowsDrawPromptlyAndTheKeysWork) {
     }
 
     // Right moves the box, Enter grabs, Enter writes the text file and ends.
-    if (kitty) {
-      p.send("\x1b[C");
-      std::this_thread::sleep_for(milliseconds(200));
-      p.send("\x1b[1;1:3C");
-    } else {
-      hold_legacy(p, "\x1b[C", 6);
-    }
+    hold_right(p, kitty, milliseconds(200), 6);
     let_go();
     const std::size_t mark = p.output_size();
     p.send(kitty ? kKittyEnter : "\r");
