@@ -74,7 +74,7 @@ constexpr std::size_t text_key_row(int scan_code) {
 struct KeySnapshot {
   std::array<bool, kTextKeys.size()> down{};  // by row; the keys that are gated
   int last_key = 0;                           // for the keys that need only be pressed last
-  std::uint16_t now = 0;                      // tick count, low 16 bits
+  std::uint16_t now = 0;                      // tick count, low 16 bits (read when a key is down)
 };
 
 // The gate of one key between passes.

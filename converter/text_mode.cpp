@@ -10,18 +10,24 @@ namespace vorline::converter {
 namespace {
 
 // One pass reads every key of the table in its order, so that each gated key sees its
-// releases even in passes that an earlier key ends.
+// releases even in passes that an earlier key ends. The time matters only to a key that is
+// down (how long it has been held); with every key up the clock is left unread, so that an
+// idle loop sleeps until a key comes instead of waking at every tick.
 KeySnapshot read_keys(kit::Kit& kit) {
   KeySnapshot keys;
+  bool any_down = false;
   for (std::size_t i = 0; i < kTextKeys.size(); ++i) {
     const TextKey& key = kTextKeys[i];
     if (key.repeat == KeyRepeat::kLastPressed) {
       keys.last_key = kit.last_key();
     } else {
       keys.down[i] = kit.key_down(key.scan_code) != 0;
+      any_down = any_down || keys.down[i];
     }
   }
-  keys.now = kit.tick_count();
+  if (any_down) {
+    keys.now = kit.tick_count();
+  }
   return keys;
 }
 

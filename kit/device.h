@@ -47,8 +47,12 @@ class Device {
   // Monotonic time in nanoseconds.
   virtual std::int64_t now_ns() = 0;
 
-  // Sleeps until `deadline_ns` or until input may be waiting, whichever is first.
+  // Sleeps until `deadline_ns` or until input may be waiting, whichever is first. While the
+  // keyboard is taken, the device also wakes on its own for whatever changes the keys it
+  // delivers (a key's hold ending) or the screen it shows (a new window size), so
+  // kNoDeadline is a wait for the first of those.
   virtual void wait_until(std::int64_t deadline_ns) = 0;
+  static constexpr std::int64_t kNoDeadline = INT64_MAX;
 };
 
 }  // namespace vorline::kit

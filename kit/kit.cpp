@@ -80,18 +80,29 @@ void Kit::present_if_changed() {
 void Kit::poll(int slot) {
   present_if_changed();
   const auto bit = static_cast<std::size_t>(slot);
-  if (pump_keys() || !asked_since_sleep_.test(bit)) {
+  if (pump_keys()) {
+    // The questions asked before this one were answered without these keys: each is asked
+    // once more before a sleep. Otherwise a press that comes at the last question of a pass
+    // would have the loop sleep at the first question of the next one, and that sleep could
+    // last until the key's release, before the pass reaches the key.
+    asked_since_sleep_.reset();
+  }
+  if (!asked_since_sleep_.test(bit)) {
     asked_since_sleep_.set(bit);
     return;
   }
-  // Nothing a polling loop can see changes before the next clock tick (the tick count),
-  // unless a key comes, a held key's hold ends or the window changes size, and the device
-  // wakes for each of those on its own. So the sleep lasts until that tick: some 18 wakeups
-  // a second when idle instead of one a pass.
-  device_.wait_until(time_of_tick(ticks_at(device_.now_ns()) + 1));
+  // Nothing a polling loop can see changes before the next clock tick, unless a key comes,
+  // a held key's hold ends or the window changes size, and the device wakes for each of
+  // those on its own. A loop that read the clock since the last sleep may act on the next
+  // tick, so it sleeps until that tick; one that did not (a loop waiting for keys alone)
+  // sleeps until the device wakes it. Without the keyboard nothing would wake it.
+  const bool tick_matters = clock_read_since_sleep_ || !keyboard_.installed();
+  device_.wait_until(tick_matters ? time_of_tick(ticks_at(device_.now_ns()) + 1)
+                                  : Device::kNoDeadline);
   pump_keys();
   asked_since_sleep_.reset();
   asked_since_sleep_.set(bit);
+  clock_read_since_sleep_ = false;
 }
 
 int Kit::key_down(int scan_code) {
@@ -123,6 +134,7 @@ void Kit::wait_ticks(std::int16_t n) {
 }
 
 std::uint16_t Kit::tick_count() {
+  clock_read_since_sleep_ = true;
   return static_cast<std::uint16_t>(ticks_at(device_.now_ns()) & 0xFFFF);
 }
 

@@ -73,9 +73,9 @@ class Kit {
   void present_if_changed();
   // A poll of key `slot` (a scan code, or kLastKeySlot). A polling loop asks the same
   // questions pass after pass: when a question comes round again with nothing new, the
-  // device sleeps until something the loop can see may change: the next clock tick, a key,
-  // the end of a key's hold or a new window size. The rest of the pass then runs
-  // without sleeping, so what a key starts is not held up by the polls after it.
+  // device sleeps until something the loop can see may change: the next clock tick (if the
+  // loop reads the clock), a key, the end of a key's hold or a new window size. The rest of the
+  // pass then runs without sleeping, so what a key starts is not held up by the polls after it.
   void poll(int slot);
   static constexpr int kLastKeySlot = 256;
 
@@ -85,6 +85,8 @@ class Kit {
   std::vector<std::uint8_t> key_bytes_;
   bool changed_ = true;
   std::bitset<kLastKeySlot + 1> asked_since_sleep_;
+  // The loop looked at the clock (tick_count, wait_ticks) since the last sleep in poll().
+  bool clock_read_since_sleep_ = false;
   std::string console_buffer_;
   // The picture of the last show, for the next show of the same unchanged file.
   PcxShowCache shown_;

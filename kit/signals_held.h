@@ -13,6 +13,8 @@ class SignalsHeld {
   explicit SignalsHeld(const sigset_t& held) { ::sigprocmask(SIG_BLOCK, &held, &old_); }
   ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
   SignalsHeld(const SignalsHeld&) = delete;
+  // The mask as it was before the scope.
+  const sigset_t& before() const { return old_; }
   SignalsHeld& operator=(const SignalsHeld&) = delete;
 
   // Every signal that can be held back.

@@ -82,8 +82,9 @@ void SimDevice::read_keys(std::vector<std::uint8_t>& out) {
 std::int64_t SimDevice::now_ns() { return now_; }
 
 void SimDevice::wait_until(std::int64_t deadline_ns) {
-  // Sleep to the deadline, or wake early for a key that arrives first.
-  std::int64_t wake = deadline_ns;
+  // Sleep to the deadline, or wake early for a key that arrives first. A wait without a
+  // deadline and no key to come would last for ever: it ends the run at the time limit.
+  std::int64_t wake = std::min(deadline_ns, limit_ns_ + 1);
   if (taken_ && next_ < timeline_.size()) {
     wake = std::min(wake, timeline_[next_].at_ns);
   }

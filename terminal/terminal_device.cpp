@@ -13,6 +13,7 @@
 
 #include "kit/keyboard.h"
 #include "kit/screen.h"
+#include "kit/signals_held.h"
 #include "kit/write_all.h"
 #include "terminal/presenters/graphics_probe.h"
 #include "terminal/presenters/reported_figures.h"
@@ -43,6 +44,15 @@ void watch_resizes(bool on) {
   } else {
     ::sigaction(SIGWINCH, &g_previous_winch, nullptr);
   }
+}
+
+// The signals a wait is for besides input: a new window size, and the end of a stop.
+sigset_t wait_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGWINCH);
+  sigaddset(&set, SIGCONT);
+  return set;
 }
 
 }  // namespace
@@ -500,8 +510,8 @@ std::int64_t TerminalDevice::next_deadline() const {
 void TerminalDevice::wait_until(std::int64_t deadline_ns) {
   const std::int64_t now = monotonic_ns();
   if (!taken_) {
-    if (deadline_ns <= now) {
-      return;
+    if (deadline_ns <= now || deadline_ns == kNoDeadline) {
+      return;  // with no input to wait for, nothing would end a wait without a deadline
     }
     const timespec ts{static_cast<time_t>(deadline_ns / 1'000'000'000),
                       static_cast<long>(deadline_ns % 1'000'000'000)};
@@ -512,6 +522,10 @@ void TerminalDevice::wait_until(std::int64_t deadline_ns) {
     const restore::StopsHeld held;
     take_back_after_stop();
   }
+  // A resize or a continue that came after the look at their flags would go unseen until
+  // something else woke the wait, perhaps never: both are held back from the look until the
+  // wait lets them in, and one that came meanwhile ends the wait at once.
+  const kit::SignalsHeld wakers(wait_signals());
   // A stop that was held back may have come and gone as the stops were let through.
   if (g_resized != 0 || !early_keys_.empty() || release_all_keys_ || restore::continued()) {
     return;
@@ -520,7 +534,10 @@ void TerminalDevice::wait_until(std::int64_t deadline_ns) {
   if (until <= now) {
     return;
   }
-  input_ready_ = wait_readable(fd_, until - now);
+  sigset_t during = wakers.before();
+  sigdelset(&during, SIGWINCH);
+  sigdelset(&during, SIGCONT);
+  input_ready_ = wait_readable(fd_, until == kNoDeadline ? kWaitForever : until - now, &during);
   waited_at_ = monotonic_ns();
 }
 

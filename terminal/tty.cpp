@@ -54,14 +54,14 @@ bool read_pending(int fd, std::string& out) {
   }
 }
 
-bool wait_readable(int fd, std::int64_t timeout_ns) {
+bool wait_readable(int fd, std::int64_t timeout_ns, const sigset_t* mask) {
   if (timeout_ns < 0) {
     timeout_ns = 0;
   }
   const timespec ts{static_cast<time_t>(timeout_ns / 1'000'000'000),
                     static_cast<long>(timeout_ns % 1'000'000'000)};
   pollfd pfd{fd, POLLIN, 0};
-  const int r = ::ppoll(&pfd, 1, &ts, nullptr);
+  const int r = ::ppoll(&pfd, 1, timeout_ns == kWaitForever ? nullptr : &ts, mask);
   return r > 0 && (pfd.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 

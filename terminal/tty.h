@@ -2,6 +2,7 @@
 // The controlling terminal at the level of file descriptors: open it, put it in raw mode,
 // move bytes in and out, and ask its size. No state of its own.
 
+#include <signal.h>
 #include <termios.h>
 
 #include <cstdint>
@@ -29,8 +30,11 @@ bool read_pending(int fd, std::string& out);
 
 // Waits until `fd` has input or `timeout_ns` has passed (or a signal came). True if input
 // is waiting, or the terminal hung up (a read then tells: it finds nothing). A timeout of 0
-// or less only looks.
-bool wait_readable(int fd, std::int64_t timeout_ns);
+// or less only looks; kWaitForever waits for input or a signal alone. With `mask`, the
+// signal mask is `mask` for the wait only, in the same call: a signal held back until then
+// wakes it at once.
+inline constexpr std::int64_t kWaitForever = INT64_MAX;
+bool wait_readable(int fd, std::int64_t timeout_ns, const sigset_t* mask = nullptr);
 
 // The terminal is gone (its window closed, the line dropped): poll reports POLLHUP or
 // POLLERR. Reads then return 0 bytes at once, forever, which with VMIN 0 would otherwise

@@ -98,32 +98,73 @@ TEST(Kit, IdlePollingAdvancesTimeSoARunawayLoopEnds) {
       SimulationRunaway);
 }
 
+// A loop that reads the clock may act on the next tick and sleeps until it; a loop waiting
+// for keys alone sleeps until a key comes, however far off.
 TEST(Kit, APassOfPollsSleepsOnceWhenItComesRoundAgain) {
-  SimDevice dev;
-  Kit kit(dev);
-  kit.install_key_handler(true);
-  auto pass = [&] {
-    kit.key_down(scan::kUp);
-    kit.key_down(scan::kDown);
-    kit.key_down(scan::kEnter);
-    return kit.last_key();
+  struct Case {
+    const char* loop;
+    bool reads_clock;
+    double wakes_at_ms;
   };
-  pass();
-  EXPECT_LT(dev.now_ms(), 0.1) << "the first round of questions does not sleep";
-  pass();
-  const double after_two = dev.now_ms();
   const double first_tick_ms = static_cast<double>(time_of_tick(1)) / 1e6;
-  EXPECT_NEAR(after_two, first_tick_ms, 0.1)
-      << "one sleep per pass, until the next tick, not one per poll";
+  const double key_at_ms = 300.0;
+  for (const Case& c :
+       {Case{"reads the clock", true, first_tick_ms}, Case{"keys only", false, key_at_ms}}) {
+    SCOPED_TRACE(c.loop);
+    SimDevice dev;
+    Kit kit(dev);
+    kit.install_key_handler(true);
+    dev.press(key_at_ms, scan::kEsc);
+    auto pass = [&] {
+      kit.key_down(scan::kUp);
+      kit.key_down(scan::kDown);
+      kit.key_down(scan::kEnter);
+      if (c.reads_clock) {
+        kit.tick_count();
+      }
+      return kit.last_key();
+    };
+    pass();
+    EXPECT_LT(dev.now_ms(), 0.1) << "the first round of questions does not sleep";
+    pass();
+    const double after_two = dev.now_ms();
+    EXPECT_NEAR(after_two, c.wakes_at_ms, 0.1) << "one sleep per pass, not one per poll";
 
-  // A key that arrives during the sleep is acted on by the same pass, with no more sleeps.
-  dev.press(after_two + 0.5, scan::kEnter);
-  kit.key_down(scan::kUp);  // comes round again: sleeps, and wakes for the press
-  const double woke = dev.now_ms();
-  EXPECT_NEAR(woke, after_two + 0.5, 0.01);
-  kit.key_down(scan::kDown);
-  EXPECT_EQ(kit.key_down(scan::kEnter), 1);
-  EXPECT_LT(dev.now_ms() - woke, 0.01);
+    // A key that arrives during the sleep is acted on by the same pass, with no more sleeps.
+    dev.press(after_two + 0.5, scan::kEnter);
+    kit.key_down(scan::kUp);  // comes round again: sleeps, and wakes for the press
+    const double woke = dev.now_ms();
+    EXPECT_NEAR(woke, after_two + 0.5, 0.01);
+    kit.key_down(scan::kDown);
+    EXPECT_EQ(kit.key_down(scan::kEnter), 1);
+    EXPECT_LT(dev.now_ms() - woke, 0.01);
+  }
+}
+
+// A loop waiting for keys alone sleeps until the next key event, which for a key just
+// pressed may be its release. Wherever in a pass the press arrives, the loop must see the
+// key down before it sleeps again.
+TEST(Kit, APressAtAnyQuestionOfAPassIsSeenBeforeItsRelease) {
+  // The sim's clock moves a microsecond a poll: a pass of three polls asks Up at 1 us,
+  // Enter at 2 us and the last key at 3 us.
+  for (const double press_at_ms : {0.001, 0.002, 0.003}) {
+    SCOPED_TRACE(press_at_ms);
+    SimDevice dev;
+    dev.set_time_limit_ms(1000);
+    Kit kit(dev);
+    kit.install_key_handler(true);
+    dev.tap(press_at_ms, scan::kEnter, 120.0);
+    dev.press(500.0, scan::kEsc);
+    bool seen = false;
+    for (;;) {
+      kit.key_down(scan::kUp);
+      seen = seen || kit.key_down(scan::kEnter) != 0;
+      if (kit.last_key() == scan::kEsc) {
+        break;
+      }
+    }
+    EXPECT_TRUE(seen);
+  }
 }
 
 }  // namespace
