@@ -1,7 +1,8 @@
 // Drawing PCX pictures: from memory and from a file, for a picture the size of the screen
-// and for one much larger, of which only the top-left 320 x 200 pixels are shown. Reading
-// stops after the last shown row, so the large file should cost about what the small one
-// does.
+// and for larger ones, of which only the top-left 320 x 200 pixels are shown. Reading stops
+// after the last shown row, so a large file costs the small one's time plus passing over
+// the unshown part of 200 lines: the most for a wide picture without runs (8000 x 6000,
+// 1.6 MB to pass over).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -43,14 +44,35 @@ std::vector<std::uint8_t> encoded_picture(int width, int height) {
   return vorline::kit::encode_pcx(p);
 }
 
+// No two neighbours alike and no index above 191: one byte a pixel, no count bytes.
+std::vector<std::uint8_t> encoded_without_runs(int width, int height) {
+  PcxPicture p;
+  p.width = width;
+  p.height = height;
+  p.indices.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      p.indices[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(((x + y) * 7) % 192);
+    }
+  }
+  p.palette = vorline::kit::grey_palette();
+  return vorline::kit::encode_pcx(p);
+}
+
 const std::vector<std::uint8_t>& picture(int which) {
   static const std::vector<std::uint8_t> small = encoded_picture(320, 200);
   static const std::vector<std::uint8_t> large = encoded_picture(2000, 1500);
+  if (which == 2) {
+    static const std::vector<std::uint8_t> wide = encoded_without_runs(8000, 6000);
+    return wide;
+  }
   return which == 0 ? small : large;
 }
 
 void label(benchmark::State& state) {
-  state.SetLabel(state.range(0) == 0 ? "320x200" : "2000x1500");
+  static const char* const kLabels[] = {"320x200", "2000x1500", "8000x6000 without runs"};
+  state.SetLabel(kLabels[state.range(0)]);
 }
 
 void BM_DrawPcx(benchmark::State& state) {
@@ -64,7 +86,7 @@ void BM_DrawPcx(benchmark::State& state) {
   label(state);
   state.counters["file_bytes"] = static_cast<double>(file.size());
 }
-BENCHMARK(BM_DrawPcx)->Arg(0)->Arg(1);
+BENCHMARK(BM_DrawPcx)->Arg(0)->Arg(1)->Arg(2);
 
 // The file is written once per benchmark run to a temporary file; the page cache holds it,
 // so this measures the calls and the decoding, not the disk.
@@ -93,6 +115,6 @@ void BM_ShowPcxFile(benchmark::State& state) {
   label(state);
   state.counters["file_bytes"] = static_cast<double>(file.size());
 }
-BENCHMARK(BM_ShowPcxFile)->Arg(0)->Arg(1);
+BENCHMARK(BM_ShowPcxFile)->Arg(0)->Arg(1)->Arg(2);
 
 }  // namespace

@@ -22,8 +22,9 @@ namespace {
 namespace kit = vorline::kit;
 namespace terminal = vorline::terminal;
 
-// A shaded picture with texture, and the capture box on it.
-kit::Screen picture() {
+// A shaded picture with texture, and the capture box on it; or, with `noise`, a picture in
+// which no pixel matches its neighbours (the hardest for the compressed forms).
+kit::Screen picture(bool noise = false) {
   kit::Screen s;
   s.set_mode(kit::kGraphicsMode);
   kit::Palette palette{};
@@ -36,7 +37,8 @@ kit::Screen picture() {
   for (int y = 0; y < kit::kScreenHeight; ++y) {
     for (int x = 0; x < kit::kScreenWidth; ++x) {
       row[static_cast<std::size_t>(x)] =
-          static_cast<std::uint8_t>((x / 2 + y / 3 + (x * y) % 7) & 0xFF);
+          noise ? static_cast<std::uint8_t>(((x + y) * 7) % 192)
+                : static_cast<std::uint8_t>((x / 2 + y / 3 + (x * y) % 7) & 0xFF);
     }
     s.put_row(0, y, row);
   }
@@ -58,9 +60,9 @@ std::unique_ptr<terminal::Presenter> make(Kind kind) {
   return std::make_unique<terminal::BlockPresenter>();
 }
 
-// Arguments: presenter, columns, rows, cell width, cell height.
+// Arguments: presenter, columns, rows, cell width, cell height, and 1 for the noise picture.
 void BM_FullRedraw(benchmark::State& state) {
-  const kit::Screen screen = picture();
+  const kit::Screen screen = picture(state.range(5) != 0);
   const terminal::CellGeometry g{static_cast<int>(state.range(1)), static_cast<int>(state.range(2)),
                                  static_cast<int>(state.range(3)),
                                  static_cast<int>(state.range(4))};
@@ -77,11 +79,12 @@ void BM_FullRedraw(benchmark::State& state) {
 
 void windows(benchmark::internal::Benchmark* b) {
   for (const int kind : {kBlocks, kSixel, kKitty}) {
-    b->Args({kind, 100, 40, 10, 20});       // an ordinary window
-    b->Args({kind, 384, 140, 10, 20});      // a 4K screen
-    b->Args({kind, 1000, 1000, 10, 20});    // larger than any screen
-    b->Args({kind, 65535, 65535, 10, 20});  // the largest a window can report
-    b->Args({kind, 100, 40, 400, 400});     // cells near the largest believed
+    b->Args({kind, 100, 40, 10, 20, 0});       // an ordinary window
+    b->Args({kind, 160, 50, 10, 20, 1});       // a larger one, the hardest picture
+    b->Args({kind, 384, 140, 10, 20, 0});      // a 4K screen
+    b->Args({kind, 1000, 1000, 10, 20, 0});    // larger than any screen
+    b->Args({kind, 65535, 65535, 10, 20, 0});  // the largest a window can report
+    b->Args({kind, 100, 40, 400, 400, 0});     // cells near the largest believed
   }
 }
 

@@ -4,6 +4,7 @@
 #include "kit/pcx.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "kit/detail/pcx_decoder.h"
 
@@ -159,6 +160,21 @@ void PcxRowDecoder::feed(std::span<const std::uint8_t> chunk) {
       // The common case, a byte standing for itself.
       if (column < written) {
         buffer[column] = byte;
+      } else {
+        // Past the shown columns only where the line ends matters. A wide picture's lines
+        // lie mostly there, so literals are passed over eight at a time until a group
+        // holds a count (a byte with both top bits set).
+        std::size_t room = std::min(static_cast<std::size_t>(end - in), line - column - 1);
+        while (room >= 8) {
+          std::uint64_t group = 0;
+          std::memcpy(&group, in, sizeof group);
+          if ((group & (group << 1) & 0x8080808080808080u) != 0) {
+            break;
+          }
+          in += 8;
+          column += 8;
+          room -= 8;
+        }
       }
       if (++column == line) {
         column_ = column;

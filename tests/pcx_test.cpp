@@ -181,6 +181,22 @@ std::vector<GeometryCase> geometry_cases() {
       {"scan_line_is_planes_times_bytes_per_line",
        raw_pcx({0, 0, 3, 1, 4, 3}, concat({literals(1, 4), {0xC8, 0}, literals(11, 4), {0xC8, 0}})),
        join({row_of(0, 0, {1, 2, 3, 4}), row_of(0, 1, {11, 12, 13, 14})})},
+      // Past the screen's 320 columns the literals are passed over several at a time; a
+      // count among them, and a run from there into the next line, keep the lines in step.
+      {"literals_and_runs_past_the_screen",
+       raw_pcx({0, 0, 343, 3, 344}, concat({Bytes(320, 7),
+                                            literals(1, 5),
+                                            {0xC3, 9},
+                                            literals(1, 16),  //
+                                            Bytes(320, 8),
+                                            literals(1, 24),  //
+                                            Bytes(320, 5),
+                                            literals(1, 18),
+                                            {0xCA, 4},  //
+                                            Bytes(316, 6),
+                                            literals(1, 24)})),
+       join({row_of(0, 0, Bytes(320, 7)), row_of(0, 1, Bytes(320, 8)), row_of(0, 2, Bytes(320, 5)),
+             row_of(0, 3, concat({Bytes(4, 4), Bytes(316, 6)}))})},
       // A run that starts in the shown part and ends in the skipped part of the same line.
       {"run_into_the_skipped_part",
        raw_pcx({0, 0, 1, 1, 70}, {0xFF, 5, 0xC7, 6, 1, 2, 0xFF, 3, 0xC5, 3}),
@@ -269,21 +285,26 @@ TEST(PcxDraw, PixelsReadBackAsTheFilesBytes) {
 }
 
 TEST(PcxDecoder, ChunkSizeDoesNotMatter) {
-  // Chunks of every small size put count bytes and their values in different chunks.
-  const Bytes file = encode_pcx(picture_of(61, 40, 3));
-  Screen whole = background_screen();
-  ASSERT_EQ(draw_pcx(file, whole), PcxDraw::kDrawn);
-  const auto header = std::span<const std::uint8_t>(file).first<kPcxHeaderSize>();
-  const auto data = std::span<const std::uint8_t>(file).subspan(kPcxHeaderSize);
-  for (std::size_t chunk : {1u, 2u, 3u, 7u, 64u, 1000u}) {
-    Screen screen = background_screen();
-    PcxRowDecoder decoder(pcx_layout(header), screen);
-    for (std::size_t at = 0; at < data.size() && !decoder.done(); at += chunk) {
-      decoder.feed(data.subspan(at, std::min(chunk, data.size() - at)));
+  // Chunks of every small size put count bytes and their values in different chunks; the
+  // wider picture has lines that go on past the screen.
+  for (const int width : {61, 1001}) {
+    SCOPED_TRACE(width);
+    const Bytes file = encode_pcx(picture_of(width, 40, 3));
+    Screen whole = background_screen();
+    ASSERT_EQ(draw_pcx(file, whole), PcxDraw::kDrawn);
+    const auto header = std::span<const std::uint8_t>(file).first<kPcxHeaderSize>();
+    const auto data = std::span<const std::uint8_t>(file).subspan(kPcxHeaderSize);
+    for (std::size_t chunk : {1u, 2u, 3u, 7u, 64u, 1000u}) {
+      Screen screen = background_screen();
+      PcxRowDecoder decoder(pcx_layout(header), screen);
+      for (std::size_t at = 0; at < data.size() && !decoder.done(); at += chunk) {
+        decoder.feed(data.subspan(at, std::min(chunk, data.size() - at)));
+      }
+      decoder.finish();
+      EXPECT_TRUE(
+          std::equal(screen.pixels().begin(), screen.pixels().end(), whole.pixels().begin()))
+          << "chunks of " << chunk;
     }
-    decoder.finish();
-    EXPECT_TRUE(std::equal(screen.pixels().begin(), screen.pixels().end(), whole.pixels().begin()))
-        << "chunks of " << chunk;
   }
 }
 
