@@ -439,6 +439,39 @@ after_state() {  # run capture-shot box
   if [ ${#faults[@]} = 0 ]; then echo "clean"; else local IFS=';'; echo "${faults[*]}"; fi
 }
 
+# A run of its own in a fresh terminal: the keys given, then the box as the written file
+# shows it, in run_result ("did not start" if the terminal did not).
+keys_run() {  # run-folder keys...
+  local run=$1
+  shift
+  mkdir -p "$run"; chmod 777 "$run"
+  run_result="did not start"
+  if start_terminal "$run"; then
+    keys "$@"
+    wait_for_end "$run"
+    run_result=$(box_of_file "$run/out.txt")
+  fi
+  stop_terminal
+}
+
+send_sigterm() { kill -TERM "$(cat "$run/prog.pid")"; }
+
+# A run that leaves capture mode by the command given, then the terminal as it was left, in
+# run_result.
+way_out_run() {  # run-folder capture-box command...
+  local run=$1 box=$2
+  shift 2
+  mkdir -p "$run"; chmod 777 "$run"
+  run_result="did not start"
+  if start_terminal "$run"; then
+    screenshot "$run/capture.png"
+    "$@"
+    wait_for_end "$run"
+    run_result=$(after_state "$run" "$run/capture.png" "$box")
+  fi
+  stop_terminal
+}
+
 failed=0
 rows=()
 
@@ -516,49 +549,20 @@ try_terminal() {
   enter_state=$(after_state "$run" "$capture" "$cbox")
   stop_terminal
 
-  # held: Right for 2 s
-  run="$dir/held"
-  mkdir -p "$run"; chmod 777 "$run"
-  local held="did not start"
-  if start_terminal "$run"; then
-    keys "down Right" 2 "up Right" 0.6 "tap Return" 1 "tap Return"
-    wait_for_end "$run"
-    held=$(box_of_file "$run/out.txt")
-  fi
-  stop_terminal
-
-  # diagonal: Right held, then Down as well
-  run="$dir/diagonal"
-  mkdir -p "$run"; chmod 777 "$run"
-  local diagonal="did not start"
-  if start_terminal "$run"; then
-    keys "down Right" 1 "down Down" 1.5 "up Down" "up Right" 0.6 "tap Return" 1 "tap Return"
-    wait_for_end "$run"
-    diagonal=$(box_of_file "$run/out.txt")
-  fi
-  stop_terminal
+  # held: Right for 2 s; diagonal: Right held, then Down as well
+  local held diagonal
+  keys_run "$dir/held" "down Right" 2 "up Right" 0.6 "tap Return" 1 "tap Return"
+  held=$run_result
+  keys_run "$dir/diagonal" \
+    "down Right" 1 "down Down" 1.5 "up Down" "up Right" 0.6 "tap Return" 1 "tap Return"
+  diagonal=$run_result
 
   # esc and sigterm: the terminal afterwards
-  run="$dir/esc"
-  mkdir -p "$run"; chmod 777 "$run"
-  local esc_state="did not start"
-  if start_terminal "$run"; then
-    screenshot "$run/capture.png"
-    keys "down Escape" 0.4 "up Escape"
-    wait_for_end "$run"
-    esc_state=$(after_state "$run" "$run/capture.png" "$cbox")
-  fi
-  stop_terminal
-  run="$dir/sigterm"
-  mkdir -p "$run"; chmod 777 "$run"
-  local term_state="did not start"
-  if start_terminal "$run"; then
-    screenshot "$run/capture.png"
-    kill -TERM "$(cat "$run/prog.pid")"
-    wait_for_end "$run"
-    term_state=$(after_state "$run" "$run/capture.png" "$cbox")
-  fi
-  stop_terminal
+  local esc_state term_state
+  way_out_run "$dir/esc" "$cbox" keys "down Escape" 0.4 "up Escape"
+  esc_state=$run_result
+  way_out_run "$dir/sigterm" "$cbox" send_sigterm
+  term_state=$run_result
 
   echo "   taps $tap, held $held, diagonal $diagonal; text: $text" >&2
   echo "   after Enter: $enter_state; ESC: $esc_state; SIGTERM: $term_state" >&2

@@ -121,6 +121,14 @@ struct BoxAt {
   int y;
 };
 
+// A key sent in text mode and the picture it must leave on the screen.
+struct TextStep {
+  const char* keys;
+  int detail;
+  bool reversed;
+  int rotation;
+};
+
 // Where the box was for a grab that printed `text`, if anywhere.
 std::optional<BoxAt> find_box(const std::string& text, int detail, bool reversed, int rotation) {
   for (int y = 0; y <= 152; ++y) {
@@ -299,20 +307,14 @@ TEST_F(PtyTest, LegacyKeysMoveGrabAdjustReclipAndWrite) {
   const int y = box->y;
 
   // Each command is a tap; each reprint is checked against what it must show.
-  struct Step {
-    const char* keys;
-    int detail;
-    bool reversed;
-    int rotation;
-  };
-  const Step steps[] = {
+  const TextStep steps[] = {
       {"n", 8, true, 0},         // N: reversed
       {"\x1b[B", 7, false, 0},   // Down: detail 7, a fresh grab
       {"\x1bOA", 8, false, 0},   // Up (SS3 form): detail 8
       {"\x1b[D", 8, false, -1},  // Left: ramp rotated left
       {"\x1bOC", 8, false, 0},   // Right: and back
   };
-  for (const Step& s : steps) {
+  for (const TextStep& s : steps) {
     mark = p.output_size();
     p.send(s.keys);
     EXPECT_EQ(wait_text(p, mark), expected_text(x, y, s.detail, s.reversed, s.rotation))
@@ -484,13 +486,7 @@ TEST_F(PtyTest, EveryWindowShowsOnePictureAndHintsWhereThereIsRoom) {
               w.capture_hint)
         << grid.text(w.rows - 1);
 
-    struct Step {
-      const char* keys;
-      int detail;
-      bool reversed;
-      int rotation;
-    };
-    const Step steps[] = {
+    const TextStep steps[] = {
         {"\r", 8, false, 0},       // the grab
         {"n", 8, true, 0},         // N
         {"\x1b[D", 8, true, -1},   // Left
@@ -499,7 +495,7 @@ TEST_F(PtyTest, EveryWindowShowsOnePictureAndHintsWhereThereIsRoom) {
         {"n", 7, true, -2},        // N
         {"\x1b[C", 7, true, -1},   // Right
     };
-    for (const Step& step : steps) {
+    for (const TextStep& step : steps) {
       SCOPED_TRACE(testing::PrintToString(std::string(step.keys)));
       let_go();
       const std::size_t mark = p.output_size();
