@@ -126,7 +126,7 @@ cleanup() {
   end_screens
   tmux -L "vorline-trial-$$" kill-server 2>/dev/null
   for p in "${pids[@]}"; do kill -- "-$p" 2>/dev/null; kill "$p" 2>/dev/null; done
-  [ "$keep" = 1 ] || rm -rf "$work/home" "$work/xdg"
+  [ "$keep" = 1 ] || rm -rf "${work:?}/home" "${work:?}/xdg"
 }
 trap cleanup EXIT
 
