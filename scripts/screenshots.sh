@@ -15,7 +15,7 @@
 #     (the pixels come back, exactly as before);
 #  4. end the program with ESC, and in a second run with SIGTERM, and check that the
 #     terminal then shows no picture.
-# Prints one line per check and keeps the screenshots in a work folder (the README's come from
+# Prints one line per check and keeps the screenshots in a work folder (docs/terminals.md's come from
 # scripts/terminals.sh --docs, which also tries every other terminal). Needs Xvfb, xterm, mlterm, kitty, xdotool and ImageMagick (import, convert,
 # compare). Exit status 1 if a check failed.
 set -u

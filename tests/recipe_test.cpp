@@ -1,6 +1,6 @@
-// The README's recipe for making a picture with ImageMagick or netpbm, run for real where
-// the tool is installed: the picture must come out grey with colour index i = grey level i,
-// so that vorline's levels follow brightness.
+// The recipe of docs/vorline-prep.md for making a picture with ImageMagick or netpbm, run for
+// real where the tool is installed: the picture must come out grey with colour index i = grey
+// level i, so that vorline's levels follow brightness.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
