@@ -2,8 +2,8 @@
 #include <unistd.h>
 
 #include "converter/driver.h"
-#include "terminal/environment.h"
-#include "terminal/run_on_terminal.h"
+#include "terminal/device/environment.h"
+#include "terminal/device/run_on_terminal.h"
 
 int main(int argc, char** argv) {
   // The console is standard output; the picture and the keys are the controlling terminal.

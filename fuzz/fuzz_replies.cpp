@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "terminal/identity/quirks.h"
-#include "terminal/identity/terminal_identity.h"
 #include "terminal/input/key_decoder.h"
 #include "terminal/input/reply.h"
-#include "terminal/presenters/graphics_probe.h"
-#include "terminal/presenters/reported_figures.h"
+#include "terminal/profile/graphics_probe.h"
+#include "terminal/profile/quirks.h"
+#include "terminal/profile/reported_figures.h"
+#include "terminal/profile/terminal_identity.h"
 
 namespace {
 

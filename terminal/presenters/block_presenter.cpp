@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "terminal/presenters/colour_indices.h"
-#include "terminal/presenters/srgb_tables.h"
+#include "terminal/colour/colour_indices.h"
+#include "terminal/colour/srgb.h"
 
 namespace vorline::terminal {
 namespace {

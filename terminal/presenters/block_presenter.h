@@ -12,10 +12,10 @@
 
 #include "kit/palette.h"
 #include "kit/screen.h"
-#include "terminal/identity/colour_depth.h"
-#include "terminal/presenters/colour_indices.h"
-#include "terminal/presenters/fit.h"
+#include "terminal/colour/colour_indices.h"
+#include "terminal/geometry/fit.h"
 #include "terminal/presenters/presenter.h"
+#include "terminal/profile/colour_depth.h"
 
 namespace vorline::terminal {
 
@@ -25,7 +25,7 @@ class BlockPresenter final : public Presenter {
   using Colour = std::uint32_t;
 
   // `eight_backgrounds`: the Linux console, whose backgrounds are colours 0..7 only and whose
-  // bright foregrounds set bold (a quirk, ../identity/quirks.h); used at 16 colours.
+  // bright foregrounds set bold (a quirk, ../profile/quirks.h); used at 16 colours.
   explicit BlockPresenter(const CellGeometry& geometry = {},
                           ColourDepth depth = ColourDepth::kDirect, bool eight_backgrounds = false);
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "terminal/presenters/base64.h"
-#include "terminal/presenters/indexed_png.h"
-#include "terminal/presenters/repeated_row_deflate.h"
+#include "terminal/encoders/base64.h"
+#include "terminal/encoders/indexed_png.h"
+#include "terminal/encoders/repeated_row_deflate.h"
 
 namespace vorline::terminal {
 namespace {

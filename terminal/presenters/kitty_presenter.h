@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kit/screen.h"
-#include "terminal/presenters/pixel_scale.h"
+#include "terminal/geometry/pixel_scale.h"
 #include "terminal/presenters/presenter.h"
 
 namespace vorline::terminal {

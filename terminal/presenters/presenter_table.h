@@ -6,8 +6,8 @@
 #include <memory>
 #include <span>
 
-#include "terminal/presenters/graphics_caps.h"
 #include "terminal/presenters/presenter.h"
+#include "terminal/profile/graphics_caps.h"
 
 namespace vorline::terminal {
 

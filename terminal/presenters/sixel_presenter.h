@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "kit/screen.h"
-#include "terminal/presenters/pixel_scale.h"
+#include "terminal/encoders/sixel_encoder.h"
+#include "terminal/geometry/pixel_scale.h"
 #include "terminal/presenters/presenter.h"
-#include "terminal/presenters/sixel_encoder.h"
 
 namespace vorline::terminal {
 

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <variant>
 
-#include "terminal/presenters/base64.h"
+#include "terminal/encoders/base64.h"
 
 namespace vorline::test {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "kit/palette.h"
 #include "kit/screen.h"
-#include "terminal/presenters/pixel_scale.h"
+#include "terminal/geometry/pixel_scale.h"
 #include "terminal/presenters/presenter.h"
 
 namespace vorline::test {

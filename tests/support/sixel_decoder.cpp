@@ -3,7 +3,7 @@
 #include <array>
 #include <cctype>
 
-#include "terminal/presenters/sixel_encoder.h"
+#include "terminal/encoders/sixel_encoder.h"
 
 namespace vorline::test {
 namespace {

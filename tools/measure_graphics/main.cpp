@@ -19,9 +19,9 @@
 
 #include "kit/pcx.h"
 #include "kit/screen.h"
+#include "terminal/encoders/sixel_encoder.h"
 #include "terminal/presenters/kitty_presenter.h"
 #include "terminal/presenters/presenter.h"
-#include "terminal/presenters/sixel_encoder.h"
 #include "terminal/presenters/sixel_presenter.h"
 #include "tools/common/measure_pictures.h"
 

@@ -1,0 +1,544 @@
+#include "terminal/device/terminal_device.h"
+
+#include <errno.h>
+#include <signal.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "kit/keyboard.h"
+#include "kit/screen.h"
+#include "kit/signals_held.h"
+#include "kit/write_all.h"
+#include "terminal/device/tty.h"
+#include "terminal/profile/graphics_probe.h"
+#include "terminal/profile/reported_figures.h"
+#include "terminal/session/restore.h"
+#include "terminal/session/session.h"
+
+namespace vorline::terminal {
+
+namespace {
+
+constexpr const char* kKittyQuery = "\x1b[?u";
+// DA1, which every terminal answers, after everything asked before it.
+constexpr const char* kPrimaryAttributesQuery = "\x1b[c";
+constexpr const char* kClear = "\x1b[0m\x1b[2J";
+
+volatile sig_atomic_t g_resized = 0;
+extern "C" void on_resize(int) { g_resized = 1; }
+struct sigaction g_previous_winch {};
+
+void watch_resizes(bool on) {
+  if (on) {
+    struct sigaction sa {};
+    sa.sa_handler = on_resize;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no SA_RESTART: a resize wakes the wait
+    ::sigaction(SIGWINCH, &sa, &g_previous_winch);
+  } else {
+    ::sigaction(SIGWINCH, &g_previous_winch, nullptr);
+  }
+}
+
+// The signals a wait is for besides input: a new window size, and the end of a stop.
+sigset_t wait_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGWINCH);
+  sigaddset(&set, SIGCONT);
+  return set;
+}
+
+}  // namespace
+
+std::string takeover_queries(const Quirks& quirks) {
+  // A terminal that ignores the '?' would take these two for cursor and scroll commands.
+  const bool private_csi = !quirks.ignores_private_marker;
+  std::string s = private_csi ? std::string(kKittyQuery) : std::string();
+  if (!quirks.prints_unknown_strings) {
+    // A multiplexer passes no image through, and would show the queries or take the kitty
+    // graphics string for the pane's title: it is asked none.
+    if (!quirks.blocks_pixels) {
+      s += kKittyGraphicsQuery;
+      if (private_csi) {
+        s += kSixelGeometryQueries;
+      }
+      s += kCellSizeQueries;
+    }
+    s += kXtversionQuery;
+  }
+  s += kPrimaryAttributesQuery;
+  return s;
+}
+
+PresenterKind presenter_kind_for(const TerminalFeatures& features, const CellGeometry& geometry) {
+  return choose_presenter(features.graphics, !features.quirks.blocks_pixels,
+                          with_cell_pixels(geometry, features.graphics));
+}
+
+std::string capture_title(PresenterKind kind) {
+  return std::string("\x1b]2;vorline - ") + presenter_row(kind).title + "\x1b\\";
+}
+
+TerminalDevice::TerminalDevice(Environment env, Files files)
+    : env_(std::move(env)), files_(files) {}
+
+TerminalDevice::~TerminalDevice() {
+  try {
+    take_keyboard(false);
+  } catch (...) {
+    restore::run();  // whatever failed, the terminal goes back
+  }
+  if (fd_ >= 0) {
+    ::close(fd_);
+  }
+}
+
+void TerminalDevice::take_keyboard(bool on) {
+  if (on == taken_) {
+    return;
+  }
+  if (!on) {
+    const restore::StopsHeld held;
+    await_releases();
+    // The presenter takes its images away; the restore undoes every other state.
+    std::string bytes;
+    session_.leave(SessionState::kImages, presenter_.get(), bytes);
+    send(bytes);
+    restore::run();
+    restore::disarm();
+    watch_resizes(false);
+    taken_ = false;
+    session_.clear();
+    text_up_ = false;
+    handed_back_ = true;
+    // From here on the text screen is followed on the normal screen.
+    if (last_screen_ != nullptr) {
+      transcript_.start(last_screen_->text());
+    } else {
+      transcript_ = TextTranscript();
+    }
+    // The descriptor stays open for that.
+    return;
+  }
+
+  const int fd = open_terminal(files_.terminal);
+  if (fd < 0) {
+    throw kit::DeviceUnavailable(std::string("no terminal: ") + std::strerror(errno));
+  }
+  // A program started in the background touches nothing until it is brought to the front.
+  if (!restore::wait_for_foreground(fd)) {
+    const int e = errno;
+    ::close(fd);
+    throw kit::DeviceUnavailable(std::string("no terminal: /dev/tty: ") + std::strerror(e));
+  }
+  // From here on a stop from outside waits until the takeover is complete.
+  const restore::StopsHeld held;
+  termios saved{};
+  if (::tcgetattr(fd, &saved) != 0) {
+    const int e = errno;
+    ::close(fd);
+    throw kit::DeviceUnavailable(std::string("no terminal: /dev/tty: ") + std::strerror(e));
+  }
+  restore::arm(fd, saved);
+  session_.clear();
+  restore::set_bytes(session_.undo_bytes(nullptr));
+  raw_ = raw_settings(saved);
+  // TCSAFLUSH drops what was typed before the takeover.
+  if (::tcsetattr(fd, TCSAFLUSH, &raw_) != 0) {
+    const int e = errno;
+    restore::disarm();
+    ::close(fd);
+    throw kit::DeviceUnavailable(std::string("no terminal: raw mode: ") + std::strerror(e));
+  }
+  ::tcflush(fd, TCIFLUSH);
+  if (fd_ >= 0) {
+    ::close(fd_);
+  }
+  fd_ = fd;
+  taken_ = true;
+  console_on_tty_ = same_terminal(files_.console, fd_);
+  restore::set_ending_bytes(console_on_tty_ ? exit_text_ : std::string());
+  g_resized = 0;
+  watch_resizes(true);
+
+  decoder_ = KeyDecoder();
+  delivery_ = KeyDelivery();
+  keys_down_.clear();
+  probe();
+  restore_bytes_.clear();
+  if (features_.kitty_keyboard) {
+    push_kitty_flags();
+  }
+  geometry_ = window_geometry(fd_);
+  if (features_.graphics.cell_px_w <= 0) {
+    const CellPixels cell = cell_of_area(features_.graphics.text_px_w, features_.graphics.text_px_h,
+                                         geometry_.cols, geometry_.rows);
+    features_.graphics.cell_px_w = cell.w;
+    features_.graphics.cell_px_h = cell.h;
+  }
+  kind_ = presenter_kind_for(features_, geometry_);
+  presenter_ = make_presenter(kind_, features_.graphics, geometry_);
+}
+
+void TerminalDevice::probe() {
+  features_ = TerminalFeatures{};
+  early_keys_.clear();
+  features_.identity = identity_from_environment(env_);
+  features_.quirks = quirks_for(features_.identity);
+  send(takeover_queries(features_.quirks));
+  const std::int64_t deadline = monotonic_ns() + kProbeTimeoutNs;
+  Decoded got;
+  std::string bytes;
+  GraphicsProbe graphics;
+  bool answered = false;
+  while (!answered) {
+    const std::int64_t now = monotonic_ns();
+    if (now >= deadline) {
+      break;
+    }
+    const bool ready = wait_readable(fd_, deadline - now);
+    bytes.clear();
+    if (!read_pending(fd_, bytes) || (ready && bytes.empty())) {
+      end_if_hung_up();
+    }
+    got.clear();
+    decoder_.feed(bytes, monotonic_ns(), got);
+    for (Reply& r : got.replies) {
+      graphics.take(r);
+      switch (r.kind) {
+        case ReplyKind::kKittyFlags:
+          features_.kitty_keyboard = true;
+          features_.kitty_flags = r.value;
+          break;
+        case ReplyKind::kPrimaryAttributes:
+          answered = true;
+          features_.primary_attributes = r.bytes;
+          break;
+        case ReplyKind::kOther:
+          take_xtversion(r, features_.identity);
+          features_.replies.push_back(std::move(r));
+          break;
+      }
+    }
+    // Keys typed while the terminal answers are real keys: they wait for the first read.
+    early_keys_.insert(early_keys_.end(), got.keys.begin(), got.keys.end());
+  }
+  features_.graphics = graphics.caps();
+  // XTVERSION may have named a multiplexer the environment did not show.
+  features_.quirks = quirks_for(features_.identity);
+  features_.graphics.colours = colour_depth_for(env_, features_.identity);
+  features_.graphics.eight_backgrounds = features_.quirks.eight_backgrounds;
+  text_.set_colour_depth(features_.graphics.colours);
+}
+
+void TerminalDevice::send(const std::string& bytes) {
+  if (fd_ >= 0 && !bytes.empty() && kit::write_all(fd_, bytes) != 0 && taken_) {
+    end_if_hung_up();
+  }
+}
+
+void TerminalDevice::end_if_hung_up() {
+  if (hung_up(fd_)) {
+    restore::end_as_signal(SIGHUP);
+  }
+}
+
+void TerminalDevice::present(const kit::Screen& screen) {
+  if (fd_ < 0) {
+    return;
+  }
+  const restore::StopsHeld held;
+  take_back_after_stop();
+  last_screen_ = &screen;
+  frame_.clear();
+  if (!taken_) {
+    // After the keyboard is given back the text screen is followed on the normal screen.
+    if (handed_back_ && console_on_tty_) {
+      transcript_.follow(screen.text(), frame_);
+      send(frame_);
+    }
+    return;
+  }
+  if (!session_.in(SessionState::kAlternate)) {
+    session_.enter(SessionState::kAlternate, frame_);
+    if (session_.in(SessionState::kKittyMain)) {
+      session_.enter(SessionState::kKittyAlternate, frame_);
+    }
+    g_resized = 0;
+  }
+  if (screen.graphics()) {
+    show_graphics(frame_);
+    presenter_->draw(screen, frame_);
+    const int below = presenter_->picture_rows();
+    hint_.draw(below < geometry_.rows ? below : -1, screen.hint(), geometry_.cols, frame_);
+  } else {
+    show_text(frame_);
+    text_.draw(screen.text(), screen.hint(), frame_);
+  }
+  // The restore bytes cover the alternate screen and every image before the terminal is
+  // told of them.
+  update_restore();
+  send(frame_);
+}
+
+void TerminalDevice::show_graphics(std::string& out) {
+  if (!session_.in(SessionState::kImages)) {
+    if (text_up_) {
+      out += kClear;
+      text_up_ = false;
+    }
+    g_resized = 0;
+    take_geometry(out);
+    hint_.forget();
+    if (!features_.quirks.prints_unknown_strings && !features_.quirks.no_title_stack) {
+      session_.enter(SessionState::kTitle, out, capture_title(kind_));
+    }
+    session_.enter(SessionState::kImages, out);
+  } else if (g_resized != 0) {
+    g_resized = 0;
+    const PresenterKind was = kind_;
+    take_geometry(out);
+    hint_.forget();
+    if (kind_ != was && session_.in(SessionState::kTitle)) {
+      out += capture_title(kind_);
+    }
+  }
+}
+
+void TerminalDevice::show_text(std::string& out) {
+  // The presenter takes its images away, and the title goes back.
+  if (session_.in(SessionState::kTitle)) {
+    session_.leave(SessionState::kTitle, presenter_.get(), out);
+  } else {
+    session_.leave(SessionState::kImages, presenter_.get(), out);
+  }
+  if (!text_up_ || g_resized != 0) {
+    g_resized = 0;
+    geometry_ = window_geometry(fd_);
+    out += kClear;
+    text_.resize(geometry_);
+    text_up_ = true;
+  }
+}
+
+void TerminalDevice::take_geometry(std::string& out) {
+  geometry_ = window_geometry(fd_);
+  const PresenterKind kind = presenter_kind_for(features_, geometry_);
+  if (kind != kind_) {
+    // The old presenter takes its images away; the new one starts on a clear screen.
+    presenter_->leave(out);
+    out += "\x1b[0m\x1b[2J";
+    kind_ = kind;
+    presenter_ = make_presenter(kind_, features_.graphics, geometry_);
+    return;
+  }
+  presenter_->resize(with_cell_pixels(geometry_, features_.graphics));
+}
+
+void TerminalDevice::push_kitty_flags() {
+  std::string push;
+  session_.enter(SessionState::kKittyMain, push);
+  update_restore();
+  send(push);
+  restore::set_releases_reported();
+}
+
+void TerminalDevice::update_restore() {
+  std::string bytes = session_.undo_bytes(presenter_.get());
+  if (bytes != restore_bytes_) {
+    restore::set_bytes(bytes);
+    restore_bytes_.swap(bytes);
+  }
+}
+
+void TerminalDevice::redraw_after_resize() {
+  if (g_resized == 0) {
+    return;
+  }
+  if (!session_.in(SessionState::kAlternate) || last_screen_ == nullptr) {
+    // Nothing shown yet: the first screen asks the size when it comes up.
+    g_resized = 0;
+    return;
+  }
+  present(*last_screen_);  // takes the new size and repaints
+}
+
+void TerminalDevice::write_console(std::string_view bytes) {
+  // On the terminal, console output is shown through the text screen (present()).
+  if ((taken_ || handed_back_) && console_on_tty_) {
+    return;
+  }
+  const restore::StopsHeld held;
+  take_back_after_stop();
+  kit::write_all(files_.console, bytes);
+}
+
+void TerminalDevice::take_back_after_stop() {
+  if (!taken_ || !restore::take_continued()) {
+    return;
+  }
+  // In the background (continued by bg) the terminal is the shell's: stop again until fg.
+  restore::wait_for_foreground(fd_);
+  restore::take_continued();  // the continue that brought it to the front
+  // A stop from outside gave the terminal back before it stopped. SIGSTOP, which no handler
+  // sees, left it as it was, and the shell has had it since: give back what is still held,
+  // so that every state is left once and entered once.
+  restore::run();
+  std::string discarded;
+  presenter_->leave(discarded);  // its images went with the restore
+  session_.clear();
+  text_up_ = false;  // the alternate screen comes back blank
+  restore_bytes_.clear();
+  update_restore();
+  restore::rearm();
+  ::tcsetattr(fd_, TCSANOW, &raw_);
+  if (features_.kitty_keyboard) {
+    push_kitty_flags();
+  }
+  // Keys held at the stop were let go while it lasted; what the decoder held back is stale.
+  decoder_ = KeyDecoder();
+  keys_down_.clear();
+  release_all_keys_ = true;
+  if (last_screen_ != nullptr) {
+    present(*last_screen_);  // the current screen, drawn afresh
+  }
+}
+
+void TerminalDevice::set_exit_text(std::string_view bytes) {
+  // A way out that skips the exit sequence prints it on the normal screen, below what the
+  // user had there, as the exit sequence itself would (only where it is the console).
+  exit_text_.assign(bytes);
+  restore::set_ending_bytes(console_on_tty_ ? exit_text_ : std::string());
+}
+
+void TerminalDevice::take_input(std::int64_t now) {
+  input_.clear();
+  // An idle program polls about once a millisecond, each poll a read and a wait. When the
+  // wait just ended with nothing to read, the read is left out: bytes that come after it
+  // wake the next wait at once, and are read right after it.
+  const bool quiet = !input_ready_ && now - waited_at_ < kQuietReadNs;
+  const bool ready = input_ready_;
+  input_ready_ = false;
+  if (!quiet && (!read_pending(fd_, input_) || (ready && input_.empty()))) {
+    end_if_hung_up();  // the wait said there was input, and there was none: the end
+  }
+  decoded_.clear();
+  if (!early_keys_.empty()) {
+    decoded_.keys.swap(early_keys_);
+    early_keys_.clear();
+  }
+  if (!input_.empty()) {
+    decoder_.feed(input_, now, decoded_);
+  }
+  decoder_.expire(now, decoded_);
+}
+
+void TerminalDevice::read_keys(std::vector<std::uint8_t>& out) {
+  if (!taken_) {
+    return;
+  }
+  // Right after a wait that found nothing to read, with no key's time due and no signal
+  // seen, there is nothing to read or deliver: the polls of an idle pass cost no system
+  // call (holding the stops back is two).
+  const std::int64_t now = monotonic_ns();
+  if (!input_ready_ && now - waited_at_ < kQuietReadNs && now < next_deadline() && g_resized == 0 &&
+      early_keys_.empty() && !release_all_keys_ && !restore::continued()) {
+    return;
+  }
+  const restore::StopsHeld held;
+  take_back_after_stop();
+  if (release_all_keys_) {
+    release_all_keys_ = false;
+    delivery_ = KeyDelivery();
+    for (std::uint8_t code = 1; code < 128; ++code) {
+      out.push_back(static_cast<std::uint8_t>(code | kit::scan::kReleaseBit));
+    }
+  }
+  redraw_after_resize();
+  const std::int64_t read_at = monotonic_ns();
+  take_input(read_at);
+  const bool kitty = session_.in(SessionState::kKittyMain);
+  for (const KeyEvent& e : decoded_.keys) {
+    keys_down_.take(e, kitty);
+    delivery_.deliver(e, kitty, read_at, out);
+  }
+  // A stop from outside waits for these to come up before it gives the terminal back.
+  restore::set_keys_down(keys_down_.count());
+  delivery_.expire(read_at, out);
+}
+
+void TerminalDevice::await_releases() {
+  // Kitty encodes a release with the flags in force at the key's press: popped before the
+  // release comes, it would reach the shell as CSI 13;1:3u.
+  const bool kitty = session_.in(SessionState::kKittyMain);
+  if (!taken_ || !kitty) {
+    return;
+  }
+  const std::int64_t deadline = monotonic_ns() + kReleaseWaitNs;
+  Decoded got;
+  while (keys_down_.any()) {
+    const std::int64_t now = monotonic_ns();
+    if (now >= deadline) {
+      return;
+    }
+    const bool ready = wait_readable(fd_, deadline - now);
+    input_.clear();
+    if ((!read_pending(fd_, input_) || (ready && input_.empty())) && hung_up(fd_)) {
+      return;  // nothing more will come; the way out goes on
+    }
+    got.clear();
+    decoder_.feed(input_, monotonic_ns(), got);
+    for (const KeyEvent& e : got.keys) {
+      keys_down_.take(e, kitty);
+    }
+  }
+}
+
+std::int64_t TerminalDevice::now_ns() { return monotonic_ns(); }
+
+std::int64_t TerminalDevice::next_deadline() const {
+  return std::min(decoder_.deadline(), delivery_.deadline());
+}
+
+void TerminalDevice::wait_until(std::int64_t deadline_ns) {
+  const std::int64_t now = monotonic_ns();
+  if (!taken_) {
+    if (deadline_ns <= now || deadline_ns == kNoDeadline) {
+      return;  // with no input to wait for, nothing would end a wait without a deadline
+    }
+    const timespec ts{static_cast<time_t>(deadline_ns / 1'000'000'000),
+                      static_cast<long>(deadline_ns % 1'000'000'000)};
+    ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+    return;
+  }
+  {
+    const restore::StopsHeld held;
+    take_back_after_stop();
+  }
+  // A resize or a continue that came after the look at their flags would go unseen until
+  // something else woke the wait, perhaps never: both are held back from the look until the
+  // wait lets them in, and one that came meanwhile ends the wait at once.
+  const kit::SignalsHeld wakers(wait_signals());
+  // A stop that was held back may have come and gone as the stops were let through.
+  if (g_resized != 0 || !early_keys_.empty() || release_all_keys_ || restore::continued()) {
+    return;
+  }
+  const std::int64_t until = std::min(deadline_ns, next_deadline());
+  if (until <= now) {
+    return;
+  }
+  sigset_t during = wakers.before();
+  sigdelset(&during, SIGWINCH);
+  sigdelset(&during, SIGCONT);
+  input_ready_ = wait_readable(fd_, until == kNoDeadline ? kWaitForever : until - now, &during);
+  waited_at_ = monotonic_ns();
+}
+
+}  // namespace vorline::terminal

@@ -1,0 +1,169 @@
+#pragma once
+// The controlling terminal as the old PC's display and keyboard.
+//
+// - Display: /dev/tty. While the keyboard is taken both screens are on the terminal's
+//   alternate screen with the cursor hidden: mode 20 drawn by a presenter, any other mode the
+//   80 x 25 text screen (terminal/text/text_presenter.h), each with the key hints
+//   below it where the window has a row to spare. The user's normal screen is not written;
+//   once the keyboard is given back, what the text screen gains (the exit sequence's line
+//   end and title line) is printed below what it shows (text_transcript.h).
+// - Console output: standard output. On the terminal it is shown through the text screen;
+//   redirected, it goes out byte for byte while the screens and the keys stay on the
+//   terminal.
+// - Keyboard: raw mode with signals off. Keys become PC scan codes. Where the terminal speaks
+//   the kitty keyboard protocol, presses and releases are exact; elsewhere a key is held
+//   while its bytes keep coming (terminal/input/key_delivery.h).
+// - Every way out puts the terminal back (terminal/session/restore.h). A stop from outside
+//   gives it back too, and after SIGCONT the next device call takes it again and redraws.
+
+#include <termios.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/device.h"
+#include "terminal/device/environment.h"
+#include "terminal/input/key_decoder.h"
+#include "terminal/input/key_delivery.h"
+#include "terminal/input/keys_down.h"
+#include "terminal/presenters/presenter.h"
+#include "terminal/presenters/presenter_table.h"
+#include "terminal/profile/graphics_caps.h"
+#include "terminal/profile/quirks.h"
+#include "terminal/profile/terminal_identity.h"
+#include "terminal/session/session.h"
+#include "terminal/text/hint_line.h"
+#include "terminal/text/text_presenter.h"
+#include "terminal/text/text_transcript.h"
+
+namespace vorline::terminal {
+
+// What the terminal told about itself when the keyboard was taken over.
+struct TerminalFeatures {
+  bool kitty_keyboard = false;     // it answered CSI ? u
+  int kitty_flags = 0;             // the flags it reported
+  std::string primary_attributes;  // the DA1 reply, CSI ? ... c
+  // Every other reply that came before the DA1 reply, parsed, for the probes of further
+  // features to read.
+  std::vector<Reply> replies;
+  // What those replies say about drawing pixels. A cell size that only came as the text
+  // area in pixels (CSI 14 t) is turned into cell_px_w/h at the window size of the probe,
+  // so that it stays right after a resize.
+  GraphicsCaps graphics;
+  // Which terminal this is (the environment, then XTVERSION), and what that means.
+  TerminalIdentity identity;
+  Quirks quirks;
+};
+
+// The queries sent at takeover, in one burst ended by DA1, which every terminal answers and
+// answers last: the kitty keyboard query (CSI ? u), then the graphics queries (none inside
+// a multiplexer, `blocks_pixels`) and XTVERSION, or DA1 alone for a terminal that
+// `prints_unknown_strings`.
+std::string takeover_queries(const Quirks& quirks);
+
+// Which presenter a terminal with these features gets in a window of this size.
+PresenterKind presenter_kind_for(const TerminalFeatures& features, const CellGeometry& geometry);
+
+// The window title shown while the capture screen is up, naming the presenter.
+std::string capture_title(PresenterKind kind);
+
+class TerminalDevice final : public kit::Device {
+ public:
+  // How long the takeover waits at most for the terminal's replies; it ends as soon as the
+  // DA1 answer arrives, which every terminal gives.
+  static constexpr std::int64_t kProbeTimeoutNs = 1'000'000'000;
+  // How long the way out waits at most for the keys still down to be released.
+  static constexpr std::int64_t kReleaseWaitNs = 500'000'000;
+
+  // Where the device reads and writes.
+  struct Files {
+    int console = 1;    // the console output (standard output, which may be redirected)
+    int terminal = -1;  // the terminal to take over; -1: the controlling terminal (/dev/tty)
+  };
+
+  // Touches nothing. `env` is what the environment said when the program started; a
+  // terminal descriptor in `files` stays the caller's (the device works on a copy).
+  TerminalDevice(Environment env, Files files);
+  ~TerminalDevice() override;
+  TerminalDevice(const TerminalDevice&) = delete;
+  TerminalDevice& operator=(const TerminalDevice&) = delete;
+
+  void take_keyboard(bool on) override;
+  void present(const kit::Screen& screen) override;
+  void write_console(std::string_view bytes) override;
+  void set_exit_text(std::string_view bytes) override;
+  void read_keys(std::vector<std::uint8_t>& out) override;
+  std::int64_t now_ns() override;
+  void wait_until(std::int64_t deadline_ns) override;
+
+  const TerminalFeatures& features() const { return features_; }
+  const Presenter* presenter() const { return presenter_.get(); }
+  PresenterKind presenter_kind() const { return kind_; }
+
+ private:
+  void probe();
+  void take_input(std::int64_t now);
+  // Before the kitty flags are popped: reads the terminal until every key still down has
+  // been released, for at most kReleaseWaitNs. The events read are dropped.
+  void await_releases();
+  std::int64_t next_deadline() const;
+  void redraw_after_resize();
+  // The alternate screen goes to the graphics screen or to the text screen.
+  void show_graphics(std::string& out);
+  void show_text(std::string& out);
+  // Takes the window size and cell size anew, and changes presenter when the window now
+  // holds more or less than before (a pixel presenter needs room for the 320 x 200 screen).
+  void take_geometry(std::string& out);
+  // Keeps the restore bytes up to date with what the presenter has up.
+  void update_restore();
+  // The kitty keyboard flags on the normal screen, with the restore told how to take them off.
+  void push_kitty_flags();
+  void send(const std::string& bytes);
+  // After a stop (SIGCONT came), at the next device call: takes the terminal again as at the
+  // takeover (raw mode, kitty flags) and draws the current screen afresh.
+  void take_back_after_stop();
+  // A terminal that has gone ends the program as SIGHUP would (also under nohup): every
+  // read would find nothing at once, and the program would spin.
+  void end_if_hung_up();
+
+  Environment env_;
+  Files files_;
+  int fd_ = -1;
+  termios raw_{};                  // the settings the keyboard is read in
+  bool release_all_keys_ = false;  // after a stop: every key was let go meanwhile
+  bool taken_ = false;
+  Session session_;           // what the terminal is in
+  bool text_up_ = false;      // the text presenter draws the alternate screen
+  bool handed_back_ = false;  // the keyboard was taken and given back
+  // Standard output is this terminal: console output is shown through the text screen.
+  bool console_on_tty_ = false;
+  std::string exit_text_;
+  const kit::Screen* last_screen_ = nullptr;
+
+  TerminalFeatures features_;
+  CellGeometry geometry_;
+  std::unique_ptr<Presenter> presenter_;
+  PresenterKind kind_ = PresenterKind::kBlocks;
+  TextPresenter text_;
+  HintLine hint_;  // below the graphics screen
+  TextTranscript transcript_;
+  std::string restore_bytes_;  // as last given to the restore
+
+  KeyDecoder decoder_;
+  Decoded decoded_;
+  std::string input_;
+  KeyDelivery delivery_;
+  KeysDown keys_down_;                // under the kitty protocol: pressed and not yet released
+  std::vector<KeyEvent> early_keys_;  // keys typed during the takeover's probe
+  // The last wait: when it ended and whether input was waiting then.
+  std::int64_t waited_at_ = 0;
+  bool input_ready_ = true;
+  // A read right after a wait that found nothing can be left out for this long.
+  static constexpr std::int64_t kQuietReadNs = 2'000'000;
+  std::string frame_;
+};
+
+}  // namespace vorline::terminal

@@ -1,0 +1,184 @@
+// Capture mode: the box, its limits and pace, and the two ways out.
+
+#include "converter/capture_mode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "converter/program_state.h"
+#include "kit/keyboard.h"
+#include "kit/kit.h"
+#include "kit/sim_device.h"
+#include "support/converter_harness.h"
+
+namespace vorline::converter {
+namespace {
+
+namespace scan = kit::scan;
+
+class CaptureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    picture_ = test::band_picture();
+    test::write_pcx(dir_.file("p.pcx"), picture_);
+    state_.image_path = dir_.file("p.pcx");
+    state_.saved_mode = kit::kColorTextMode;
+    kit_.install_key_handler(true);
+  }
+
+  test::TempDir dir_;
+  kit::PcxPicture picture_;
+  ProgramState state_;
+  kit::SimDevice device_;
+  kit::Kit kit_{device_};
+};
+
+struct Hold {
+  int scan_code;
+  double from_ms;
+  double to_ms;
+};
+
+struct LimitCase {
+  const char* name;
+  std::vector<Hold> holds;
+  std::int16_t x;
+  std::int16_t y;
+};
+
+class BoxLimitTest : public CaptureTest, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(BoxLimitTest, BoxStopsAtTheScreenEdges) {
+  const LimitCase& c = GetParam();
+  double end = 0;
+  for (const Hold& h : c.holds) {
+    device_.press(h.from_ms, h.scan_code);
+    device_.release(h.to_ms, h.scan_code);
+    end = std::max(end, h.to_ms);
+  }
+  device_.tap(end + 200, scan::kEnter);
+  ASSERT_EQ(capture_mode(state_, kit_), CaptureOutcome::kGrab);
+  EXPECT_EQ(state_.box.x, c.x);
+  EXPECT_EQ(state_.box.y, c.y);
+}
+
+// 20 s of holding is about 360 ticks, far past either limit.
+INSTANTIATE_TEST_SUITE_P(
+    Table, BoxLimitTest,
+    ::testing::Values(
+        LimitCase{"right", {{scan::kRight, 100, 20000}}, 240, 0},
+        LimitCase{"down", {{scan::kDown, 100, 20000}}, 0, 152},
+        LimitCase{"left_at_0", {{scan::kLeft, 100, 5000}}, 0, 0},
+        LimitCase{"up_at_0", {{scan::kUp, 100, 5000}}, 0, 0},
+        LimitCase{"right_then_left", {{scan::kRight, 100, 3000}, {scan::kLeft, 4000, 12000}}, 0, 0},
+        LimitCase{"down_then_up", {{scan::kDown, 100, 3000}, {scan::kUp, 4000, 12000}}, 0, 0},
+        LimitCase{"diagonal_to_corner",
+                  {{scan::kRight, 100, 20000}, {scan::kDown, 100, 20000}},
+                  240,
+                  152},
+        // Left is tested before Right, each against its own limit: from x = 0 Left cannot
+        // act and Right can; after that they cancel.
+        LimitCase{
+            "left_and_right_from_0", {{scan::kRight, 100, 3000}, {scan::kLeft, 100, 3000}}, 1, 0}),
+    test::CaseName());
+
+TEST_F(CaptureTest, HeldArrowMovesAboutOnePixelPerTick) {
+  // 1 s is 18.2 ticks.
+  device_.press(100, scan::kRight);
+  device_.release(1100, scan::kRight);
+  device_.tap(1500, scan::kEnter);
+  ASSERT_EQ(capture_mode(state_, kit_), CaptureOutcome::kGrab);
+  EXPECT_GE(state_.box.x, 17);
+  EXPECT_LE(state_.box.x, 20);
+  EXPECT_EQ(state_.box.y, 0);
+}
+
+TEST_F(CaptureTest, TwoArrowsMoveDiagonally) {
+  device_.press(100, scan::kDown);
+  device_.press(100, scan::kRight);
+  device_.release(700, scan::kDown);
+  device_.release(700, scan::kRight);
+  device_.tap(1000, scan::kEnter);
+  ASSERT_EQ(capture_mode(state_, kit_), CaptureOutcome::kGrab);
+  EXPECT_GT(state_.box.x, 5);
+  // Both move in the same passes; the keys are read one after the other, so the press or
+  // the release may fall between them in one pass.
+  EXPECT_NEAR(state_.box.x, state_.box.y, 1);
+}
+
+TEST_F(CaptureTest, EveryFrameShowsOneOutlineAtTheBoxAndTheGrabSeesTheBarePicture) {
+  std::vector<kit::Outline> seen;
+  bool bad_frame = false;
+  device_.on_present = [&](const kit::Screen& screen, std::int64_t) {
+    if (!screen.graphics()) return;
+    if (screen.outlines().size() != 1) {
+      bad_frame = true;
+      return;
+    }
+    const kit::Outline o = screen.outlines().front();
+    if (o.rect.width != 79 || o.rect.height != 48 || o.color != 255) bad_frame = true;
+    if (seen.empty() || !(seen.back() == o)) seen.push_back(o);
+  };
+  device_.press(100, scan::kRight);
+  device_.release(400, scan::kRight);
+  device_.tap(600, scan::kEnter);
+  ASSERT_EQ(capture_mode(state_, kit_), CaptureOutcome::kGrab);
+
+  EXPECT_FALSE(bad_frame);
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen.front(), (kit::Outline{{0, 0, 79, 48}, 255}));
+  EXPECT_EQ(seen.back().rect.x, state_.box.x);
+  // After the grab outcome the outline is gone and the picture is as the file has it.
+  EXPECT_TRUE(kit_.screen().outlines().empty());
+  const auto pixels = kit_.screen().pixels();
+  for (std::size_t i = 0; i < pixels.size(); ++i) ASSERT_EQ(pixels[i], picture_.indices[i]) << i;
+}
+
+TEST_F(CaptureTest, OutlineInvertsThePixelsUnderIt) {
+  device_.tap(100, scan::kEnter);
+  std::vector<std::uint8_t> first_frame;
+  device_.on_present = [&](const kit::Screen& screen, std::int64_t) {
+    if (screen.graphics() && first_frame.empty()) {
+      first_frame.assign(screen.pixels().begin(), screen.pixels().end());
+    }
+  };
+  ASSERT_EQ(capture_mode(state_, kit_), CaptureOutcome::kGrab);
+  ASSERT_FALSE(first_frame.empty());
+  for (const int x : {0, 40, 78}) {
+    EXPECT_EQ(first_frame[static_cast<std::size_t>(x)],
+              255 - picture_.indices[static_cast<std::size_t>(x)]);
+  }
+  EXPECT_EQ(first_frame[79], picture_.indices[79]);  // just right of the box
+}
+
+TEST_F(CaptureTest, EveryEntryStartsTheBoxAtTheCorner) {
+  state_.box = CaptureBox{50, 60, 50, 60};
+  device_.tap(100, scan::kEnter);
+  ASSERT_EQ(capture_mode(state_, kit_), CaptureOutcome::kGrab);
+  EXPECT_EQ(state_.box.x, 0);
+  EXPECT_EQ(state_.box.y, 0);
+  EXPECT_EQ(kit_.get_video_mode(), kit::kGraphicsMode);
+}
+
+TEST_F(CaptureTest, EnterWinsOverEscAsTheLastKey) {
+  device_.press(100, scan::kEnter);
+  device_.press(100, scan::kEsc);  // pressed after Enter: the last key is ESC
+  EXPECT_EQ(capture_mode(state_, kit_), CaptureOutcome::kGrab);
+}
+
+TEST_F(CaptureTest, EscNeedOnlyBeTheLastKeyPressed) {
+  // ESC then N at once: the last key is N, so nothing happens until ESC is pressed again,
+  // this time let go in the same instant so that no pass sees it held.
+  device_.tap(100, scan::kEsc, 5);
+  device_.tap(100, scan::kN, 5);
+  device_.tap(2000, scan::kEsc, 0);
+  EXPECT_EQ(capture_mode(state_, kit_), CaptureOutcome::kQuit);
+  EXPECT_GE(device_.now_ms(), 2000);
+  EXPECT_LT(device_.now_ms(), 2010);
+  EXPECT_EQ(kit_.get_video_mode(), kit::kColorTextMode);
+}
+
+}  // namespace
+}  // namespace vorline::converter

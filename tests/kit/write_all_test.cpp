@@ -1,0 +1,58 @@
+// write_all on a pipe: every byte through a full non-blocking descriptor (as the terminal's
+// is), and the errno of a write that fails.
+
+#include "kit/write_all.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <thread>
+
+namespace vorline::test {
+namespace {
+
+TEST(WriteAll, GoesOnThroughAFullNonBlockingPipeUntilEveryByteIsTaken) {
+  for (const bool non_blocking : {false, true}) {
+    SCOPED_TRACE(non_blocking ? "non-blocking" : "blocking");
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    if (non_blocking) {
+      ASSERT_EQ(::fcntl(fds[1], F_SETFL, O_NONBLOCK), 0);
+    }
+    // Sixteen times what a pipe holds, read slowly in small pieces: short writes and EAGAIN.
+    std::string sent(std::size_t{1} << 20, '\0');
+    for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<char>(i * 7 + i / 4096);
+    std::string received;
+    std::thread reader([&] {
+      char piece[1000];
+      for (ssize_t n; (n = ::read(fds[0], piece, sizeof piece)) > 0;) {
+        received.append(piece, static_cast<std::size_t>(n));
+      }
+    });
+    EXPECT_EQ(kit::write_all(fds[1], sent), 0);
+    ::close(fds[1]);
+    reader.join();
+    ::close(fds[0]);
+    EXPECT_TRUE(received == sent) << received.size() << " of " << sent.size() << " bytes";
+  }
+}
+
+TEST(WriteAll, ReturnsTheErrnoOfTheWriteThatFailed) {
+  struct sigaction ignore {};
+  struct sigaction old {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &old), 0);  // EPIPE instead of the signal
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::close(fds[0]);
+  EXPECT_EQ(kit::write_all(fds[1], std::string_view("no one reads this")), EPIPE);
+  ::close(fds[1]);
+  ::sigaction(SIGPIPE, &old, nullptr);
+}
+
+}  // namespace
+}  // namespace vorline::test

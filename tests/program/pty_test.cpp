@@ -1,0 +1,1904 @@
+// The real program in a pseudo-terminal: what a user at a terminal sees and can do, with the
+// keys sent as terminals send them, and the terminal checked after every way out.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "kit/kit.h"
+#include "kit/pcx_writer.h"
+#include "kit/pending_temporary.h"
+#include "kit/screen.h"
+#include "support/ansi_grid.h"
+#include "support/kitty_decoder.h"
+#include "support/pty_harness.h"
+#include "support/sixel_decoder.h"
+#include "support/test_screens.h"
+#include "terminal/device/run_on_terminal.h"
+#include "terminal/device/terminal_device.h"
+#include "terminal/geometry/pixel_scale.h"
+#include "terminal/presenters/kitty_presenter.h"
+#include "terminal/presenters/sixel_presenter.h"
+#include "terminal/text/text_presenter.h"
+
+namespace vorline::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A cursor position in the program's output: CUP (`CSI row ; col H`) or CHA (`CSI col G`),
+// with its numbers (an empty one is 0).
+struct CursorMove {
+  char final_byte = 0;
+  int first = 0;
+  std::optional<int> second;
+};
+
+std::vector<CursorMove> cursor_moves(std::string_view out) {
+  std::vector<CursorMove> moves;
+  for (std::size_t at = out.find("\x1b["); at != std::string_view::npos;
+       at = out.find("\x1b[", at + 1)) {
+    CursorMove m;
+    int* number = &m.first;
+    std::size_t i = at + 2;
+    for (; i < out.size(); ++i) {
+      const char c = out[i];
+      if (c >= '0' && c <= '9') {
+        *number = std::min(*number * 10 + (c - '0'), 1'000'000);
+      } else if (c == ';' && !m.second) {
+        m.second = 0;
+        number = &*m.second;
+      } else {
+        break;
+      }
+    }
+    if (i < out.size() && (out[i] == 'H' || out[i] == 'G')) {
+      m.final_byte = out[i];
+      moves.push_back(m);
+    }
+  }
+  return moves;
+}
+using std::chrono::milliseconds;
+
+// The picture: colour indices 64 apart, so that every cell of a grab tells which side of
+// column 80 its pixel lay on, and in which of the stripes 40 rows high, which begin a row
+// earlier in odd columns than in even ones. A grab near the top-left corner then shows
+// exactly where the box was, though every second row is read.
+int picture_index(int x, int y) {
+  const int stripe = ((y + (x & 1)) / 40) & 1;
+  return 64 + (x >= 80 ? 64 : 0) + 64 * stripe;
+}
+
+constexpr const char* kRamp = " ',!.%:+il|#?IOXgm*HQSUW$&0K8E@N";
+
+// The 24 lines a grab with the box at (x, y) prints and writes, CR LF after each.
+std::string expected_text(int x, int y, int detail, bool reversed, int rotation) {
+  std::string ramp = kRamp;
+  // Positions 1 ... 31 rotate; a right rotation moves each one place up.
+  const int r = ((rotation % 31) + 31) % 31;
+  std::string rotated = ramp;
+  for (int i = 1; i <= 31; ++i) {
+    rotated[static_cast<std::size_t>(1 + (i - 1 + r) % 31)] = ramp[static_cast<std::size_t>(i)];
+  }
+  std::string text;
+  for (int row = 0; row < 24; ++row) {
+    for (int col = 0; col < 79; ++col) {
+      int level = picture_index(x + col, y + 2 * row) / 64 * detail;
+      if (reversed) {
+        level = 31 - level;
+      }
+      text += rotated[static_cast<std::size_t>(level)];
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
+struct BoxAt {
+  int x;
+  int y;
+};
+
+// A key sent in text mode and the picture it must leave on the screen.
+struct TextStep {
+  const char* keys;
+  int detail;
+  bool reversed;
+  int rotation;
+};
+
+// Where the box was for a grab that printed `text`, if anywhere.
+std::optional<BoxAt> find_box(const std::string& text, int detail, bool reversed, int rotation) {
+  for (int y = 0; y <= 152; ++y) {
+    for (int x = 0; x <= 240; ++x) {
+      if (expected_text(x, y, detail, reversed, rotation) == text) {
+        return BoxAt{x, y};
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+constexpr std::size_t kTextBytes = std::size_t{24} * 81;
+constexpr const char* kEnterAlternate = "\x1b[?1049h";
+constexpr const char* kLeaveAlternate = "\x1b[?1049l";
+constexpr const char* kTitleLine =
+    "VORLINE v1.0 - text art from PCX pictures, by the vorline developers";
+constexpr const char* kKittyEnter = "\x1b[13u\x1b[13;1:3u";  // press and release
+
+class PtyTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const int probe = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (probe < 0) {
+      GTEST_SKIP() << "no pseudo-terminals on this machine";
+    }
+    ::close(probe);
+    char tmpl[] = "/tmp/vorline-pty-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    kit::PcxPicture pic;
+    pic.width = 320;
+    pic.height = 200;
+    pic.palette = kit::grey_palette();
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        pic.indices.push_back(static_cast<std::uint8_t>(picture_index(x, y)));
+      }
+    }
+    const std::vector<std::uint8_t> bytes = kit::encode_pcx(pic);
+    std::ofstream(picture_path(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!dir_.empty()) {
+      fs::remove_all(dir_, ec);
+    }
+  }
+
+  fs::path picture_path() const { return dir_ / "bands.pcx"; }
+  fs::path text_path() const { return dir_ / "out.txt"; }
+
+  PtyOptions options(bool kitty) const {
+    PtyOptions o;
+    o.program = VORLINE_BINARY;
+    o.args = {picture_path().string(), text_path().string()};
+    o.cols = 100;
+    o.rows = 40;
+    o.kitty = kitty;
+    o.cwd = dir_.string();
+    return o;
+  }
+
+  // Waits for the capture screen to be drawn in blocks (from `from` on).
+  static std::size_t wait_capture_screen(PtyProcess& p, std::size_t from = 0) {
+    const auto drawn = p.wait_for("\xe2\x96", from);  // U+2580 ... : block elements
+    EXPECT_TRUE(drawn) << "nothing drawn";
+    return drawn.value_or(from);
+  }
+
+  // The terminal as a user sees it after everything the program sent: a grid of the
+  // window's size that first showed `before` (the user's own lines).
+  static AnsiGrid screen_of(const PtyProcess& p, int cols, int rows, std::string_view before = "") {
+    AnsiGrid grid(cols, rows);
+    grid.feed(before);
+    grid.feed(p.output());
+    return grid;
+  }
+
+  // The top `count` rows of the screen shown, each ended by CR LF.
+  static std::string rows_shown(const AnsiGrid& grid, int count) {
+    std::string text;
+    for (int r = 0; r < count; ++r) text += grid.text(r) + "\r\n";
+    return text;
+  }
+
+  // Waits until the program has sent more than `from` bytes and then nothing for a moment
+  // with a text picture (24 rows of 79 characters) on the alternate screen, and returns its
+  // rows as the file would hold them; empty after the timeout.
+  // The window is its columns and rows, never a flag (the grab flag this once took).
+  static std::string wait_text(PtyProcess& p, std::size_t from, bool) = delete;
+  static std::string wait_text(PtyProcess& p, std::size_t from, int cols = 100, int rows = 40) {
+    const auto deadline = std::chrono::steady_clock::now() + milliseconds(5000);
+    std::size_t size = from;
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(milliseconds(100));
+      const std::size_t now = p.output_size();
+      if (now == size && now > from) {
+        const AnsiGrid grid = screen_of(p, cols, rows);
+        bool picture = grid.alternate();
+        for (int r = 0; r < std::min(24, rows) && picture; ++r) {
+          picture = grid.text(r).size() == static_cast<std::size_t>(std::min(cols, 79));
+        }
+        if (picture) return rows_shown(grid, std::min(24, rows));
+      }
+      size = now;
+    }
+    ADD_FAILURE() << "no text picture";
+    return {};
+  }
+
+  // A restored terminal: settings as before, the screens and the keyboard protocol left,
+  // the cursor shown.
+  static void expect_restored(const PtyProcess& p) {
+    const TerminalModes m = p.modes();
+    EXPECT_GE(m.entered_alternate, 1);
+    EXPECT_FALSE(m.alternate);
+    EXPECT_TRUE(m.cursor_visible);
+    EXPECT_EQ(m.kitty_main, 0);
+    EXPECT_EQ(m.kitty_alternate, 0);
+    EXPECT_TRUE(same_settings(p.settings(), p.initial_settings()));
+    const std::string out = p.output();
+    EXPECT_GT(out.rfind(kLeaveAlternate), out.rfind(kEnterAlternate));
+  }
+
+  // Autorepeat as a terminal without release events sends it: the key's bytes every 40 ms.
+  static void hold_legacy(PtyProcess& p, const char* bytes, int repeats) {
+    for (int i = 0; i < repeats; ++i) {
+      p.send(bytes);
+      std::this_thread::sleep_for(milliseconds(40));
+    }
+  }
+  // Right held for a while: a press and, `kitty_hold` later, its release on a terminal with
+  // release events; otherwise `legacy_repeats` of autorepeat.
+  static void hold_right(PtyProcess& p, bool kitty, milliseconds kitty_hold, int legacy_repeats) {
+    if (kitty) {
+      p.send("\x1b[C");
+      std::this_thread::sleep_for(kitty_hold);
+      p.send("\x1b[1;1:3C");
+    } else {
+      hold_legacy(p, "\x1b[C", legacy_repeats);
+    }
+  }
+  // Long enough for a legacy key to count as released before it is struck again.
+  static void let_go() { std::this_thread::sleep_for(milliseconds(200)); }
+
+  fs::path dir_;
+};
+
+TEST_F(PtyTest, LegacyKeysMoveGrabAdjustReclipAndWrite) {
+  PtyProcess p(options(false));
+  wait_capture_screen(p);
+  EXPECT_EQ(p.modes().kitty_main, 0);  // no protocol pushed on a terminal that lacks it
+
+  // Ctrl-C, Ctrl-Z and Ctrl-\ are keys like any other: nothing happens.
+  p.send("\x03\x1a\x1c");
+  hold_legacy(p, "\x1b[C", 8);  // Right, CSI form
+  hold_legacy(p, "\x1bOB", 6);  // Down, application cursor form
+  EXPECT_FALSE(p.wait_exit(milliseconds(0)));
+
+  std::size_t mark = p.output_size();
+  p.send("\r");
+  const std::string grabbed = wait_text(p, mark);
+  const auto box = find_box(grabbed, 8, false, 0);
+  ASSERT_TRUE(box) << grabbed;
+  EXPECT_GT(box->x, 0);
+  EXPECT_GT(box->y, 0);
+  const int x = box->x;
+  const int y = box->y;
+
+  // Each command is a tap; each reprint is checked against what it must show.
+  const TextStep steps[] = {
+      {"n", 8, true, 0},         // N: reversed
+      {"\x1b[B", 7, false, 0},   // Down: detail 7, a fresh grab
+      {"\x1bOA", 8, false, 0},   // Up (SS3 form): detail 8
+      {"\x1b[D", 8, false, -1},  // Left: ramp rotated left
+      {"\x1bOC", 8, false, 0},   // Right: and back
+  };
+  for (const TextStep& s : steps) {
+    mark = p.output_size();
+    p.send(s.keys);
+    EXPECT_EQ(wait_text(p, mark), expected_text(x, y, s.detail, s.reversed, s.rotation))
+        << "after " << testing::PrintToString(std::string(s.keys));
+  }
+
+  // Space: back to capture mode with the box at the corner; move and grab there.
+  mark = p.output_size();
+  p.send(" ");
+  wait_capture_screen(p, mark);
+  hold_legacy(p, "\x1b[C", 4);
+  mark = p.output_size();
+  p.send("\r");
+  const auto again = find_box(wait_text(p, mark), 8, false, 0);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->y, 0);
+  EXPECT_GT(again->x, 0);
+
+  let_go();
+  p.send("\r");
+  const auto status = p.wait_exit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  const std::string file = read_file(text_path());
+  EXPECT_EQ(file.size(), 1944u);
+  EXPECT_EQ(file, expected_text(again->x, 0, 8, false, 0));
+  expect_restored(p);
+}
+
+TEST_F(PtyTest, KittyKeysAreExactAndTwoArrowsMoveDiagonally) {
+  PtyProcess p(options(true));
+  wait_capture_screen(p);
+  TerminalModes m = p.modes();
+  EXPECT_EQ(m.kitty_main, 1);
+  EXPECT_EQ(m.kitty_alternate, 1);
+  EXPECT_EQ(m.kitty_flags(), 11);
+
+  // Ctrl-C as the protocol reports it: Ctrl down, c down and up, Ctrl up.
+  p.send("\x1b[57442u\x1b[99;5u\x1b[99;5:3u\x1b[57442;5:3u");
+  // Right and Down pressed together, a repeat of Right, and both released together.
+  p.send("\x1b[C\x1b[B");
+  std::this_thread::sleep_for(milliseconds(200));
+  p.send("\x1b[1;1:2C");
+  std::this_thread::sleep_for(milliseconds(100));
+  p.send("\x1b[1;1:3C\x1b[1;1:3B");
+  EXPECT_FALSE(p.wait_exit(milliseconds(0)));
+  let_go();
+
+  // Enter pressed and released at once: still seen, as the device keeps it down a moment.
+  std::size_t mark = p.output_size();
+  p.send(kKittyEnter);
+  const auto box = find_box(wait_text(p, mark), 8, false, 0);
+  ASSERT_TRUE(box);
+  // Both arrows moved the box on the same passes; a press or a release can fall between
+  // the tests of one pass, so one may be a pixel ahead.
+  EXPECT_GE(box->x, 3);
+  EXPECT_GE(box->y, 3);
+  EXPECT_LE(std::abs(box->x - box->y), 1) << box->x << ", " << box->y;
+
+  // Text mode takes Enter only once it has seen the grab's Enter up: a pass must come
+  // between its release and the next command, as between a user's keystrokes.
+  let_go();
+  mark = p.output_size();
+  p.send("\x1b[110u\x1b[110;1:3u");  // N
+  EXPECT_EQ(wait_text(p, mark), expected_text(box->x, box->y, 8, true, 0));
+
+  p.send(kKittyEnter);
+  const auto status = p.wait_exit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  EXPECT_EQ(read_file(text_path()), expected_text(box->x, box->y, 8, true, 0));
+  expect_restored(p);
+  // The flags were popped on the screen where they were pushed, before it was left.
+  const std::string out = p.output();
+  EXPECT_NE(out.find("\x1b[<u\x1b[0m\x1b[?1049l"), std::string::npos);
+}
+
+TEST_F(PtyTest, KeysTypedBeforeTheTakeoverAreNotCommands) {
+  PtyOptions o = options(false);
+  o.typed_ahead = "\r\r";  // Enter twice: a grab and a write, were they taken
+  PtyProcess p(o);
+  wait_capture_screen(p);
+  let_go();
+  for (const auto depth :
+       {terminal::ColourDepth::k16, terminal::ColourDepth::k256, terminal::ColourDepth::kDirect}) {
+    EXPECT_EQ(p.output().find(terminal::TextPresenter::colours_for(depth)), std::string::npos)
+        << "Enter typed ahead was taken";
+  }
+  p.send("\x1b");
+  const auto status = p.wait_exit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  EXPECT_FALSE(fs::exists(text_path()));
+  expect_restored(p);
+}
+
+TEST_F(PtyTest, RedirectedConsoleOutputLeavesThePictureOnTheTerminal) {
+  PtyOptions o = options(false);
+  o.stdout_path = (dir_ / "console.log").string();
+  PtyProcess p(o);
+  wait_capture_screen(p);
+  std::size_t mark = p.output_size();
+  p.send("\r");
+  // The text screen is on the terminal all the same.
+  EXPECT_EQ(wait_text(p, mark), expected_text(0, 0, 8, false, 0));
+  let_go();
+  p.send("\r");
+  ASSERT_TRUE(p.wait_exit());
+  // Standard output has the console's bytes exactly, and nothing of the display.
+  const std::string console = read_file(o.stdout_path);
+  EXPECT_EQ(console, expected_text(0, 0, 8, false, 0) + "\x1b[2J\r\n" + kTitleLine + "\r\n\r\n");
+  EXPECT_EQ(read_file(text_path()), expected_text(0, 0, 8, false, 0));
+  expect_restored(p);
+  // The exit sequence's text went to the file, so the user's screen gets none of it.
+  const AnsiGrid grid = screen_of(p, o.cols, o.rows, "earlier\r\n");
+  EXPECT_EQ(rows_shown(grid, 3), "earlier\r\n\r\n\r\n");
+}
+
+TEST_F(PtyTest, AResizedWindowIsRepaintedToItsNewSize) {
+  PtyProcess p(options(false));
+  wait_capture_screen(p);
+  const std::size_t mark = p.output_size();
+  p.resize(60, 20);
+  const auto repainted = p.wait_for("\x1b[2J", mark);
+  ASSERT_TRUE(repainted) << "no repaint after the resize";
+  ASSERT_TRUE(p.wait_for("\xe2\x96", *repainted));
+  // Every cursor position of the repaint lies in the new window.
+  const std::string out = p.output().substr(*repainted);
+  int positions = 0;
+  for (const CursorMove& m : cursor_moves(out)) {
+    ++positions;
+    if (m.final_byte == 'G') {
+      EXPECT_LE(m.first, 60);
+    } else {
+      EXPECT_LE(m.first, 20);
+      if (m.second) {
+        EXPECT_LE(*m.second, 60);
+      }
+    }
+  }
+  EXPECT_GT(positions, 0);
+  p.send("\x1b");
+  ASSERT_TRUE(p.wait_exit());
+  expect_restored(p);
+}
+
+// The text screen in windows of every size: the 80 x 25 screen at the top-left corner, cut at
+// the window's edges, one picture after any sequence of reprints and fresh grabs, and the
+// key hints only on a row that neither screen uses.
+TEST_F(PtyTest, EveryWindowShowsOnePictureAndHintsWhereThereIsRoom) {
+  struct Window {
+    int cols;
+    int rows;
+    bool capture_hint;  // the blocks leave a row below the picture
+  };
+  const Window windows[] = {
+      {80, 24, false}, {80, 25, false}, {100, 26, false}, {100, 40, true}, {60, 20, false}};
+  for (const Window& w : windows) {
+    SCOPED_TRACE(std::to_string(w.cols) + " x " + std::to_string(w.rows));
+    PtyOptions o = options(false);
+    o.cols = w.cols;
+    o.rows = w.rows;
+    PtyProcess p(o);
+    wait_capture_screen(p);
+    std::this_thread::sleep_for(milliseconds(200));
+    const std::string capture_hint = "arrows move  Enter grabs  ESC quits  box at 0,0";
+    AnsiGrid grid = screen_of(p, w.cols, w.rows);
+    EXPECT_EQ(grid.text(w.rows - 1) == capture_hint.substr(0, static_cast<std::size_t>(w.cols)),
+              w.capture_hint)
+        << grid.text(w.rows - 1);
+
+    const TextStep steps[] = {
+        {"\r", 8, false, 0},       // the grab
+        {"n", 8, true, 0},         // N
+        {"\x1b[D", 8, true, -1},   // Left
+        {"\x1b[D", 8, true, -2},   // Left
+        {"\x1b[B", 7, false, -2},  // Down: a fresh grab
+        {"n", 7, true, -2},        // N
+        {"\x1b[C", 7, true, -1},   // Right
+    };
+    for (const TextStep& step : steps) {
+      SCOPED_TRACE(testing::PrintToString(std::string(step.keys)));
+      let_go();
+      const std::size_t mark = p.output_size();
+      p.send(step.keys);
+      wait_text(p, mark, w.cols, w.rows);
+      grid = screen_of(p, w.cols, w.rows);
+      // The picture's lines from the top row on, each cut at the window's edge; the cursor
+      // row empty; the hints on the row below the 25 where the window has one; nothing else.
+      const std::string text = expected_text(0, 0, step.detail, step.reversed, step.rotation);
+      std::string want;
+      for (int r = 0; r < w.rows; ++r) {
+        std::string line;
+        if (r < 24) {
+          line = text.substr(static_cast<std::size_t>(r) * 81,
+                             static_cast<std::size_t>(std::min(w.cols, 79)));
+        } else if (r == 25) {
+          line = ("U/D detail " + std::to_string(step.detail) +
+                  "  L/R chars  N reverse  Space reclip  ESC quit  Enter writes " +
+                  text_path().string())
+                     .substr(0, static_cast<std::size_t>(w.cols));
+        }
+        want += line + "\r\n";
+      }
+      EXPECT_EQ(rows_shown(grid, w.rows), want);
+    }
+    p.send("\x1b");
+    ASSERT_TRUE(p.wait_exit());
+    expect_restored(p);
+  }
+}
+
+// The window title names the presenter only where the terminal is known to put the user's
+// title back from its title stack; elsewhere it is not touched at all.
+TEST_F(PtyTest, TheWindowTitleOnlyWhereTheTerminalPutsItBack) {
+  struct Case {
+    const char* what;
+    const char* term;
+    const char* xtversion;
+    bool titled;
+  };
+  const Case cases[] = {
+      {"xterm", "xterm-256color", "XTerm(379)", true},
+      {"foot", "foot", "foot(1.13.1)", true},
+      {"kitty by its TERM", "xterm-kitty", "", true},
+      {"xterm's TERM, unnamed (zutty, VTE, konsole)", "xterm-256color", "", false},
+      {"urxvt", "rxvt-unicode-256color", "", false},
+      {"st", "st-256color", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PtyOptions o = options(false);
+    o.term = c.term;
+    o.xtversion = c.xtversion;
+    PtyProcess p(o);
+    wait_capture_screen(p);
+    EXPECT_EQ(p.modes().title, c.titled ? "vorline - text blocks" : "");
+    EXPECT_EQ(p.modes().title_depth, c.titled ? 1 : 0);
+    p.send("\x1b");
+    ASSERT_TRUE(p.wait_exit());
+    expect_restored(p);
+    EXPECT_EQ(p.modes().title_depth, 0);
+    EXPECT_EQ(p.output().find("\x1b[22;0t") != std::string::npos, c.titled);
+  }
+}
+
+// Whatever way the program ends, the user's screen is as it was, with the exit sequence's
+// line end and title line printed below it.
+TEST_F(PtyTest, TheUserScreenIsKeptOnEveryWayOut) {
+  struct Way {
+    const char* name;
+    bool grab;         // in text mode, else in capture mode
+    const char* keys;  // keys that end it, or
+    int signal;        // a signal from outside
+    bool writes;
+  };
+  const Way ways[] = {
+      {"escape in capture mode", false, "\x1b", 0, false},
+      {"escape in text mode", true, "\x1b", 0, false},
+      {"enter in text mode", true, "\r", 0, true},
+      {"sigterm in capture mode", false, nullptr, SIGTERM, false},
+      {"sigterm in text mode", true, nullptr, SIGTERM, false},
+  };
+  const std::string before = "$ ls\r\nbands.pcx\r\n$ vorline bands.pcx out.txt\r\n";
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    std::error_code ec;
+    fs::remove(text_path(), ec);
+    PtyOptions o = options(false);
+    PtyProcess p(o);
+    wait_capture_screen(p);
+    if (way.grab) {
+      const std::size_t mark = p.output_size();
+      p.send("\r");
+      wait_text(p, mark);
+      let_go();
+    }
+    if (way.signal != 0) {
+      p.signal(way.signal);
+    } else {
+      p.send(way.keys);
+    }
+    ASSERT_TRUE(p.wait_exit());
+    expect_restored(p);
+    EXPECT_EQ(fs::exists(text_path()), way.writes);
+    const AnsiGrid grid = screen_of(p, o.cols, o.rows, before);
+    EXPECT_FALSE(grid.alternate());
+    std::string want = "$ ls\r\nbands.pcx\r\n$ vorline bands.pcx out.txt\r\n\r\n" +
+                       std::string(kTitleLine) + "\r\n";
+    for (int r = 5; r < o.rows; ++r) want += "\r\n";
+    EXPECT_EQ(rows_shown(grid, o.rows), want);
+    EXPECT_EQ(grid.cursor_row(), 6);
+    EXPECT_EQ(grid.cursor_col(), 0);
+  }
+}
+
+// The terminal's identity comes from the real takeover burst: its XTVERSION answer, read
+// through the terminal, over what the environment says; a multiplexer that names itself
+// keeps the pixels away.
+TEST_F(PtyTest, TheTerminalNamesItselfInTheTakeoverBurst) {
+  struct Case {
+    const char* xtversion;  // "": the terminal does not answer
+    const char* term;
+    const char* name;
+    const char* version;
+    bool blocks_pixels;
+  };
+  const Case cases[] = {
+      {"kitty(0.26.5)", "xterm-kitty", "kitty", "0.26.5", false},
+      {"XTerm(379)", "xterm-256color", "xterm", "379", false},
+      {"", "xterm-256color", "xterm", "", false},
+      {"tmux 3.3a", "xterm-256color", "tmux", "3.3a", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.xtversion);
+    PtyOptions o = options(false);
+    o.xtversion = c.xtversion;
+    o.term = c.term;
+    o.run_in_child = [c]() noexcept {
+      // Only TERM and the answers count here, whatever the tests run in.
+      terminal::Environment env = terminal::process_environment();
+      env.term_program.clear();
+      env.tmux.clear();
+      env.sty.clear();
+      terminal::TerminalDevice device(env, {});
+      device.take_keyboard(true);
+      const terminal::TerminalFeatures f = device.features();
+      device.take_keyboard(false);
+      const bool right = f.identity.name == c.name && f.identity.version == c.version &&
+                         f.quirks.blocks_pixels == c.blocks_pixels;
+      ::_exit(right ? 0 : 1);
+    };
+    PtyProcess p(o);
+    const auto status = p.wait_exit();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    EXPECT_EQ(p.modes().kitty_main, 0);
+  }
+}
+
+// The ways out that the program itself never takes, on the device itself: an exception that
+// nobody catches (std::terminate), and exit() while the terminal is held (atexit).
+TEST_F(PtyTest, AnUncaughtExceptionOrAnExitRestoresTheTerminal) {
+  struct Case {
+    const char* name;
+    void (*end)();
+    bool aborts;
+  };
+  const Case cases[] = {
+      {"uncaught exception", [] { throw std::runtime_error("nobody catches this"); }, true},
+      {"exit", [] { std::exit(3); }, false},
+  };
+  for (const bool kitty : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (kitty ? ", kitty" : ", legacy"));
+      PtyOptions o = options(kitty);
+      if (kitty) {
+        o.graphics = PtyGraphics::kKitty;  // kitty itself: images to take away too
+      }
+      const std::string picture = picture_path().string();
+      o.run_in_child = [picture, end = c.end]() noexcept {
+        terminal::TerminalDevice device(terminal::process_environment(), {});
+        kit::Kit kit(device);
+        kit.install_key_handler(true);
+        kit.set_video_mode(kit::kGraphicsMode);
+        kit.show_pcx(picture, 0);
+        kit.key_down(kit::scan::kEsc);  // a pause point: the screen is shown
+        end();                          // throwing out of noexcept: std::terminate
+      };
+      PtyProcess p(o);
+      if (kitty) {
+        ASSERT_TRUE(p.wait_for("\x1b_Ga=t"));
+      } else {
+        wait_capture_screen(p);
+      }
+      const auto status = p.wait_exit();
+      ASSERT_TRUE(status);
+      EXPECT_EQ(p.modes().images_left_on_leaving, 0);
+      EXPECT_TRUE(p.modes().kitty_images.empty());
+      if (c.aborts) {
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGABRT) << *status;
+      } else {
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 3) << *status;
+      }
+      expect_restored(p);
+    }
+  }
+}
+
+// A failure that reaches the top of the program, as main runs it: the terminal is back
+// before the one-line message, so the message stays on the user's screen, and the status
+// is 2, whatever was thrown.
+TEST_F(PtyTest, AFailureIsReportedAfterTheTerminalIsBack) {
+  struct Case {
+    const char* name;
+    void (*fail)();
+    const char* message;
+  };
+  const Case cases[] = {
+      {"std::exception", [] { throw std::runtime_error("the picture went away"); },
+       "vorline: the picture went away"},
+      {"anything else", [] { throw 42; }, "vorline: stopped by an unknown failure"},
+  };
+  for (const bool kitty : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (kitty ? ", kitty" : ", legacy"));
+      PtyOptions o = options(kitty);
+      const std::string picture = picture_path().string();
+      o.run_in_child = [picture, fail = c.fail]() {
+        ::_exit(terminal::run_on_terminal(terminal::process_environment(), {}, [&](kit::Kit& kit) {
+          kit.install_key_handler(true);
+          kit.set_video_mode(kit::kGraphicsMode);
+          kit.show_pcx(picture, 0);
+          kit.key_down(kit::scan::kEsc);  // a pause point: the screen is shown
+          fail();
+          return 0;
+        }));
+      };
+      PtyProcess p(o);
+      wait_capture_screen(p);
+      const auto status = p.wait_exit();
+      ASSERT_TRUE(status);
+      EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2) << *status;
+      expect_restored(p);
+      const std::string out = p.output();
+      const std::size_t message = out.rfind(c.message);
+      ASSERT_NE(message, std::string::npos)
+          << out.substr(out.size() - std::min<std::size_t>(out.size(), 200));
+      EXPECT_GT(message, out.rfind(kLeaveAlternate));
+    }
+  }
+}
+
+// Every way out, on both kinds of terminal.
+struct WayOut {
+  const char* name;
+  int signal;               // 0: by keys
+  const char* legacy_keys;  // keys that end the program in capture mode
+  const char* kitty_keys;
+};
+
+void PrintTo(const WayOut& w, std::ostream* os) { *os << w.name; }
+
+class WaysOut : public PtyTest, public testing::WithParamInterface<std::tuple<WayOut, bool>> {};
+
+TEST_P(WaysOut, RestoreTheTerminal) {
+  const auto& [way, kitty] = GetParam();
+  PtyProcess p(options(kitty));
+  wait_capture_screen(p);
+  if (kitty) {
+    ASSERT_EQ(p.modes().kitty_alternate, 1);
+  }
+  if (way.signal != 0) {
+    p.signal(way.signal);
+  } else {
+    p.send(kitty ? way.kitty_keys : way.legacy_keys);
+  }
+
+  const auto status = p.wait_exit();
+  ASSERT_TRUE(status) << "still running";
+  if (way.signal != 0) {
+    EXPECT_TRUE(WIFSIGNALED(*status)) << *status;
+    EXPECT_EQ(WTERMSIG(*status), way.signal);
+    // Nothing comes after the restore: the output ends with it.
+    const std::string out = p.output();
+    // The restore ends by printing on the normal screen what the exit sequence would have.
+    const std::string tail =
+        (kitty ? "\x1b[<u\x1b[0m\x1b[?1049l\x1b[<u\x1b[?25h" : "\x1b[0m\x1b[?1049l\x1b[?25h") +
+        std::string("\r\n") + kTitleLine + "\r\n\r\n";
+    ASSERT_GE(out.size(), tail.size());
+    EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+  } else {
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  }
+  expect_restored(p);
+}
+
+// Every signal whose default action ends the process: the ones sent from outside, the
+// limits' and timers', the real-time ones and the faults.
+const WayOut kWays[] = {
+    {"escape", 0, "\x1b", "\x1b[27u\x1b[27;1:3u"}, {"sigterm", SIGTERM, nullptr, nullptr},
+    {"sighup", SIGHUP, nullptr, nullptr},          {"sigint", SIGINT, nullptr, nullptr},
+    {"sigquit", SIGQUIT, nullptr, nullptr},        {"sigpipe", SIGPIPE, nullptr, nullptr},
+    {"sigusr1", SIGUSR1, nullptr, nullptr},        {"sigusr2", SIGUSR2, nullptr, nullptr},
+    {"sigalrm", SIGALRM, nullptr, nullptr},        {"sigvtalrm", SIGVTALRM, nullptr, nullptr},
+    {"sigprof", SIGPROF, nullptr, nullptr},        {"sigxcpu", SIGXCPU, nullptr, nullptr},
+    {"sigxfsz", SIGXFSZ, nullptr, nullptr},        {"sigio", SIGIO, nullptr, nullptr},
+    {"sigpwr", SIGPWR, nullptr, nullptr},          {"sigstkflt", SIGSTKFLT, nullptr, nullptr},
+    {"sigrtmin", SIGRTMIN, nullptr, nullptr},      {"sigrtmax", SIGRTMAX, nullptr, nullptr},
+    {"sigsegv", SIGSEGV, nullptr, nullptr},        {"sigbus", SIGBUS, nullptr, nullptr},
+    {"sigfpe", SIGFPE, nullptr, nullptr},          {"sigill", SIGILL, nullptr, nullptr},
+    {"sigtrap", SIGTRAP, nullptr, nullptr},        {"sigsys", SIGSYS, nullptr, nullptr},
+    {"sigabrt", SIGABRT, nullptr, nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(All, WaysOut, testing::Combine(testing::ValuesIn(kWays), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<WayOut, bool>>& p) {
+                           return std::string(std::get<0>(p.param).name) +
+                                  (std::get<1>(p.param) ? "_kitty" : "_legacy");
+                         });
+
+// Kitty sends a key's release with the flags in force at its press, whenever the key comes
+// up. So on every way out by keys the last key's release, and those of keys held with it,
+// come after the program has decided to end; popped too early, the flags would leave them
+// for the shell to read as `CSI 27;1:3u`.
+TEST_F(PtyTest, NoKeyReleaseIsLeftForTheShell) {
+  struct Case {
+    const char* name;
+    bool to_text_mode;    // grab first (Enter pressed and released at once)
+    const char* press;    // the keys that end the program, pressed and held
+    const char* release;  // their releases, sent once the program has begun to end
+    bool writes;          // the way out writes the text file
+  };
+  const Case cases[] = {
+      {"escape in capture mode", false, "\x1b[27u", "\x1b[27;1:3u", false},
+      {"escape in text mode", true, "\x1b[27u", "\x1b[27;1:3u", false},
+      {"enter writing the file", true, "\x1b[13u", "\x1b[13;1:3u", true},
+      {"escape with an arrow and shift held", false, "\x1b[D\x1b[57441;2u\x1b[27;2u",
+       "\x1b[27;2:3u\x1b[57441;2:3u\x1b[1;1:3D", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ec;
+    fs::remove(text_path(), ec);
+    PtyProcess p(options(true));
+    wait_capture_screen(p);
+    if (c.to_text_mode) {
+      const std::size_t mark = p.output_size();
+      p.send(kKittyEnter);
+      EXPECT_FALSE(wait_text(p, mark).empty());
+      let_go();
+    }
+    // The program acts on the press at once; the keys come up a moment later.
+    p.send(c.press);
+    std::this_thread::sleep_for(milliseconds(100));
+    p.send(c.release);
+    const auto status = p.wait_exit();
+    ASSERT_TRUE(status) << "still running";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    expect_restored(p);
+    EXPECT_EQ(p.left_for_shell(), "");
+    EXPECT_EQ(fs::exists(text_path()), c.writes);
+  }
+}
+
+// Whether the stop handler has begun (SIGTSTP taken, so held back and no longer pending,
+// and the process asleep: in the handler's wait), or has already stopped the process.
+bool in_stop_handler_or_stopped(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  char state = '?';
+  unsigned long long pending = 0;
+  unsigned long long blocked = 0;
+  for (std::string line; std::getline(status, line);) {
+    const auto mask = [&line] { return std::stoull(line.substr(line.find(':') + 1), nullptr, 16); };
+    if (line.rfind("State:", 0) == 0) {
+      state = line[line.find_first_not_of(" \t", 6)];
+    } else if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) {
+      pending |= mask();
+    } else if (line.rfind("SigBlk:", 0) == 0) {
+      blocked = mask();
+    }
+  }
+  const unsigned long long tstp = 1ULL << (SIGTSTP - 1);
+  return state == 'T' || (state == 'S' && (pending & tstp) == 0 && (blocked & tstp) != 0);
+}
+
+// A stop from outside while keys are down: their releases come after the stop was sent,
+// and are read before the flags go, so the shell that has the terminal meanwhile finds none.
+// The keys' presses have been read by the program, or are still unread when the stop comes
+// (sent with it): the stop waits for those too.
+TEST_F(PtyTest, AStopWaitsForTheKeysDownToComeUp) {
+  for (const bool read_first : {true, false}) {
+    SCOPED_TRACE(read_first ? "presses read before the stop" : "presses sent with the stop");
+    PtyProcess p(options(true));
+    ASSERT_TRUE(p.wait_for("box at 0,0"));  // the first frame, whole
+    const std::size_t mark = p.output_size();
+    p.send("\x1b[C\x1b[B");  // Right and Down held
+    if (read_first) {
+      ASSERT_TRUE(p.wait_for("1,1", mark));  // the box has moved
+    }
+    p.signal(SIGTSTP);
+    const auto until = std::chrono::steady_clock::now() + milliseconds(5000);
+    while (!in_stop_handler_or_stopped(p.pid()) && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(milliseconds(1));
+    }
+    std::this_thread::sleep_for(milliseconds(100));  // the keys come up a moment later
+    p.send("\x1b[1;1:3C\x1b[1;1:3B");
+    ASSERT_TRUE(p.wait_stopped()) << "not stopped";
+    EXPECT_TRUE(same_settings(p.settings(), p.initial_settings()));
+    EXPECT_EQ(p.take_input(), "");
+    EXPECT_EQ(p.modes().kitty_main, 0);
+
+    p.signal(SIGCONT);
+    ASSERT_TRUE(p.wait_for(kEnterAlternate, mark));
+    let_go();
+    p.send("\x1b[27u\x1b[27;1:3u");
+    const auto status = p.wait_exit();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    expect_restored(p);
+    EXPECT_EQ(p.left_for_shell(), "");
+  }
+}
+
+// A stop from outside (kill -TSTP, a background job's SIGTTIN or SIGTTOU, kill -STOP), the
+// shell's own settings while the job is stopped, then SIGCONT, as fg sends it.
+struct StopCase {
+  const char* name;
+  int signal;
+  bool caught;  // SIGSTOP cannot be: the terminal stays as it was until SIGCONT
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+// Stopped in capture mode, or with the grab's text shown (text mode): the same screen comes
+// back.
+class StopAndContinue : public PtyTest,
+                        public testing::WithParamInterface<std::tuple<StopCase, bool, bool>> {};
+
+TEST_P(StopAndContinue, GivesTheTerminalBackAndTakesItAgain) {
+  const auto& [stop, kitty, text_mode] = GetParam();
+  PtyOptions o = options(kitty);
+  if (kitty) {
+    o.graphics = PtyGraphics::kKitty;  // images to take away and to send again
+  }
+  // Terminals that name themselves and keep a title stack: the title goes and comes back too.
+  o.xtversion = kitty ? "kitty(0.26.5)" : "XTerm(379)";
+  const char* drawn = kitty ? "\x1b_Ga=t" : "\xe2\x96";
+  PtyProcess p(o);
+  const auto entered = p.wait_for(kEnterAlternate);
+  ASSERT_TRUE(entered);
+  ASSERT_TRUE(p.wait_for(drawn, *entered));
+  if (text_mode) {
+    const std::size_t grab = p.output_size();
+    p.send(kitty ? kKittyEnter : "\r");
+    ASSERT_EQ(wait_text(p, grab), expected_text(0, 0, 8, false, 0));
+    let_go();
+  }
+  const termios raw = p.settings();
+  ASSERT_FALSE(same_settings(raw, p.initial_settings()));
+
+  const std::size_t before_stop = p.output_size();
+  p.signal(stop.signal);
+  ASSERT_TRUE(p.wait_stopped()) << "not stopped";
+  if (stop.caught) {
+    // Read while it is stopped: the terminal is back exactly as on the way out. (What it
+    // wrote before it stopped may still be on its way through the harness's reader.)
+    const auto left = p.wait_for(kLeaveAlternate, before_stop);
+    ASSERT_TRUE(left) << "the alternate screen was not left";
+    EXPECT_TRUE(p.wait_for("\x1b[?25h", *left));
+    const TerminalModes m = p.modes();
+    EXPECT_FALSE(m.alternate);
+    EXPECT_TRUE(m.cursor_visible);
+    EXPECT_EQ(m.kitty_main, 0);
+    EXPECT_EQ(m.kitty_alternate, 0);
+    EXPECT_TRUE(m.kitty_images.empty());
+    EXPECT_EQ(m.images_left_on_leaving, 0);
+    EXPECT_EQ(m.title_depth, 0);
+    EXPECT_TRUE(same_settings(p.settings(), p.initial_settings()));
+    // The program goes on: the title line that ends it is not printed.
+    EXPECT_EQ(p.output().find(kTitleLine, before_stop), std::string::npos);
+  }
+  p.set_settings(p.initial_settings());  // the shell's, while the job is stopped
+
+  const std::size_t mark = p.output_size();
+  p.signal(SIGCONT);
+  const auto again = p.wait_for(kEnterAlternate, mark);
+  ASSERT_TRUE(again) << "the alternate screen is not taken again";
+  if (text_mode) {
+    EXPECT_EQ(wait_text(p, *again), expected_text(0, 0, 8, false, 0)) << "no redraw";
+  } else {
+    ASSERT_TRUE(p.wait_for(drawn, *again)) << "no redraw";
+  }
+  TerminalModes m = p.modes();
+  EXPECT_TRUE(m.alternate);
+  EXPECT_EQ(m.kitty_main, kitty ? 1 : 0);
+  EXPECT_EQ(m.kitty_alternate, kitty ? 1 : 0);
+  EXPECT_EQ(m.title_depth, text_mode ? 0 : 1);
+  EXPECT_TRUE(same_settings(p.settings(), raw)) << "not in raw mode again";
+
+  // The keys work as before: in capture mode the box moves and Enter grabs; in text mode N
+  // reverses the text; then Enter writes it.
+  std::string want;
+  if (text_mode) {
+    const std::size_t command = p.output_size();
+    p.send(kitty ? "\x1b[110u\x1b[110;1:3u" : "n");
+    want = expected_text(0, 0, 8, true, 0);
+    EXPECT_EQ(wait_text(p, command), want);
+  } else {
+    hold_right(p, kitty, milliseconds(200), 6);
+    let_go();
+    const std::size_t grab = p.output_size();
+    p.send(kitty ? kKittyEnter : "\r");
+    const auto box = find_box(wait_text(p, grab), 8, false, 0);
+    ASSERT_TRUE(box);
+    EXPECT_GT(box->x, 0);
+    want = expected_text(box->x, 0, 8, false, 0);
+  }
+  let_go();
+  p.send(kitty ? kKittyEnter : "\r");
+  const auto status = p.wait_exit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  EXPECT_EQ(read_file(text_path()), want);
+  expect_restored(p);
+  m = p.modes();
+  EXPECT_TRUE(m.kitty_images.empty());
+  EXPECT_EQ(m.title_depth, 0);
+}
+
+const StopCase kStops[] = {
+    {"sigtstp", SIGTSTP, true},
+    {"sigttin", SIGTTIN, true},
+    {"sigttou", SIGTTOU, true},
+    {"sigstop", SIGSTOP, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Stops, StopAndContinue,
+                         testing::Combine(testing::ValuesIn(kStops), testing::Bool(),
+                                          testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<StopCase, bool, bool>>& p) {
+                           return std::string(std::get<0>(p.param).name) +
+                                  (std::get<1>(p.param) ? "_kitty" : "_legacy") +
+                                  (std::get<2>(p.param) ? "_text" : "_capture");
+                         });
+
+// The terminal window closes under the program: it ends as SIGHUP ends it, also when it was
+// started with SIGHUP ignored (nohup), where only the dead terminal tells: every read finds
+// nothing at once, and a program that takes that for "no key yet" spins for ever.
+TEST_F(PtyTest, AClosedTerminalEndsTheProgramAsAHangup) {
+  struct Case {
+    const char* name;
+    bool nohup;
+    bool text_mode;  // the grab's text is shown, capture mode is over
+  };
+  const Case cases[] = {
+      {"capture mode", false, false},
+      {"capture mode under nohup", true, false},
+      {"text mode under nohup", true, true},
+  };
+  for (const bool kitty : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (kitty ? ", kitty" : ", legacy"));
+      PtyOptions o = options(kitty);
+      if (c.nohup) {
+        o.ignored_signals = {SIGHUP};
+      }
+      PtyProcess p(o);
+      const std::size_t drawn = wait_capture_screen(p);
+      if (c.text_mode) {
+        p.send(kitty ? kKittyEnter : "\r");
+        wait_text(p, drawn);
+      }
+      p.hang_up();
+      const auto status = p.wait_exit(milliseconds(5000));
+      ASSERT_TRUE(status) << "still running on a closed terminal";
+      EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGHUP) << *status;
+      EXPECT_FALSE(fs::exists(text_path()));
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1)
+          << "a file left beside the picture";
+    }
+  }
+}
+
+// ---- Terminals that draw pixels ----
+
+// What a pixel decoder reads of the program's output, in order: cursor positions
+// (CSI row ; col H, one-step moves CSI A ... D), CSI 2 J if asked for, sixel images, and kitty
+// graphics commands other than the probe's query. Everything else (modes, the title, text) is left
+// out, and so is all from a cursor save (ESC 7) to its restore (ESC 8): the hint line below the
+// picture, which leaves the cursor where it was.
+std::string pixel_stream(std::string_view out, bool with_erase) {
+  std::string s;
+  std::size_t i = 0;
+  while ((i = out.find('\x1b', i)) != std::string_view::npos && i + 1 < out.size()) {
+    const char kind = out[i + 1];
+    if (kind == '7') {
+      const std::size_t restore = out.find(
+          "\x1b"
+          "8",
+          i + 2);
+      if (restore == std::string_view::npos) {
+        break;
+      }
+      i = restore + 2;
+      continue;
+    }
+    if (kind == '[') {
+      std::size_t j = i + 2;
+      while (j < out.size() && out[j] >= 0x20 && out[j] <= 0x3F) {
+        ++j;
+      }
+      if (j == out.size()) {
+        break;
+      }
+      const std::string_view params = out.substr(i + 2, j - i - 2);
+      const bool position = (out[j] == 'H' && params.find(';') != std::string_view::npos) ||
+                            (out[j] >= 'A' && out[j] <= 'D' && params.empty());
+      const bool erase = with_erase && out[j] == 'J' && params == "2";
+      if (position || erase) {
+        s += out.substr(i, j + 1 - i);
+      }
+      i = j + 1;
+      continue;
+    }
+    if (kind == 'P' || kind == '_' || kind == ']') {
+      std::size_t end = out.find("\x1b\\", i + 2);
+      std::size_t len = 2;
+      if (kind == ']') {
+        const std::size_t bel = out.find('\a', i + 2);
+        if (bel < end) {
+          end = bel;
+          len = 1;
+        }
+      }
+      if (end == std::string_view::npos) {
+        break;
+      }
+      const std::string_view seq = out.substr(i, end + len - i);
+      if (kind == 'P' || (kind == '_' && seq.find("a=q") == std::string_view::npos)) {
+        s += seq;
+      }
+      i = end + len;
+      continue;
+    }
+    i += 1;
+  }
+  return s;
+}
+
+// The graphics screen as capture mode shows it with the box at (x, 0).
+kit::Screen capture_screen(int box_x) {
+  kit::Screen s;
+  s.set_mode(kit::kGraphicsMode);
+  kit::Palette palette{};
+  const auto grey = kit::grey_palette();
+  for (std::size_t i = 0; i < 256; ++i) {
+    palette[i] = {static_cast<std::uint8_t>(grey[i].r / 4),
+                  static_cast<std::uint8_t>(grey[i].g / 4),
+                  static_cast<std::uint8_t>(grey[i].b / 4)};
+  }
+  s.set_palette(palette);
+  std::vector<std::uint8_t> row(kit::kScreenWidth);
+  for (int y = 0; y < kit::kScreenHeight; ++y) {
+    for (int x = 0; x < kit::kScreenWidth; ++x) {
+      row[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(picture_index(x, y));
+    }
+    s.put_row(0, y, row);
+  }
+  box(s, box_x, 0);
+  return s;
+}
+
+// A decoded window against the screen: each picture pixel's rectangle of window pixels (as
+// the scale maps it, from (left, top)) shows its colour; `every` checks every window pixel,
+// else only the top-left pixel of each rectangle.
+template <typename Window, typename Colour>
+bool window_shows(const Window& w, int left, int top, terminal::PixelScale scale,
+                  const kit::Screen& s, Colour (*as_shown)(kit::Rgb6), bool every) {
+  for (int py = 0; py < kit::kScreenHeight; ++py) {
+    for (int px = 0; px < kit::kScreenWidth; ++px) {
+      const Colour want = as_shown(s.palette()[static_cast<std::uint8_t>(s.get_pixel(px, py))]);
+      const int height = every ? scale.row_height(py) : 1;
+      for (int dy = 0; dy < height; ++dy) {
+        for (int dx = 0; dx < (every ? scale.sx : 1); ++dx) {
+          const auto got = w.at(left + scale.left(px) + dx, top + scale.top(py) + dy);
+          if (!got || !(*got == want)) {
+            return false;
+          }
+        }
+      }
+    }
+  }
+  return true;
+}
+
+kit::Rgb6 as_sixel(kit::Rgb6 c) { return c; }
+test::KittyWindow::Rgb as_kitty(kit::Rgb6 c) {
+  return {kit::widen6(c.r), kit::widen6(c.g), kit::widen6(c.b)};
+}
+
+struct PixelCase {
+  const char* name;
+  PtyGraphics graphics;
+  bool kitty_keys;
+  bool window_pixels;  // TIOCGWINSZ gives the pixel size; else only CSI 16 t does
+  const char* title;
+  std::size_t max_move_bytes;  // what one one-pixel box move may cost at most
+};
+
+const PixelCase kPixelCases[] = {
+    {"sixel", PtyGraphics::kSixel, false, true, "vorline - sixel", 40'000},
+    {"kitty", PtyGraphics::kKitty, true, false, "vorline - kitty graphics", 300},
+};
+
+void PrintTo(const PixelCase& c, std::ostream* os) { *os << c.name; }
+
+class PixelTerminal : public PtyTest, public testing::WithParamInterface<PixelCase> {
+ protected:
+  static constexpr int kCols = 100;
+  static constexpr int kRows = 40;
+  static constexpr int kCellW = 10;
+  static constexpr int kCellH = 20;
+
+  PtyOptions pixel_options() const {
+    const PixelCase& c = GetParam();
+    PtyOptions o = options(c.kitty_keys);
+    o.cols = kCols;
+    o.rows = kRows;
+    o.graphics = c.graphics;
+    o.cell_w = kCellW;
+    o.cell_h = kCellH;
+    // Both name themselves, and both keep a title stack.
+    o.xtversion = c.graphics == PtyGraphics::kSixel ? "XTerm(379)" : "kitty(0.26.5)";
+    if (c.window_pixels) {
+      o.xpixel = kCols * kCellW;
+      o.ypixel = kRows * kCellH;
+    }
+    return o;
+  }
+
+  // Waits until the program has sent nothing for `quiet`.
+  static void settle(PtyProcess& p, milliseconds quiet = milliseconds(250)) {
+    std::size_t size = p.output_size();
+    for (int i = 0; i < 40; ++i) {
+      std::this_thread::sleep_for(quiet);
+      const std::size_t now = p.output_size();
+      if (now == size) {
+        return;
+      }
+      size = now;
+    }
+  }
+
+  // Decodes what the capture screen shows from `from` (the alternate screen entered) on and
+  // returns where the box is, searching x = 0 ... max_x on the top edge.
+  std::optional<int> box_shown(const std::string& out, std::size_t from, int max_x) const {
+    const bool sixel = GetParam().graphics == PtyGraphics::kSixel;
+    const std::string stream = pixel_stream(std::string_view(out).substr(from), sixel);
+    const terminal::CellGeometry g{kCols, kRows, kCellW, kCellH};
+    if (sixel) {
+      test::SixelWindow w(kCols, kRows, kCellW, kCellH);
+      EXPECT_TRUE(w.feed(stream)) << w.error();
+      EXPECT_FALSE(w.scrolled());
+      const auto l = terminal::SixelPresenter::layout_for(g, kCols * kCellW, kRows * kCellH);
+      for (int x = 0; x <= max_x; ++x) {
+        const kit::Screen s = capture_screen(x);
+        if (window_shows(w, l.col * kCellW, l.row * kCellH, l.scale, s, as_sixel, false) &&
+            window_shows(w, l.col * kCellW, l.row * kCellH, l.scale, s, as_sixel, true)) {
+          return x;
+        }
+      }
+      return std::nullopt;
+    }
+    test::KittyWindow w(kCols, kRows, kCellW, kCellH);
+    EXPECT_TRUE(w.feed(stream)) << w.error();
+    const auto l = terminal::KittyPresenter::layout_for(g);
+    for (int x = 0; x <= max_x; ++x) {
+      const kit::Screen s = capture_screen(x);
+      if (window_shows(w, l.origin_x, l.origin_y, l.scale, s, as_kitty, false) &&
+          window_shows(w, l.origin_x, l.origin_y, l.scale, s, as_kitty, true)) {
+        return x;
+      }
+    }
+    return std::nullopt;
+  }
+
+  void hold_right(PtyProcess& p) const {
+    PtyTest::hold_right(p, GetParam().kitty_keys, milliseconds(300), 8);
+  }
+};
+
+TEST_P(PixelTerminal, ShowsTheScreenExactlyAndABoxMoveCostsLittle) {
+  const PixelCase& c = GetParam();
+  PtyProcess p(pixel_options());
+  const auto entered = p.wait_for(kEnterAlternate);
+  ASSERT_TRUE(entered);
+  settle(p);
+  // The probe went out once, and the answers chose the presenter the title names.
+  EXPECT_EQ(p.modes().attribute_queries, 1);
+  EXPECT_EQ(p.modes().kitty_graphics_queries, 1);
+  EXPECT_EQ(p.modes().title, c.title);
+  EXPECT_EQ(p.modes().title_depth, 1);
+  std::string out = p.output();
+  EXPECT_EQ(out.find("\xe2\x96", *entered), std::string::npos) << "blocks drawn";
+  EXPECT_EQ(box_shown(out, *entered, 0), 0) << "first frame";
+
+  const std::size_t before = out.size();
+  hold_right(p);
+  settle(p);
+  out = p.output();
+  const auto x = box_shown(out, *entered, 40);
+  ASSERT_TRUE(x) << "the window after the moves is not the screen with the box on top";
+  ASSERT_GT(*x, 0);
+  EXPECT_LE((out.size() - before) / static_cast<std::size_t>(*x), c.max_move_bytes)
+      << (out.size() - before) << " bytes for " << *x << " moves";
+
+  p.send(c.kitty_keys ? "\x1b[27u\x1b[27;1:3u" : "\x1b");
+  const auto status = p.wait_exit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  expect_restored(p);
+  EXPECT_EQ(p.modes().images_left_on_leaving, 0);
+  EXPECT_EQ(p.modes().title_depth, 0);
+}
+
+// Every way out of capture mode takes the images away before the alternate screen goes.
+TEST_P(PixelTerminal, NoImageStaysBehindOnAnyWayOut) {
+  const PixelCase& c = GetParam();
+  struct Way {
+    const char* name;
+    int signal;
+    bool grab;
+  };
+  const Way ways[] = {{"grab", 0, true}, {"sigterm", SIGTERM, false}, {"sighup", SIGHUP, false}};
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    PtyProcess p(pixel_options());
+    ASSERT_TRUE(p.wait_for(kEnterAlternate));
+    settle(p, milliseconds(100));
+    if (c.graphics == PtyGraphics::kKitty) {
+      EXPECT_FALSE(p.modes().kitty_images.empty());
+    }
+    if (way.grab) {
+      const std::size_t mark = p.output_size();
+      p.send(c.kitty_keys ? kKittyEnter : "\r");
+      // The text screen takes the images' place on the alternate screen.
+      EXPECT_FALSE(wait_text(p, mark).empty());
+      EXPECT_TRUE(p.modes().kitty_images.empty());
+      EXPECT_FALSE(p.modes().sixels_up);
+      EXPECT_EQ(p.modes().title_depth, 0);
+      let_go();
+      p.send(c.kitty_keys ? "\x1b[27u\x1b[27;1:3u" : "\x1b");
+    } else {
+      p.signal(way.signal);
+    }
+    const auto status = p.wait_exit();
+    ASSERT_TRUE(status);
+    expect_restored(p);
+    EXPECT_EQ(p.modes().images_left_on_leaving, 0);
+    EXPECT_TRUE(p.modes().kitty_images.empty());
+    EXPECT_EQ(p.modes().title_depth, 0);
+  }
+}
+
+// A window too small for the picture at one terminal pixel per pixel gets the blocks, and
+// the pixels come back when it grows again.
+TEST_P(PixelTerminal, ResizeChangesPresenterWhenThePictureNoLongerFits) {
+  const PixelCase& c = GetParam();
+  PtyProcess p(pixel_options());
+  ASSERT_TRUE(p.wait_for(kEnterAlternate));
+  settle(p, milliseconds(100));
+  std::size_t mark = p.output_size();
+  p.resize(30, 10, c.window_pixels ? 30 * kCellW : 0, c.window_pixels ? 10 * kCellH : 0);
+  ASSERT_TRUE(p.wait_for("\xe2\x96", mark)) << "no blocks in the small window";
+  settle(p, milliseconds(100));
+  EXPECT_EQ(p.modes().title, "vorline - text blocks");
+  EXPECT_TRUE(p.modes().kitty_images.empty());
+
+  mark = p.output_size();
+  p.resize(kCols, kRows, c.window_pixels ? kCols * kCellW : 0,
+           c.window_pixels ? kRows * kCellH : 0);
+  ASSERT_TRUE(p.wait_for(c.graphics == PtyGraphics::kSixel ? "\x1bP" : "\x1b_Ga=t", mark));
+  settle(p, milliseconds(100));
+  EXPECT_EQ(p.modes().title, c.title);
+  const std::string out = p.output();
+  EXPECT_EQ(box_shown(out,
+                      out.rfind("\x1b[2J",
+                                out.find(c.graphics == PtyGraphics::kSixel ? "\x1bP" : "\x1b_Ga=t",
+                                         mark)),
+                      0),
+            0);
+
+  p.signal(SIGTERM);
+  ASSERT_TRUE(p.wait_exit());
+  expect_restored(p);
+  EXPECT_EQ(p.modes().images_left_on_leaving, 0);
+}
+
+// The width and height of every kitty image sent as PNG, from the IHDR chunk that follows the
+// signature at the start of its first command's payload.
+std::vector<std::pair<int, int>> kitty_image_sizes(const std::string& out) {
+  auto sextet = [](char ch) -> std::uint32_t {
+    if (ch >= 'A' && ch <= 'Z') return static_cast<std::uint32_t>(ch - 'A');
+    if (ch >= 'a' && ch <= 'z') return static_cast<std::uint32_t>(ch - 'a' + 26);
+    if (ch >= '0' && ch <= '9') return static_cast<std::uint32_t>(ch - '0' + 52);
+    return ch == '+' ? 62u : 63u;
+  };
+  std::vector<std::pair<int, int>> sizes;
+  for (std::size_t at = out.find("\x1b_Ga=t,"); at != std::string::npos;
+       at = out.find("\x1b_Ga=t,", at + 1)) {
+    const std::size_t payload = out.find(';', at);
+    if (payload == std::string::npos || payload + 33 > out.size()) break;
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = payload + 1; i < payload + 33; i += 4) {
+      const std::uint32_t v = sextet(out[i]) << 18 | sextet(out[i + 1]) << 12 |
+                              sextet(out[i + 2]) << 6 | sextet(out[i + 3]);
+      bytes.push_back(static_cast<std::uint8_t>(v >> 16));
+      bytes.push_back(static_cast<std::uint8_t>(v >> 8));
+      bytes.push_back(static_cast<std::uint8_t>(v));
+    }
+    auto be32 = [&](std::size_t i) {
+      return static_cast<int>(bytes[i] << 24 | bytes[i + 1] << 16 | bytes[i + 2] << 8 |
+                              bytes[i + 3]);
+    };
+    sizes.emplace_back(be32(16), be32(20));
+  }
+  return sizes;
+}
+
+// Terminals that report figures no font or screen has, and windows far larger than any
+// screen: the picture is drawn at once (at most 4096 pixels each way, or in blocks where a
+// figure is out of bounds and so not told), and the keys work.
+TEST_F(PtyTest, AbsurdCellsAndHugeWindowsDrawPromptlyAndTheKeysWork) {
+  struct Case {
+    const char* name;
+    PtyGraphics graphics;
+    int cols, rows;
+    int cell_w, cell_h;  // as CSI 16 t answers
+    const char* title;
+    int xpixel = 0;  // the window in pixels as TIOCGWINSZ gives it (0: not given)
+    int ypixel = 0;
+    int image_w = 0;  // the kitty image's width, where the case decides it (0: any up to 4096)
+  };
+  const Case cases[] = {
+      {"sixel, 400 px cells", PtyGraphics::kSixel, 100, 40, 400, 400, "vorline - sixel"},
+      {"kitty, 400 px cells", PtyGraphics::kKitty, 100, 40, 400, 400, "vorline - kitty graphics"},
+      {"kitty, 10^6 px cells", PtyGraphics::kKitty, 100, 40, 1'000'000, 1'000'000,
+       "vorline - text blocks"},
+      {"kitty, 1000 x 1000 cells", PtyGraphics::kKitty, 1000, 1000, 10, 20,
+       "vorline - kitty graphics"},
+      {"kitty, 65535 x 65535 cells", PtyGraphics::kKitty, 65535, 65535, 10, 20,
+       "vorline - kitty graphics"},
+      {"sixel, 65535 x 65535 cells", PtyGraphics::kSixel, 65535, 65535, 10, 20, "vorline - sixel"},
+      {"blocks, 65535 x 65535 cells", PtyGraphics::kNone, 65535, 65535, 10, 20,
+       "vorline - text blocks"},
+      // Cells of 655 x 1638 pixels by the kernel's count: not told, so CSI 16 t's count.
+      {"kitty, TIOCGWINSZ of 65535 x 65535 px", PtyGraphics::kKitty, 100, 40, 10, 20,
+       "vorline - kitty graphics", 65535, 65535, 960},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool kitty = c.graphics == PtyGraphics::kKitty;
+    PtyOptions o = options(kitty);
+    o.graphics = c.graphics;
+    o.cols = c.cols;
+    o.rows = c.rows;
+    o.cell_w = c.cell_w;
+    o.cell_h = c.cell_h;
+    o.xpixel = c.xpixel;
+    o.ypixel = c.ypixel;
+    // Terminals that name themselves and keep a title stack, so the title tells the presenter.
+    o.xtversion = kitty ? "kitty(0.26.5)" : "XTerm(379)";
+    PtyProcess p(o);
+    const auto entered = p.wait_for(kEnterAlternate);
+    ASSERT_TRUE(entered);
+    const char* drawn = std::string_view(c.title) == "vorline - sixel"            ? "\x1bP"
+                        : std::string_view(c.title) == "vorline - kitty graphics" ? "\x1b_Ga=t"
+                                                                                  : "\xe2\x96";
+    ASSERT_TRUE(p.wait_for(drawn, *entered)) << "nothing drawn";
+    EXPECT_EQ(p.modes().title, c.title);
+    // Kitty images no larger than 4096 pixels each way.
+    const auto sizes = kitty_image_sizes(p.output());
+    EXPECT_EQ(sizes.empty(), std::string_view(drawn) != "\x1b_Ga=t");
+    for (const auto& [w, h] : sizes) {
+      EXPECT_LE(w, terminal::kMaxDrawnPx);
+      EXPECT_LE(h, terminal::kMaxDrawnPx);
+      if (c.image_w != 0) {
+        EXPECT_EQ(w, c.image_w);
+      }
+    }
+
+    // Right moves the box, Enter grabs, Enter writes the text file and ends.
+    hold_right(p, kitty, milliseconds(200), 6);
+    let_go();
+    const std::size_t mark = p.output_size();
+    p.send(kitty ? kKittyEnter : "\r");
+    ASSERT_TRUE(p.wait_for("\x1b[23;0t", mark)) << "no grab: the capture screen's title stays";
+    let_go();
+    p.send(kitty ? kKittyEnter : "\r");
+    const auto status = p.wait_exit();
+    ASSERT_TRUE(status) << "still running";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    const auto box = find_box(read_file(text_path()), 8, false, 0);
+    ASSERT_TRUE(box) << "no text picture written";
+    EXPECT_GT(box->x, 0);
+    expect_restored(p);
+    EXPECT_TRUE(p.modes().kitty_images.empty());
+  }
+}
+
+// Where images cannot get through, or the terminal would print the queries, a terminal that
+// answers as kitty still gets the blocks. None of these keeps a title stack: no title.
+TEST_F(PtyTest, InsideAMultiplexerOrOnTheLinuxConsoleTheBlocksAreUsed) {
+  struct Case {
+    const char* term;
+    const char* environment = "";  // NAME=value, or none
+  };
+  const Case cases[] = {{"tmux-256color"},
+                        {"xterm-256color", "TMUX=/tmp/tmux-0/default,1,0"},
+                        {"screen"},
+                        {"xterm-256color", "STY=1.pts-0.host"},
+                        {"linux"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + " " + c.environment);
+    PtyOptions o = options(true);
+    o.graphics = PtyGraphics::kKitty;
+    o.term = c.term;
+    if (*c.environment != '\0') {
+      o.environment.push_back(c.environment);
+    }
+    PtyProcess p(o);
+    wait_capture_screen(p);
+    const TerminalModes m = p.modes();
+    // A multiplexer would show a graphics query or take it for the pane's title: none is
+    // sent, and no APC string at all.
+    EXPECT_EQ(m.kitty_graphics_queries, 0);
+    EXPECT_EQ(p.output().find("\x1b_"), std::string::npos);
+    EXPECT_EQ(m.kitty_transmissions, 0);
+    EXPECT_EQ(m.title, "");
+    p.send("\x1b[27u\x1b[27;1:3u");
+    ASSERT_TRUE(p.wait_exit());
+    expect_restored(p);
+    EXPECT_EQ(p.output().find("\x1b]"), std::string::npos) << "a window title";
+    EXPECT_EQ(p.modes().title_depth, 0);
+  }
+}
+
+// The text blocks and then the text screen in each terminal's colours, through the real
+// takeover: the colour depth from TERM, COLORTERM, the XTVERSION answer and VORLINE_COLOURS,
+// and on the Linux console nothing but its 16 colours (read as the console reads them), of
+// which the picture's greys show at least three.
+TEST_F(PtyTest, TheTextBlocksComeInTheTerminalsColours) {
+  struct Case {
+    const char* term;
+    const char* environment;  // NAME=value, or none
+    const char* xtversion;
+    unsigned forms;  // the ways the capture screen sets its colours
+  };
+  const Case cases[] = {
+      {"linux", "", "", AnsiGrid::kBasicForm},
+      {"xterm-256color", "", "", AnsiGrid::kIndexedForm},
+      {"xterm-256color", "COLORTERM=truecolor", "", AnsiGrid::kDirectForm},
+      {"xterm", "", "XTerm(379)", AnsiGrid::kDirectForm},
+      {"rxvt-unicode-256color", "COLORTERM=truecolor", "", AnsiGrid::kIndexedForm},
+      {"xterm-256color", "VORLINE_COLOURS=16", "", AnsiGrid::kBasicForm},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + " " + c.environment + " " + c.xtversion);
+    PtyOptions o = options(true);
+    o.term = c.term;
+    o.xtversion = c.xtversion;
+    if (*c.environment != '\0') {
+      o.environment.push_back(c.environment);
+    }
+    PtyProcess p(o);
+    const std::size_t drawn = wait_capture_screen(p);
+    // The whole first frame: until nothing more comes for a moment.
+    std::size_t size = 0;
+    while (p.output_size() != size) {
+      size = p.output_size();
+      std::this_thread::sleep_for(milliseconds(150));
+    }
+    const std::string out = p.output();
+    const std::size_t frame = out.rfind("\x1b[2J", drawn);
+    ASSERT_NE(frame, std::string::npos);
+    // The Linux console's own way with bright colours: a cell sent for any other terminal
+    // would show wrongly there.
+    AnsiGrid grid(o.cols, o.rows, std::string_view(c.term) == "linux");
+    grid.feed(std::string_view(out).substr(frame));
+    EXPECT_EQ(grid.colour_forms(), c.forms);
+    if (c.forms == AnsiGrid::kBasicForm) {
+      std::set<std::uint32_t> colours;
+      for (int r = 0; r < o.rows; ++r) {
+        for (int col = 0; col < o.cols; ++col) {
+          for (const auto& half : {grid.at(col, r).top(), grid.at(col, r).bottom()}) {
+            if (half && *half) colours.insert(**half);
+          }
+        }
+      }
+      for (const std::uint32_t colour : colours) {
+        bool standard = false;
+        for (int i = 0; i < 16; ++i) standard = standard || colour == palette_colour(i);
+        EXPECT_TRUE(standard) << std::hex << colour;
+      }
+      EXPECT_GE(colours.size(), 3u);
+    }
+    // The grab: the text screen, light grey on black in the same depth (no 24-bit colour
+    // on the console, which shows none, nor in GNU screen or urxvt, which show it wrongly).
+    let_go();
+    const std::size_t mark = p.output_size();
+    p.send(kKittyEnter);
+    EXPECT_NE(wait_text(p, mark, o.cols, o.rows), "");
+    AnsiGrid text(o.cols, o.rows, std::string_view(c.term) == "linux");
+    text.feed(std::string_view(p.output()).substr(mark));
+    EXPECT_EQ(text.colour_forms(), c.forms);
+    const AnsiCell& corner = text.at(0, 0);
+    ASSERT_TRUE(corner.fg && corner.bg);
+    for (const int shift : {16, 8, 0}) {  // 0xAAAAAA, or the 256 colours' nearest
+      EXPECT_NEAR(static_cast<int>(*corner.fg >> shift & 0xFF), 0xAA, 4) << std::hex << *corner.fg;
+    }
+    EXPECT_EQ(*corner.bg, 0u) << std::hex << *corner.bg;
+    p.send("\x1b[27u\x1b[27;1:3u");
+    ASSERT_TRUE(p.wait_exit());
+    expect_restored(p);
+  }
+}
+
+// A VORLINE_COLOURS the program cannot take ends it with a message before the terminal is
+// touched.
+TEST_F(PtyTest, AnUnknownColourDepthIsRefused) {
+  PtyOptions o = options(false);
+  o.environment.push_back("VORLINE_COLOURS=truecolor");
+  PtyProcess p(o);
+  const auto status = p.wait_exit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2) << *status;
+  const std::string out = p.output();
+  EXPECT_NE(out.find("vorline: VORLINE_COLOURS is \"truecolor\": it takes 24bit, 256 or 16"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find(kEnterAlternate), std::string::npos);
+  EXPECT_EQ(p.modes().attribute_queries, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, PixelTerminal, testing::ValuesIn(kPixelCases),
+                         [](const testing::TestParamInfo<PixelCase>& p) { return p.param.name; });
+
+// Quick taps, one at a time, alternating between two arrows so the box can always move:
+// each must move the box, however long the program sleeps while nothing happens. With
+// the kitty protocol a tap's press and release come in one read.
+struct TapCase {
+  const char* name;
+  PtyGraphics graphics;
+  bool kitty_keys;
+  const char* first_frame;  // what the capture screen's first frame begins with
+};
+
+const TapCase kTapCases[] = {
+    {"blocks_legacy_keys", PtyGraphics::kNone, false, "\xe2\x96"},
+    {"blocks_kitty_keys", PtyGraphics::kNone, true, "\xe2\x96"},
+    {"sixel", PtyGraphics::kSixel, false, "\x1bP"},
+    {"kitty", PtyGraphics::kKitty, true, "\x1b_Ga=t"},
+};
+
+void PrintTo(const TapCase& c, std::ostream* os) { *os << c.name; }
+
+class Taps : public PtyTest, public testing::WithParamInterface<TapCase> {};
+
+TEST_P(Taps, EveryTapRedrawsTheBox) {
+  const TapCase& c = GetParam();
+  PtyOptions o = options(c.kitty_keys);
+  o.graphics = c.graphics;
+  o.xpixel = c.graphics == PtyGraphics::kNone ? 0 : o.cols * o.cell_w;
+  o.ypixel = c.graphics == PtyGraphics::kNone ? 0 : o.rows * o.cell_h;
+  PtyProcess p(o);
+  const auto entered = p.wait_for(kEnterAlternate);
+  ASSERT_TRUE(entered);
+  ASSERT_TRUE(p.wait_for(c.first_frame, *entered));
+  // Output that stops for this long means the moves a tap gave are over: a held key moves
+  // the box at every tick, 55 ms apart.
+  const auto wait_quiet = [&p] {
+    std::size_t size = p.output_size();
+    for (int i = 0; i < 100; ++i) {
+      std::this_thread::sleep_for(milliseconds(150));
+      if (p.output_size() == size) return;
+      size = p.output_size();
+    }
+  };
+  wait_quiet();
+  constexpr int kTaps = 20;
+  int redrawn = 0;
+  for (int i = 0; i < kTaps; ++i) {
+    const bool right = i % 2 == 0;
+    const std::size_t before = p.output_size();
+    if (c.kitty_keys) {
+      p.send(right ? "\x1b[C\x1b[1;1:3C" : "\x1b[B\x1b[1;1:3B");
+    } else {
+      p.send(right ? "\x1b[C" : "\x1b[B");
+    }
+    const auto deadline = std::chrono::steady_clock::now() + milliseconds(1000);
+    while (p.output_size() == before && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(milliseconds(1));
+    }
+    if (p.output_size() != before) ++redrawn;
+    wait_quiet();
+  }
+  EXPECT_EQ(redrawn, kTaps);
+  p.send(c.kitty_keys ? "\x1b[27u\x1b[27;1:3u" : "\x1b");
+  ASSERT_TRUE(p.wait_exit());
+  expect_restored(p);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, Taps, testing::ValuesIn(kTapCases),
+                         [](const testing::TestParamInfo<TapCase>& test_case) {
+                           return test_case.param.name;
+                         });
+
+TEST_F(PtyTest, WithoutATerminalAPictureThatPassesEndsWithAMessage) {
+  // A session of its own and no terminal at all: stdin, stdout and stderr are files.
+  const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::setsid();
+    std::FILE* o = std::freopen(out.c_str(), "w", stdout);
+    std::FILE* e = std::freopen(err.c_str(), "w", stderr);
+    std::FILE* i = std::freopen("/dev/null", "r", stdin);
+    if (o == nullptr || e == nullptr || i == nullptr) {
+      ::_exit(126);
+    }
+    ::execl(VORLINE_BINARY, "vorline", picture_path().c_str(), text_path().c_str(), nullptr);
+    ::_exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+  EXPECT_NE(read_file(err).find("vorline: no terminal"), std::string::npos) << read_file(err);
+  EXPECT_EQ(read_file(out), "");
+  EXPECT_FALSE(fs::exists(text_path()));
+}
+
+// ---- Writing the text file to targets that used to lose data or hang ----
+
+// What the user named as the text file, and what Enter to write must then do.
+struct WriteTarget {
+  const char* name;
+  // Makes the target in the test's folder; returns the output argument.
+  std::function<std::string(const fs::path&)> make;
+  bool size_limit;      // run under ulimit -f 1: the 1,944 bytes do not fit
+  const char* failure;  // the reason after "vorline: cannot write OUT: ", or "" if written
+};
+
+std::string made_old_file(const fs::path& p) {
+  std::ofstream(p, std::ios::binary) << "old";
+  return p.string();
+}
+
+const WriteTarget kWriteTargets[] = {
+    // Was: killed by SIGXFSZ with the terminal raw and a temporary file left.
+    {"size_limit", [](const fs::path& d) { return made_old_file(d / "old.txt"); }, true,
+     "File too large"},
+    // Was: a hang in open() with the keyboard taken.
+    {"pipe_without_reader",
+     [](const fs::path& d) {
+       EXPECT_EQ(::mkfifo((d / "pipe").c_str(), 0600), 0);
+       return (d / "pipe").string();
+     },
+     false, "no reader"},
+    // Were: "File name too long", the temporary name being 16 characters longer.
+    {"name_of_240", [](const fs::path& d) { return (d / std::string(240, 'a')).string(); }, false,
+     ""},
+    {"name_of_255_replaced",
+     [](const fs::path& d) { return made_old_file(d / std::string(255, 'b')); }, false, ""},
+};
+
+void PrintTo(const WriteTarget& t, std::ostream* os) { *os << t.name; }
+
+class WriteTo : public PtyTest, public testing::WithParamInterface<WriteTarget> {};
+
+TEST_P(WriteTo, WritesOrSaysWhyAndLosesNothing) {
+  const WriteTarget& t = GetParam();
+  const std::string out = t.make(dir_);
+  // Not read through a pipe: that open would wait for a writer.
+  const auto contents = [&] { return fs::is_fifo(out) ? std::string() : read_file(out); };
+  const std::string before = contents();
+  const auto entries = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  // Afterwards the folder holds what it held and the text file: no temporary file.
+  std::vector<std::string> entries_after = entries();
+  if (!fs::exists(out)) entries_after.push_back(fs::path(out).filename());
+  std::sort(entries_after.begin(), entries_after.end());
+
+  PtyOptions o = options(false);
+  o.args = {picture_path().string(), out};
+  if (t.size_limit) {
+    o.args.insert(o.args.begin(), {"-c", "ulimit -f 1; exec \"$0\" \"$@\"", o.program});
+    o.program = "/bin/sh";
+  }
+  PtyProcess p(o);
+  wait_capture_screen(p);
+  const std::size_t mark = p.output_size();
+  p.send("\r");
+  const std::string text = wait_text(p, mark);
+  let_go();
+  p.send("\r");
+  const auto status = p.wait_exit();
+  ASSERT_TRUE(status) << "still running";
+  expect_restored(p);
+  EXPECT_EQ(entries(), entries_after) << "something was left behind, or nothing written";
+  if (*t.failure == '\0') {
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    EXPECT_EQ(read_file(out), text);
+    return;
+  }
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2) << *status;
+  const std::string message = "vorline: cannot write " + out + ": " + t.failure;
+  EXPECT_NE(p.output().find(message), std::string::npos) << message;
+  EXPECT_EQ(contents(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, WriteTo, testing::ValuesIn(kWriteTargets),
+                         [](const testing::TestParamInfo<WriteTarget>& p) { return p.param.name; });
+
+// An output that is the picture itself was replaced by its own text art without a word; it
+// is refused before the terminal is touched.
+TEST_F(PtyTest, AnOutputThatIsThePictureIsRefusedBeforeTheTerminalIsTaken) {
+  struct Case {
+    const char* name;
+    std::function<std::string(const fs::path& picture)> other_name;
+  };
+  const Case cases[] = {
+      {"same path", [](const fs::path& pic) { return pic.string(); }},
+      {"hard link",
+       [](const fs::path& pic) {
+         const fs::path link = pic.parent_path() / "hard.pcx";
+         fs::create_hard_link(pic, link);
+         return link.string();
+       }},
+      {"symbolic link",
+       [](const fs::path& pic) {
+         const fs::path link = pic.parent_path() / "art.txt";
+         fs::create_symlink(pic.filename(), link);
+         return link.string();
+       }},
+  };
+  const std::string picture = read_file(picture_path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = c.other_name(picture_path());
+    PtyOptions o = options(false);
+    o.args = {picture_path().string(), out};
+    PtyProcess p(o);
+    const auto status = p.wait_exit();
+    ASSERT_TRUE(status) << "still running";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2) << *status;
+    EXPECT_NE(p.output().find("vorline: " + out +
+                              " is the picture itself; name another file for the text"),
+              std::string::npos)
+        << p.output();
+    EXPECT_EQ(p.modes().entered_alternate, 0);
+    EXPECT_EQ(p.modes().kitty_queries, 0);
+    EXPECT_TRUE(same_settings(p.settings(), p.initial_settings()));
+    EXPECT_EQ(read_file(picture_path()), picture);
+  }
+}
+
+// A signal while the text file's temporary is being written: the terminal's own handler
+// restores the terminal and removes the temporary, then the signal ends the program. The
+// device runs as the program runs it, with the temporary made by the kit at the moment the
+// signal comes, which the program's write cannot be made to wait at.
+TEST_F(PtyTest, ASignalWhileWritingLeavesNoTemporaryFile) {
+  for (const int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    PtyOptions o = options(false);
+    const std::string picture = picture_path().string();
+    const std::string folder = dir_.string();
+    o.run_in_child = [picture, folder, sig]() noexcept {
+      terminal::TerminalDevice device(terminal::process_environment(), {});
+      kit::Kit kit(device);
+      kit.install_key_handler(true);
+      kit.set_video_mode(kit::kGraphicsMode);
+      kit.show_pcx(picture, 0);
+      kit.key_down(kit::scan::kEsc);  // a pause point: the screen is shown
+      const kit::PendingTemporary temp(folder);
+      if (temp.fd() >= 0 && ::write(temp.fd(), "half", 4) == 4) {
+        ::raise(sig);
+      }
+    };
+    PtyProcess p(o);
+    wait_capture_screen(p);
+    const auto status = p.wait_exit();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == sig) << *status;
+    expect_restored(p);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"bands.pcx"});
+  }
+}
+
+}  // namespace
+}  // namespace vorline::test
