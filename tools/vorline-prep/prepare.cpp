@@ -60,13 +60,25 @@ Adjustments adjustments_from(const Options& options) {
           options.invert, options.enlarge, options.gamma};
 }
 
-vorline::kit::PcxPicture prepare_picture(const RgbaImage& image, const Adjustments& adjust) {
-  const Size from{image.width, image.height};
-  const Size to = fit_to_screen(image.width, image.height, adjust.enlarge);
+Size working_size(int width, int height, bool enlarge) {
+  return fit_to_screen(width, height, enlarge);
+}
 
-  // Resampling averages light, so it runs on linear luminance; the adjustments run on the
-  // sRGB-encoded levels that the palette shows.
-  std::vector<float> levels = resample_area(linear_luminance(image), from, to);
+GreyPicture grey_at_working_size(const RgbaImage& image, bool enlarge) {
+  // Resampling averages light, so it runs on linear luminance.
+  const Size from{image.width, image.height};
+  const Size to = working_size(image.width, image.height, enlarge);
+  return {to, resample_area(linear_luminance(image), from, to)};
+}
+
+vorline::kit::PcxPicture prepare_picture(const RgbaImage& image, const Adjustments& adjust) {
+  return prepare_picture(grey_at_working_size(image, adjust.enlarge), adjust);
+}
+
+vorline::kit::PcxPicture prepare_picture(const GreyPicture& grey, const Adjustments& adjust) {
+  const Size to = grey.size;
+  // The adjustments run on the sRGB-encoded levels that the palette shows.
+  std::vector<float> levels = grey.linear;
   if (reads_row_pairs(adjust.tone)) {
     average_row_pairs(levels, to);
   }

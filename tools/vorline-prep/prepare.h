@@ -21,9 +21,20 @@ struct Adjustments {
 
 Adjustments adjustments_from(const Options& options);
 
-// A 320 x 200 picture: the input fitted and centred on black, in four tones placed by
+// The size the grey picture of a width x height source is made at before its tones are
+// placed: its size on the screen (fit_to_screen). Both positive.
+Size working_size(int width, int height, bool enlarge);
+
+// A whole picture in memory as the grey picture at its working size.
+GreyPicture grey_at_working_size(const RgbaImage& image, bool enlarge);
+
+// A 320 x 200 picture: the grey picture centred on black, in four tones placed by
 // `adjust.tone`, each tone in the band `adjust.bands` gives it, with the palette that shows
-// every colour index as the grey of its tone. The image must have at least one pixel.
+// every colour index as the grey of its tone. The grey must have at least one pixel and be
+// at the working size of its source.
+vorline::kit::PcxPicture prepare_picture(const GreyPicture& grey, const Adjustments& adjust);
+
+// The same from a whole picture in memory (at least one pixel).
 vorline::kit::PcxPicture prepare_picture(const RgbaImage& image, const Adjustments& adjust);
 
 }  // namespace vorline::prep

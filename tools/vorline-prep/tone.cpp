@@ -5,24 +5,10 @@
 #include <cmath>
 #include <cstddef>
 
+#include "luminance.h"
+
 namespace vorline::prep {
 namespace {
-
-// Rec. 709 / sRGB primaries: the share of red, green and blue in luminance.
-constexpr float kRedWeight = 0.2126f;
-constexpr float kGreenWeight = 0.7152f;
-constexpr float kBlueWeight = 0.0722f;
-
-const std::array<float, 256>& linear_table() {
-  static const std::array<float, 256> table = [] {
-    std::array<float, 256> t{};
-    for (std::size_t i = 0; i < t.size(); ++i) {
-      t[i] = srgb_to_linear(static_cast<float>(i) / 255.0f);
-    }
-    return t;
-  }();
-  return table;
-}
 
 float at_rank(std::vector<float>& values, double fraction) {
   const auto rank =
@@ -48,17 +34,25 @@ float linear_to_srgb(float linear) {
   return std::min(1.0f, 1.055f * std::pow(linear, 1.0f / 2.4f) - 0.055f);
 }
 
+const std::array<float, 256>& linear_of_8bit() {
+  static const std::array<float, 256> table = [] {
+    std::array<float, 256> t{};
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      t[i] = srgb_to_linear(static_cast<float>(i) / 255.0f);
+    }
+    return t;
+  }();
+  return table;
+}
+
 std::vector<float> linear_luminance(const RgbaImage& image) {
-  const std::array<float, 256>& lin = linear_table();
+  const std::array<float, 256>& lin = linear_of_8bit();
   const std::size_t count =
       static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
   std::vector<float> result(count);
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t* p = &image.rgba[i * 4];
-    const float luminance =
-        kRedWeight * lin[p[0]] + kGreenWeight * lin[p[1]] + kBlueWeight * lin[p[2]];
-    // Alpha is coverage: over black, a pixel gives that share of its light.
-    result[i] = luminance * static_cast<float>(p[3]) / 255.0f;
+    result[i] = luminance_over_black(lin, p[0], p[1], p[2], p[3]);
   }
   return result;
 }
