@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs what building and testing vorline needs on Debian 12. Run as root or with sudo.
+# Installs what building and running vorline and vorline-prep need on Debian 12: a compiler,
+# CMake and Ninja, and the libraries the programs are built with. What the tests and the
+# lint need on top is installed by scripts/deps-tests.sh (scripts/test.sh runs both).
+# Run as root or with sudo.
 set -euo pipefail
 packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev clang-format clang-tidy
-  libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev libstb-dev
-  python3 tmux imagemagick netpbm
+  cmake ninja-build g++
+  zlib1g-dev  # vorline: kitty images are compressed PNG
+  libstb-dev  # vorline-prep: the picture decoders
 )
 # shellcheck source=scripts/install_missing.sh
 . "$(dirname "$0")/install_missing.sh"

@@ -1,4 +1,4 @@
-# Sourced by scripts/deps.sh and scripts/deps-terminals.sh.
+# Sourced by scripts/deps.sh, scripts/deps-tests.sh and scripts/deps-terminals.sh.
 # install_missing [APT_OPTION...] -- PACKAGE...: installs, with apt-get (as root, else with
 # sudo), those of the Debian packages that are not installed yet; nothing when all are.
 install_missing() {
