@@ -1,12 +1,11 @@
 // Writing a whole file: every kind of target, the names the file system accepts, a file size
-// limit, and a signal while the temporary file exists. Real files, real signals, in child
-// processes where a limit or a signal would end the test itself.
+// limit, and whether two names are one file. Real files, in a child process where the limit
+// would end the test itself.
 
 #include "kit/replace_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,24 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "kit/pending_temporary.h"
 #include "support/converter_harness.h"
 
 namespace vorline::test {
 namespace {
 
 const std::string kNew(1944, 'n');
-
-// Runs `body` in a child process; returns its wait status.
-int in_child(const std::function<int()>& body) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::_exit(body());
-  }
-  int status = 0;
-  EXPECT_EQ(::waitpid(pid, &status, 0), pid);
-  return status;
-}
 
 struct TargetCase {
   const char* name;
@@ -113,48 +100,6 @@ TEST(ReplaceFileLimit, AFileSizeLimitIsAnOrdinaryFailure) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(read_file(target), "old");
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"old.txt"});
-}
-
-extern "C" void remove_and_end(int sig) {
-  kit::remove_pending_temporary();
-  ::signal(sig, SIG_DFL);
-  ::raise(sig);
-}
-
-// A signal that ends the process while the temporary file is being written: a handler that
-// calls remove_pending_temporary() leaves the directory as it was.
-TEST(PendingTemporary, ASignalHandlerRemovesIt) {
-  for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
-    SCOPED_TRACE(strsignal(sig));
-    TempDir dir;
-    const int status = in_child([&] {
-      ::signal(sig, remove_and_end);
-      kit::PendingTemporary temp(dir.path());
-      if (temp.fd() < 0 || ::write(temp.fd(), "half", 4) != 4) return 10;
-      ::raise(sig);
-      return 11;
-    });
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{});
-  }
-}
-
-TEST(PendingTemporary, HasAShortNameOfFixedLengthAndIsGoneUnlessCommitted) {
-  TempDir dir;
-  {
-    const kit::PendingTemporary temp(dir.path());
-    ASSERT_GE(temp.fd(), 0);
-    const std::vector<std::string> names = dir.entries();
-    ASSERT_EQ(names.size(), 1u);
-    EXPECT_TRUE(names[0].starts_with(".vorline-")) << names[0];
-    EXPECT_EQ(names[0].size(), 15u);
-    // One at a time: a second is refused and leaves the first alone.
-    const kit::PendingTemporary second(dir.path());
-    EXPECT_EQ(second.fd(), -1);
-    EXPECT_EQ(second.error(), EBUSY);
-  }
-  EXPECT_EQ(dir.entries(), std::vector<std::string>{});
-  kit::remove_pending_temporary();  // nothing pending: does nothing
 }
 
 struct SameFileCase {

@@ -1,6 +1,8 @@
 #include "support/converter_harness.h"
 
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -102,6 +104,16 @@ int SimMachine::run(std::initializer_list<std::string> args) {
   for (auto& s : storage) argv.push_back(s.data());
   argv.push_back(nullptr);
   return converter::run_program(static_cast<int>(storage.size()), argv.data(), kit);
+}
+
+int in_child(const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::_exit(body());
+  }
+  int status = 0;
+  EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+  return status;
 }
 
 }  // namespace vorline::test

@@ -59,6 +59,9 @@ struct CaseName {
 
 bool exists(const std::string& path);
 
+// Runs `body` in a child process and returns its wait status.
+int in_child(const std::function<int()>& body);
+
 // Writes `bytes` to `path`, replacing what was there.
 void write_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 void write_pcx(const std::string& path, const kit::PcxPicture& picture);

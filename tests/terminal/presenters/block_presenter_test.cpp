@@ -1,25 +1,20 @@
 #include "terminal/presenters/block_presenter.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <random>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "kit/palette.h"
 #include "kit/screen.h"
 #include "support/ansi_grid.h"
 #include "support/test_screens.h"
+#include "support/tmux_window.h"
 #include "terminal/colour/linear_light.h"
 
 namespace vorline::terminal {
@@ -557,59 +552,6 @@ TEST(BlockPresenter, EmptyWindowSendsNothing) {
 
 // ---- Through a real terminal emulator ----------------------------------------------------
 
-std::string run_and_read(const std::string& command) {
-  std::string text;
-  if (FILE* f = popen(command.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    pclose(f);
-  }
-  return text;
-}
-
-// Plays `bytes` in a detached tmux window of the given size and returns the window's cells
-// as tmux itself reports them (capture-pane with colours), line by line; nullopt when tmux
-// does not run here.
-std::optional<std::vector<std::string>> show_in_tmux(const std::string& bytes, int cols, int rows) {
-  namespace fs = std::filesystem;
-  const std::string id = "vorline-blocks-" + std::to_string(getpid());
-  const fs::path dir = fs::temp_directory_path() / id;
-  fs::create_directories(dir);
-  std::ofstream(dir / "frame", std::ios::binary) << bytes;
-  std::ofstream(dir / "tmux.conf") << "set -g status off\n";
-  // The title is set after the frame in the same stream, so once tmux shows it, tmux has
-  // taken in every byte before it.
-  std::ofstream(dir / "show.sh") << "cat '" << (dir / "frame").string()
-                                 << "'; printf '\\033]2;vorline-done\\033\\\\'; sleep 60\n";
-  const std::string tmux = "tmux -L " + id + " -f '" + (dir / "tmux.conf").string() + "'";
-  std::optional<std::vector<std::string>> lines;
-  if (std::system((tmux + " new-session -d -x " + std::to_string(cols) + " -y " +
-                   std::to_string(rows) + " \"sh '" + (dir / "show.sh").string() +
-                   "'\" 2>/dev/null")
-                      .c_str()) == 0) {
-    for (int tries = 0; tries < 500; ++tries) {
-      if (run_and_read(tmux + " display -p '#{pane_title}'") == "vorline-done\n") {
-        const std::string text = run_and_read(tmux + " capture-pane -p -e -N");
-        lines.emplace();
-        std::size_t from = 0;
-        for (std::size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1) {
-          lines->push_back(text.substr(from, nl - from));
-        }
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    // The server leaves its socket behind when killed.
-    std::string socket = run_and_read(tmux + " display -p '#{socket_path}'");
-    if (!socket.empty() && socket.back() == '\n') socket.pop_back();
-    std::system((tmux + " kill-server 2>/dev/null").c_str());
-    if (socket.find(id) != std::string::npos) fs::remove(socket);
-  }
-  fs::remove_all(dir);
-  return lines;
-}
-
 // tmux is a terminal emulator of its own: after a full frame and a walk of box moves with a
 // palette change on the way, its cells hold exactly what the presenter meant to show.
 TEST(BlockPresenter, TmuxEndsUpShowingThePicture) {
@@ -637,7 +579,7 @@ TEST(BlockPresenter, TmuxEndsUpShowingThePicture) {
         }
         presenter.draw(s, bytes);
       }
-      const auto lines = show_in_tmux(bytes, g.cols, g.rows);
+      const auto lines = test::show_in_tmux(bytes, g.cols, g.rows);
       ASSERT_TRUE(lines.has_value()) << "tmux did not show the frame";
       ASSERT_EQ(lines->size(), static_cast<std::size_t>(g.rows));
       test::AnsiGrid grid(g.cols, g.rows);
@@ -646,44 +588,6 @@ TEST(BlockPresenter, TmuxEndsUpShowingThePicture) {
       }
       EXPECT_TRUE(grid.unknown().empty()) << grid.unknown().front();
       EXPECT_EQ(seen(grid), rig.shown_colours());
-    }
-  }
-}
-
-// The test terminal itself against tmux, on text that wraps, scrolls and erases: both end
-// with the same glyphs and colours in every cell, so tests that read output through it
-// read what a terminal would show.
-TEST(AnsiGrid, AgreesWithTmuxOnTextAndErasing) {
-  if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-  const int cols = 30, rows = 6;
-  std::string bytes = "hello\r\nsecond line";
-  bytes += "\x1b[3;25Hwraps past the edge";  // autowrap onto row 4
-  // tmux does not report the colours of erased cells, so erasing is done in the default
-  // colours and cells nothing was written to are compared by glyph only.
-  bytes += "\x1b[K";            // erase to the end
-  bytes += "\x1b[1;3H\x1b[2X";  // erase two characters
-  bytes += "\x1b[2;5H\x1b[1K";  // erase from the start to the cursor
-  bytes += "\x1b[38;2;1;2;3;48;2;200;0;0m";
-  bytes += "\x1b[6;30H\xE2\x96\x80\xE2\x96\x84";  // bottom-right, then wrap and scroll
-  bytes += "\x1b[0m\x1b[8G*\x1b[2d+\x1b[3C\x1b[2D-\x1b[A^";
-  test::AnsiGrid mine(cols, rows);
-  mine.feed(bytes);
-  EXPECT_TRUE(mine.unknown().empty()) << mine.unknown().front();
-  const auto lines = show_in_tmux(bytes, cols, rows);
-  ASSERT_TRUE(lines.has_value()) << "tmux did not show the text";
-  ASSERT_EQ(lines->size(), static_cast<std::size_t>(rows));
-  test::AnsiGrid theirs(cols, rows);
-  for (int r = 0; r < rows; ++r) {
-    // tmux carries the colours from one line to the next.
-    theirs.feed("\x1b[" + std::to_string(r + 1) + "H" + (*lines)[static_cast<std::size_t>(r)]);
-  }
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < cols; ++c) {
-      SCOPED_TRACE(testing::Message() << "cell " << c << "," << r);
-      EXPECT_EQ(mine.at(c, r).glyph, theirs.at(c, r).glyph);
-      if (!mine.at(c, r).written) continue;
-      EXPECT_EQ(mine.at(c, r).fg, theirs.at(c, r).fg);
-      EXPECT_EQ(mine.at(c, r).bg, theirs.at(c, r).bg);
     }
   }
 }

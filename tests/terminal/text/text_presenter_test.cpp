@@ -1,5 +1,5 @@
-// The text screen as the terminal shows it: on the alternate screen at every window size,
-// with the key hints beside it, and on the normal screen once the program hands it back.
+// The text screen as the terminal shows it on the alternate screen: at every window size,
+// with room for the key hints or not, in each colour depth, sending only what changed.
 
 #include "terminal/text/text_presenter.h"
 
@@ -10,16 +10,12 @@
 
 #include "kit/text_screen.h"
 #include "support/ansi_grid.h"
-#include "terminal/text/hint_line.h"
-#include "terminal/text/text_transcript.h"
 
 namespace vorline::test {
 namespace {
 
 using terminal::CellGeometry;
-using terminal::HintLine;
 using terminal::TextPresenter;
-using terminal::TextTranscript;
 
 constexpr std::uint32_t kGrey = 0xAAAAAA;
 constexpr std::uint32_t kBlack = 0x000000;
@@ -170,108 +166,6 @@ TEST(TextPresenter, SendsOnlyTheRowsThatChanged) {
     EXPECT_EQ(grid.text(r), r == 24 ? row : "") << r;
   }
 }
-
-TEST(HintLine, SendsTheChangedTailAndLeavesTheCursorAndColours) {
-  AnsiGrid grid(40, 10);
-  grid.feed("\x1b[4;6H\x1b[38;2;1;2;3m");  // a presenter's cursor and colour
-  HintLine hint;
-  std::string out;
-  const std::vector<std::string> hints = {"box at 9,0", "box at 10,0", "box at 1,0", ""};
-  std::size_t previous = 0;
-  for (std::size_t i = 0; i < hints.size(); ++i) {
-    out.clear();
-    hint.draw(9, hints[i], 40, out);
-    grid.feed(out);
-    EXPECT_EQ(grid.text(9), hints[i]);
-    EXPECT_EQ(grid.cursor_col(), 5);
-    EXPECT_EQ(grid.cursor_row(), 3);
-    EXPECT_EQ(grid.fg(), 0x010203u);
-    if (i == 1) {
-      EXPECT_LT(out.size(), previous) << "the whole line again";
-    }
-    previous = out.size();
-  }
-  out.clear();
-  hint.draw(9, "", 40, out);
-  EXPECT_EQ(out, "") << "unchanged";
-  hint.draw(-1, "no room", 40, out);
-  EXPECT_EQ(out, "");
-}
-
-// What a sequence of console writes, each followed by a look, prints on the normal screen
-// once the alternate screen is left with `before` on the text screen.
-struct TranscriptCase {
-  const char* name;
-  std::string before;
-  std::vector<std::string> writes;
-  std::string printed;
-};
-
-class Transcript : public ::testing::TestWithParam<TranscriptCase> {};
-
-TEST_P(Transcript, PrintsWhatTheTextScreenGainsBelowTheUsersLines) {
-  const TranscriptCase& c = GetParam();
-  kit::TextScreen s;
-  s.write(c.before);
-  TextTranscript t;
-  t.start(s);
-  std::string out;
-  for (const std::string& w : c.writes) {
-    s.write(w);
-    t.follow(s, out);
-  }
-  EXPECT_EQ(out, c.printed);
-}
-
-std::string picture_lines() {
-  std::string s;
-  for (int r = 0; r < 24; ++r) s += std::string(79, 'x') + "\r\n";
-  return s;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Transcript,
-    ::testing::Values(TranscriptCase{"the_exit_sequence_after_a_picture",
-                                     picture_lines(),
-                                     {"\x1b[2J", "\r\nTITLE\r\n\r\n"},
-                                     "\r\nTITLE\r\n\r\n"},
-                      TranscriptCase{"what_was_shown_before_is_not_printed_again",
-                                     "old\r\n",
-                                     {"new\r\n"},
-                                     "new\r\n"},
-                      TranscriptCase{"a_line_in_pieces", "", {"ab", "cd", "\r\n"}, "abcd\r\n"},
-                      TranscriptCase{"trailing_spaces_of_a_finished_line_are_left_out",
-                                     "",
-                                     {"a   \r\n", "b   "},
-                                     "a\r\nb   "},
-                      TranscriptCase{"lines_that_scrolled_off_unseen_come_out_empty",
-                                     "",
-                                     {[] {
-                                       std::string s;
-                                       for (int i = 0; i < 27; ++i)
-                                         s += "L" + std::to_string(i) + "\r\n";
-                                       return s;
-                                     }()},
-                                     [] {
-                                       std::string s = "\r\n\r\n\r\n";
-                                       for (int i = 3; i < 27; ++i)
-                                         s += "L" + std::to_string(i) + "\r\n";
-                                       return s;
-                                     }()},
-                      TranscriptCase{"lines_seen_as_they_come_scroll_without_loss", "",
-                                     [] {
-                                       std::vector<std::string> v;
-                                       for (int i = 0; i < 27; ++i)
-                                         v.push_back("L" + std::to_string(i) + "\r\n");
-                                       return v;
-                                     }(),
-                                     [] {
-                                       std::string s;
-                                       for (int i = 0; i < 27; ++i)
-                                         s += "L" + std::to_string(i) + "\r\n";
-                                       return s;
-                                     }()}),
-    [](const ::testing::TestParamInfo<TranscriptCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace vorline::test

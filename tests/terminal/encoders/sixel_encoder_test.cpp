@@ -1,0 +1,77 @@
+#include "terminal/encoders/sixel_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kit/screen.h"
+#include "support/sixel_decoder.h"
+#include "support/test_screens.h"
+#include "terminal/geometry/pixel_scale.h"
+
+namespace vorline::terminal {
+namespace {
+
+TEST(SixelEncoder, EverySixBitChannelSurvivesPercent) {
+  for (int v = 0; v < 64; ++v) {
+    EXPECT_GE(sixel_percent(v), 0);
+    EXPECT_LE(sixel_percent(v), 100);
+    EXPECT_EQ(sixel_channel(sixel_percent(v)), v) << v;
+  }
+}
+
+TEST(SixelEncoder, RectangleDecodesToTheScaledPixels) {
+  struct Case {
+    PixelScale scale;
+    kit::Rect rect;
+  };
+  const Case cases[] = {
+      {{1, 1}, {0, 0, 320, 200}},         // whole screen, last band partial
+      {{2, 2}, {5, 7, 33, 20}},           // starts inside a picture pixel
+      {{3, 4}, {0, 0, 960, 800}},         // bands cross picture rows unevenly
+      {{5, 6}, {13, 29, 47, 31}},         // odd corner, odd size
+      {{1, 1}, {319, 199, 1, 1}},         // the last pixel alone
+      {{3, 18, 5}, {0, 0, 960, 720}},     // rows 3 and 4 high by turns
+      {{2, 12, 5}, {7, 11, 51, 37}},      // rows 2 and 3 high, a corner inside a row
+      {{1, 233, 200}, {0, 0, 320, 233}},  // one row in seven two high
+  };
+  const kit::Screen s = test::noisy_screen(3, 7);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.scale.sx << "x" << c.scale.down << "/" << c.scale.per << " rect " << c.rect.x
+                 << "," << c.rect.y << " " << c.rect.width << "x" << c.rect.height);
+    std::string out =
+        "\x1b[" + std::to_string(c.rect.y + 1) + ";" + std::to_string(c.rect.x + 1) + "H";
+    SixelEncoder enc;
+    enc.encode(s.pixels(), s.palette(), c.scale, c.rect, out);
+    // One-pixel cells, so the image starts exactly at the rectangle's corner.
+    test::SixelWindow w(c.rect.x + c.rect.width, c.rect.y + c.rect.height + 6, 1, 1);
+    ASSERT_TRUE(w.feed(out)) << w.error();
+    for (int y = 0; y < c.rect.y + c.rect.height + 6; ++y) {
+      for (int x = 0; x < c.rect.x + c.rect.width; ++x) {
+        const bool inside = x >= c.rect.x && y >= c.rect.y && y < c.rect.y + c.rect.height;
+        const auto got = w.at(x, y);
+        if (!inside) {
+          ASSERT_FALSE(got) << "painted outside at " << x << "," << y;
+          continue;
+        }
+        const kit::Rgb6 want = s.palette()[static_cast<std::size_t>(
+            s.get_pixel(c.scale.column_at(x), c.scale.row_at(y)))];
+        ASSERT_TRUE(got && *got == want) << "pixel " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(SixelEncoder, FlatPictureUsesRuns) {
+  kit::Screen s;
+  s.set_mode(kit::kGraphicsMode);
+  std::string out;
+  SixelEncoder enc;
+  enc.encode(s.pixels(), s.palette(), {3, 3}, {0, 0, 960, 600}, out);
+  // One colour, 100 bands of one run each.
+  EXPECT_LT(out.size(), 1200u);
+}
+
+}  // namespace
+}  // namespace vorline::terminal
