@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,8 @@ struct VisibleCase {
   std::string_view text;
   std::string_view shown;
 };
+// gtest names the case in its messages by this, not by the bytes of the struct.
+void PrintTo(const VisibleCase& c, std::ostream* os) { *os << c.name; }
 
 class VisibleText : public ::testing::TestWithParam<VisibleCase> {};
 

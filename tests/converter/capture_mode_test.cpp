@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ struct LimitCase {
   std::int16_t x;
   std::int16_t y;
 };
+// gtest names the case in its messages by this, not by the bytes of the struct.
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
 
 class BoxLimitTest : public CaptureTest, public ::testing::WithParamInterface<LimitCase> {};
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ struct HelpCase {
   // Prepares the picture argument in `dir`; empty means no arguments at all.
   std::function<std::string(const TempDir& dir)> picture;
 };
+// gtest names the case in its messages by this, not by the bytes of the struct.
+void PrintTo(const HelpCase& c, std::ostream* os) { *os << c.name; }
 
 class HelpPathTest : public ::testing::TestWithParam<HelpCase> {};
 
@@ -148,6 +151,8 @@ struct TapCase {
   std::vector<int> taps;  // one tap each, 1 s apart, held 150 ms (two to three ticks)
   const char* chars;      // how the four bands print in the written file
 };
+// gtest names the case in its messages by this, not by the bytes of the struct.
+void PrintTo(const TapCase& c, std::ostream* os) { *os << c.name; }
 
 class OneTapActsOnce : public TextModeRun, public ::testing::WithParamInterface<TapCase> {};
 
@@ -187,6 +192,8 @@ struct HoldCase {
   long min_actions;
   long max_actions;
 };
+// gtest names the case in its messages by this, not by the bytes of the struct.
+void PrintTo(const HoldCase& c, std::ostream* os) { *os << c.name; }
 
 class HeldKeyRepeats : public TextModeRun, public ::testing::WithParamInterface<HoldCase> {};
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,8 @@ struct FailCase {
   std::string file;  // as the message names it; "" for the output argument itself
   std::string reason;
 };
+// gtest names the case in its messages by this, not by the bytes of the struct.
+void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
 
 class WriteFailure : public TextFileTest, public ::testing::WithParamInterface<FailCase> {};
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,8 @@ struct OrderCase {
   std::int16_t detail;
   TextCommand expected;
 };
+// gtest names the case in its messages by this, not by the bytes of the struct.
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
 
 class TextOrderTest : public ::testing::TestWithParam<OrderCase> {};
 

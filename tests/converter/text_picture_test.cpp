@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "converter/program_state.h"
@@ -54,7 +55,10 @@ TEST_P(GrabDetailTest, LevelIsQuotientBy64TimesDetail) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Details, GrabDetailTest, ::testing::Range(1, 9));
+INSTANTIATE_TEST_SUITE_P(Details, GrabDetailTest, ::testing::Range(1, 9),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                           return "detail_" + std::to_string(p.param);
+                         });
 
 struct BandCase {
   const char* name;
@@ -62,6 +66,8 @@ struct BandCase {
   bool reversed;
   const char* chars;  // how the four colour bands print
 };
+// gtest names the case in its messages by this, not by the bytes of the struct.
+void PrintTo(const BandCase& c, std::ostream* os) { *os << c.name; }
 
 class BandTest : public GrabTest, public ::testing::WithParamInterface<BandCase> {};
 

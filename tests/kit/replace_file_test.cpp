@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ struct TargetCase {
   // The entries the directory must hold afterwards: nothing else, no temporary file.
   std::vector<std::string> entries;
 };
+// gtest names the case in its messages by this, not by the bytes of the struct.
+void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
 
 std::string old_file(const TempDir& d, const std::string& name) {
   write_bytes(d.file(name), {'o', 'l', 'd'});
@@ -108,6 +111,8 @@ struct SameFileCase {
   std::function<std::string(const TempDir&)> other;
   bool same;
 };
+// gtest names the case in its messages by this, not by the bytes of the struct.
+void PrintTo(const SameFileCase& c, std::ostream* os) { *os << c.name; }
 
 const SameFileCase kSameFile[] = {
     {"same_name", [](const TempDir& d) { return d.file("picture.pcx"); }, true},

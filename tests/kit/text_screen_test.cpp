@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,8 @@ struct WriteCase {
   int cursor_row;
   std::uint64_t scrolled = 0;
 };
+// gtest names the case in its messages by this, not by the bytes of the struct.
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 
 class TextScreenWrite : public ::testing::TestWithParam<WriteCase> {};
 

@@ -84,7 +84,10 @@ TEST_P(Recipe, MakesAGreyPictureWhoseIndexRisesWithBrightness) {
   fs::remove_all(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tools, Recipe, ::testing::Values("imagemagick", "netpbm"));
+INSTANTIATE_TEST_SUITE_P(Tools, Recipe, ::testing::Values("imagemagick", "netpbm"),
+                         [](const ::testing::TestParamInfo<const char*>& p) {
+                           return std::string(p.param);
+                         });
 
 }  // namespace
 }  // namespace vorline

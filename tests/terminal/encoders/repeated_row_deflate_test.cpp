@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -61,6 +62,8 @@ std::string name_of(const Case& c) {
   return std::to_string(c.row_bytes) + "_bytes_x" + std::to_string(c.repeat) +
          (c.uneven ? "_uneven_" : "_") + kFills[static_cast<int>(c.fill)];
 }
+
+void PrintTo(const Case& c, std::ostream* os) { *os << name_of(c); }
 
 class RepeatedRows : public testing::TestWithParam<Case> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ struct KeyCase {
   std::string bytes;
   std::vector<KeyEvent> keys;
 };
+// gtest names the case in its messages by this, not by the bytes of the struct.
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
 class DecodeKeys : public testing::TestWithParam<KeyCase> {};
 
@@ -114,6 +117,8 @@ struct ReplyCase {
   ReplyKind kind;
   int value;
 };
+// gtest names the case in its messages by this, not by the bytes of the struct.
+void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
 
 class DecodeReplies : public testing::TestWithParam<ReplyCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct HoldCase {
   std::vector<std::uint8_t> bytes;  // everything given out, in order, after the last entry
   double end_ms;                    // expire() at this time at the end
 };
+// gtest names the case in its messages by this, not by the bytes of the struct.
+void PrintTo(const HoldCase& c, std::ostream* os) { *os << c.name; }
 
 class LegacyHoldTimeline : public testing::TestWithParam<HoldCase> {};
 

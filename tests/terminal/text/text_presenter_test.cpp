@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,8 @@ struct WindowCase {
   int cols;
   int rows;
 };
+// gtest names the case in its messages by this, not by the bytes of the struct.
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.cols << 'x' << c.rows; }
 
 class TextPresenterWindow : public ::testing::TestWithParam<WindowCase> {};
 
@@ -90,6 +93,8 @@ struct DepthCase {
   unsigned form;
   std::uint32_t fg;
 };
+// gtest names the case in its messages by this, not by the bytes of the struct.
+void PrintTo(const DepthCase& c, std::ostream* os) { *os << c.name; }
 
 class TextPresenterDepth : public ::testing::TestWithParam<DepthCase> {};
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct TranscriptCase {
   std::vector<std::string> writes;
   std::string printed;
 };
+// gtest names the case in its messages by this, not by the bytes of the struct.
+void PrintTo(const TranscriptCase& c, std::ostream* os) { *os << c.name; }
 
 class Transcript : public ::testing::TestWithParam<TranscriptCase> {};
 
