@@ -41,6 +41,28 @@ static_assert(kInitialRamp.size() == kRampSize);
 inline constexpr std::int16_t kMinDetail = 1;
 inline constexpr std::int16_t kMaxDetail = 8;
 
+// The bands of the last grab: the grey the palette shows each grabbed pixel in (0 ... 1, as
+// sRGB), summed by band, and how many of the grabbed pixels each band holds.
+struct BoxTones {
+  std::array<double, 4> grey_sum{};
+  std::array<int, 4> count{};
+};
+
+// A detail and a rotation of the ramp (presses of Right from the starting ramp, 0 ... 30).
+struct CharacterChoice {
+  std::int16_t detail = kMaxDetail;
+  int rotation = 0;
+  friend bool operator==(const CharacterChoice&, const CharacterChoice&) = default;
+};
+
+// What text mode's `A` changed, so that a second `A` can take it back: the choice before,
+// the one it made, and whether the levels were reversed then.
+struct CharacterUndo {
+  CharacterChoice before;
+  CharacterChoice fitted;
+  bool reversed = false;
+};
+
 struct ProgramState {
   std::optional<std::string> image_path;   // first argument; absent when not given
   std::optional<std::string> output_path;  // second argument; absent when not given
@@ -49,6 +71,8 @@ struct ProgramState {
   CaptureBox box;
   LevelGrid levels{};
   CharRamp ramp{};  // the working copy, changed by the rotations for the rest of the run
+  BoxTones tones;   // of the last grab
+  std::optional<CharacterUndo> character_undo;
 };
 
 // The working ramp as it is at program start.

@@ -30,6 +30,7 @@ enum class TextCommand {
   kQuit,         // the last key pressed is ESC
   kReverse,      // N
   kWrite,        // Enter: write the file and end
+  kFitCharacters,  // A: the detail and rotation that suit the box, or back again
 };
 
 // How a key's test sees it from one pass to the next.
@@ -58,6 +59,7 @@ inline constexpr std::array kTextKeys = {
     TextKey{"ESC", kit::scan::kEsc, TextCommand::kQuit, KeyRepeat::kLastPressed},
     TextKey{"N", kit::scan::kN, TextCommand::kReverse, KeyRepeat::kGated},
     TextKey{"Enter", kit::scan::kEnter, TextCommand::kWrite, KeyRepeat::kFreshPress},
+    TextKey{"A", kit::scan::kA, TextCommand::kFitCharacters, KeyRepeat::kGated},
 };
 
 // The row of a key in kTextKeys.

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "converter/character_fit.h"
 #include "converter/text_keys.h"
 #include "converter/text_picture.h"
 
@@ -72,6 +73,9 @@ TextModeEnd text_mode(ProgramState& state, kit::Kit& kit) {
         break;
       case TextCommand::kWrite:
         return TextModeEnd::kWrite;
+      case TextCommand::kFitCharacters:
+        fit_characters(state, kit);
+        break;
     }
   }
 }

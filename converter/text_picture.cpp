@@ -11,6 +11,14 @@ namespace {
 // A colour index gives only four steps: 0..63, 64..127, 128..191, 192..255.
 constexpr int kIndicesPerStep = 64;
 constexpr int kTopLevel = kRampSize - 1;  // 31
+
+// The grey a colour register shows, 0 ... 1: the Rec. 709 weights on the channels as they
+// are encoded, near enough for the grey palettes pictures for text art have.
+double shown_grey(kit::Rgb6 colour) {
+  return (0.2126 * kit::widen6(colour.r) + 0.7152 * kit::widen6(colour.g) +
+          0.0722 * kit::widen6(colour.b)) /
+         255.0;
+}
 }  // namespace
 
 void grab_levels(ProgramState& state, kit::Kit& kit) {
@@ -23,12 +31,18 @@ void grab_levels(ProgramState& state, kit::Kit& kit) {
   kit.show_pcx(state.image_path.value_or(std::string()), 0);
 
   const CaptureBox& box = state.box;
+  const kit::Palette& palette = kit.screen().palette();
+  state.tones = BoxTones{};
   for (int r = 0; r < kGridRows; ++r) {
     for (int c = 0; c < kGridColumns; ++c) {
       const int p = kit.get_pixel(static_cast<std::int16_t>(box.x + c),
                                   static_cast<std::int16_t>(box.y + 2 * r));
       // The quotient first, then the detail: not p * detail / 64.
-      const int level = (p / kIndicesPerStep) * state.detail;
+      const int band = p / kIndicesPerStep;
+      const int level = band * state.detail;
+      const kit::Rgb6 colour = palette[static_cast<std::size_t>(p) & 0xFF];
+      state.tones.grey_sum[static_cast<std::size_t>(band) & 3] += shown_grey(colour);
+      ++state.tones.count[static_cast<std::size_t>(band) & 3];
       state.levels[static_cast<std::size_t>(r * kGridColumns + c)] =
           static_cast<std::int8_t>(level);
     }

@@ -10,6 +10,7 @@ namespace vorline::kit {
 namespace scan {
 inline constexpr int kEsc = 1;
 inline constexpr int kEnter = 28;
+inline constexpr int kA = 30;
 inline constexpr int kN = 49;
 inline constexpr int kSpace = 57;
 inline constexpr int kUp = 72;

@@ -53,13 +53,13 @@ int main(int argc, char* argv[]) {
       from_26_6(face->size->metrics.ascender) - from_26_6(face->size->metrics.descender);
 
   std::printf(
-      "// Made by tools/measure_ink (build/tools/measure_ink/measure_ink > ink_coverage.cpp):\n");
+      "// Made by tools/measure_ink (build/tools/measure_ink/measure_ink > converter/ink_coverage.cpp):\n");
   std::printf("// the share of a character cell that each printable ASCII character inks, in\n");
   std::printf("// %s at a %u-pixel em, the cell being the advance times ascender - descender.\n",
               face->family_name, pixels);
   std::printf("// Font file: %s\n\n", font.c_str());
-  std::printf("#include \"ink_coverage.h\"\n\n");
-  std::printf("namespace vorline::prep {\n\n");
+  std::printf("#include \"converter/ink_coverage.h\"\n\n");
+  std::printf("namespace vorline::converter {\n\n");
   std::printf("const std::array<double, kPrintableCount> kInkCoverage = {\n");
   for (int c = kFirst; c <= kLast; ++c) {
     if (FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0) {
@@ -78,7 +78,7 @@ int main(int argc, char* argv[]) {
     std::printf("    %.5f,  // '%s%c'\n", ink / cell, (c == '\'' || c == '\\') ? "\\" : "",
                 static_cast<char>(c));
   }
-  std::printf("};\n\n}  // namespace vorline::prep\n");
+  std::printf("};\n\n}  // namespace vorline::converter\n");
   FT_Done_Face(face);
   FT_Done_FreeType(library);
   return 0;

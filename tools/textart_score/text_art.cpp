@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "ink_coverage.h"
+#include "converter/ink_coverage.h"
 
 namespace vorline::textart {
 
@@ -32,7 +32,7 @@ ParsedArt parse_text_art(std::string_view text) {
   grid.ink.assign(static_cast<std::size_t>(grid.columns) * lines.size(), 0.0);
   for (std::size_t r = 0; r < lines.size(); ++r) {
     for (std::size_t c = 0; c < lines[r].size(); ++c) {
-      const std::optional<double> ink = vorline::prep::ink_of(lines[r][c]);
+      const std::optional<double> ink = vorline::converter::ink_of(lines[r][c]);
       if (!ink) {
         parsed.error = "line " + std::to_string(r + 1) + ", column " + std::to_string(c + 1) +
                        ": not a printable ASCII character";

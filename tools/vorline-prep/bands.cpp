@@ -5,7 +5,7 @@
 #include <numeric>
 
 #include "converter/program_state.h"
-#include "ink_coverage.h"
+#include "converter/ink_coverage.h"
 
 namespace vorline::prep {
 
@@ -15,7 +15,7 @@ std::array<double, kToneCount> band_ink() {
   std::array<double, kToneCount> ink{};
   for (std::size_t b = 0; b < ink.size(); ++b) {
     ink[b] =
-        ink_of(ramp[b * static_cast<std::size_t>(vorline::converter::kMaxDetail)]).value_or(0.0);
+        vorline::converter::ink_of(ramp[b * static_cast<std::size_t>(vorline::converter::kMaxDetail)]).value_or(0.0);
   }
   return ink;
 }

@@ -16,15 +16,15 @@
 #include <vector>
 
 #include "image.h"
-#include "ink_coverage.h"
+#include "converter/ink_coverage.h"
 #include "text_art.h"
 
 namespace vorline::textart {
 namespace {
 
-using vorline::prep::ink_of;
-using vorline::prep::kFirstPrintable;
-using vorline::prep::kLastPrintable;
+using vorline::converter::ink_of;
+using vorline::converter::kFirstPrintable;
+using vorline::converter::kLastPrintable;
 
 using vorline::prep::RgbaImage;
 

@@ -1,11 +1,11 @@
-// Made by tools/measure_ink (build/tools/measure_ink/measure_ink > ink_coverage.cpp):
+// Made by tools/measure_ink (build/tools/measure_ink/measure_ink > converter/ink_coverage.cpp):
 // the share of a character cell that each printable ASCII character inks, in
 // DejaVu Sans Mono at a 64-pixel em, the cell being the advance times ascender - descender.
 // Font file: /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
 
-#include "ink_coverage.h"
+#include "converter/ink_coverage.h"
 
-namespace vorline::prep {
+namespace vorline::converter {
 
 const std::array<double, kPrintableCount> kInkCoverage = {
     0.00000,  // ' '
@@ -105,4 +105,4 @@ const std::array<double, kPrintableCount> kInkCoverage = {
     0.05687,  // '~'
 };
 
-}  // namespace vorline::prep
+}  // namespace vorline::converter

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <optional>
 
-namespace vorline::prep {
+namespace vorline::converter {
 
 inline constexpr char kFirstPrintable = ' ';
 inline constexpr char kLastPrintable = '~';
@@ -20,4 +20,4 @@ extern const std::array<double, kPrintableCount> kInkCoverage;
 // The coverage of c, or nothing for a character outside ' ' ... '~'.
 std::optional<double> ink_of(char c);
 
-}  // namespace vorline::prep
+}  // namespace vorline::converter

@@ -1,6 +1,6 @@
-#include "ink_coverage.h"
+#include "converter/ink_coverage.h"
 
-namespace vorline::prep {
+namespace vorline::converter {
 
 std::optional<double> ink_of(char c) {
   if (c < kFirstPrintable || c > kLastPrintable) {
@@ -9,4 +9,4 @@ std::optional<double> ink_of(char c) {
   return kInkCoverage[static_cast<std::size_t>(c - kFirstPrintable)];
 }
 
-}  // namespace vorline::prep
+}  // namespace vorline::converter
