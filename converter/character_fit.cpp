@@ -120,7 +120,7 @@ std::optional<int> ramp_rotation(const CharRamp& ramp) {
 }
 
 bool levels_reversed(const ProgramState& state) {
-  const int level = state.levels[0];
+  const int level = static_cast<std::uint8_t>(state.levels[0]);  // 0 ... 31 by construction
   const int detail = std::max<int>(state.detail, 1);
   return !(level % detail == 0 && level <= 3 * detail);
 }

@@ -10,7 +10,7 @@ std::string capture_hint(const CaptureBox& box) {
 std::string text_hint(const ProgramState& state) {
   // The file name comes last: where the window is too narrow, it is what gets cut.
   return "U/D detail " + std::to_string(state.detail) +
-         "  L/R chars  N reverse  Space reclip  ESC quit  Enter writes " +
+         "  L/R chars  A fits  N reverse  Space reclip  ESC quit  Enter writes " +
          state.output_path.value_or("(no file named)");
 }
 

@@ -21,15 +21,15 @@ namespace vorline::converter {
 inline constexpr int kRepeatDelayTicks = 7;
 
 enum class TextCommand {
-  kNone,         // nothing applies: the next pass begins at once
-  kReclip,       // Space: back to capture mode
-  kRotateLeft,   // Left
-  kRotateRight,  // Right
-  kDetailUp,     // Up, detail < 8
-  kDetailDown,   // Down, detail > 1
-  kQuit,         // the last key pressed is ESC
-  kReverse,      // N
-  kWrite,        // Enter: write the file and end
+  kNone,           // nothing applies: the next pass begins at once
+  kReclip,         // Space: back to capture mode
+  kRotateLeft,     // Left
+  kRotateRight,    // Right
+  kDetailUp,       // Up, detail < 8
+  kDetailDown,     // Down, detail > 1
+  kQuit,           // the last key pressed is ESC
+  kReverse,        // N
+  kWrite,          // Enter: write the file and end
   kFitCharacters,  // A: the detail and rotation that suit the box, or back again
 };
 

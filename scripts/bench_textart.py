@@ -3,14 +3,14 @@
 
 For each of scikit-image's sample photos (Debian: python3-skimage) and a grid of box
 positions on each, the script runs vorline-prep on the photo and vorline's own grab
-(textart_preview) with the box there, and gives the same part of the photo, cut from the
+(vorline-grab) with the box there, and gives the same part of the photo, cut from the
 original, to jp2a and chafa where they are installed. Every text picture is scored by
 textart_score against that part of the photo; the table shows each tool's mean per photo
 and over all the boxes. A benchmark, not a test: it measures and prints.
 
   scripts/bench_textart.py [--build DIR] [--grid N] [--prep=OPTIONS]... [--boxes]
 
-Needs the project built (vorline-prep, textart_preview, textart_score), python3-skimage
+Needs the project built (vorline-prep, vorline-grab, textart_score), python3-skimage
 and ImageMagick; jp2a and chafa (Debian: apt-get install jp2a chafa) are left out when
 they are not installed.
 
@@ -100,7 +100,7 @@ def main():
     parser.add_argument("--boxes", action="store_true")
     opts = parser.parse_args()
     build = os.path.abspath(opts.build)
-    for tool in ["vorline-prep", "textart_preview", "textart_score"]:
+    for tool in ["vorline-prep", "vorline-grab", "textart_score"]:
         if not os.access(os.path.join(build, tool), os.X_OK):
             sys.exit(f"bench_textart: {build}/{tool} is missing; build the project first")
     if not shutil.which("convert"):
@@ -138,7 +138,7 @@ def main():
                 run(["convert", photo, "-crop", "{2}x{3}+{0}+{1}".format(*region), "+repage", crop])
                 row = {}
                 for name, _ in preps:
-                    text = run([os.path.join(build, "textart_preview"), pcx[name], str(box[0]),
+                    text = run([os.path.join(build, "vorline-grab"), pcx[name], str(box[0]),
                                 str(box[1])])
                     row[name] = score(build, text, photo, region, work)
                 for name, command in others:

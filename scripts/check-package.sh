@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Makes the Debian package from a build folder and checks it:
 #   scripts/check-package.sh BUILD_DIR
-# `cpack -G DEB` must give vorline_VERSION_amd64.deb holding both programs, their man pages,
+# `cpack -G DEB` must give vorline_VERSION_amd64.deb holding the three programs, their man pages,
 # the two sample pictures and the copyright file, with the runtime libraries vorline-prep
 # needs as dependencies; `cmake --install` must install the same files. The package is then
-# unpacked into a scratch root and both programs run from there: vorline takes no options,
+# unpacked into a scratch root and the programs run from there: vorline takes no options,
 # so `vorline --version` answers with its help text, whose title line carries the version,
-# and status 1; `vorline-prep --version` answers with status 0.
+# and status 1; `vorline-prep --version` and `vorline-grab --version` answer with status 0.
 set -euo pipefail
 build=$(realpath "${1:?usage: scripts/check-package.sh BUILD_DIR}")
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
@@ -24,8 +24,10 @@ rm -f "$deb"
 want=(
   usr/bin/vorline
   usr/bin/vorline-prep
+  usr/bin/vorline-grab
   usr/share/man/man1/vorline.1
   usr/share/man/man1/vorline-prep.1
+  usr/share/man/man1/vorline-grab.1
   usr/share/vorline/samples/shaded_scene.pcx
   usr/share/vorline/samples/test_card.pcx
   usr/share/doc/vorline/copyright
@@ -52,6 +54,7 @@ status=0
 tr -d '\r' <"$scratch/version.txt" | grep -qx "VORLINE v${version} - .*" ||
   fail "vorline --version printed no title line with v$version"
 "$scratch/root/usr/bin/vorline-prep" --version >/dev/null || fail "vorline-prep --version failed"
+"$scratch/root/usr/bin/vorline-grab" --version >/dev/null || fail "vorline-grab --version failed"
 
 if [ "$failed" -eq 0 ]; then
   echo "package: $(basename "$deb") holds ${#want[@]} files, Depends: $depends; vorline $version runs from it"

@@ -11,7 +11,7 @@
 # xterm -ti vt340 and kitty into docs/ (capture-mode-xterm.png, -sixel.png, -kitty.png); --keep
 # keeps the terminals' home folders.
 #
-# BUILD_DIR (default build) holds vorline and textart_preview. The terminals run under a
+# BUILD_DIR (default build) holds vorline and vorline-grab. The terminals run under a
 # private X server (Xvfb), foot under a headless sway (as the user nobody: sway will not run
 # as root), keys are real presses and releases (XTEST through xdotool, or wtype on
 # Wayland), screenshots come from ImageMagick's import or grim. scripts/deps-terminals.sh
@@ -25,7 +25,7 @@
 #            screenshot against the PCX (exact when only the box outline's 250 pixels
 #            differ); three taps of Right; Enter; in text mode Left, Right, N, N (four
 #            reprints of the same picture: the text must not grow); Enter writes the file,
-#            whose content tells where the box was (compared with textart_preview);
+#            whose content tells where the box was (compared with vorline-grab);
 #  held      Right held for 2 s, then Enter, Enter: how far a held key moves the box;
 #  diagonal  Right held, Down pressed as well for 1.5 s: whether both move together;
 #  esc       ESC in capture mode (held 0.4 s, as is the Enter that writes the file);
@@ -100,7 +100,7 @@ shot_tool="$root/scripts/terminal_shot.py"
 for tool in Xvfb xdotool import "$py" sway wtype grim swaymsg setpriv dbus-run-session; do
   command -v "$tool" >/dev/null || { echo "missing: $tool (scripts/deps-terminals.sh)" >&2; exit 2; }
 done
-for f in "$build/vorline" "$build/textart_preview"; do
+for f in "$build/vorline" "$build/vorline-grab"; do
   [ -x "$f" ] || { echo "missing: $f (build it first)" >&2; exit 2; }
 done
 
@@ -131,11 +131,11 @@ cleanup() {
 trap cleanup EXIT
 
 # --- the picture's text at every box position near the start, to tell where the box was
-echo "textart_preview: the text at each box position (x 0-100, y 0-64)..." >&2
+echo "vorline-grab: the text at each box position (x 0-100, y 0-64)..." >&2
 positions="$work/positions"
 for y in $(seq 0 64); do
   for x in $(seq 0 100); do
-    echo "$("$build/textart_preview" "$picture" "$x" "$y" | md5sum | cut -c1-32) $x,$y"
+    echo "$("$build/vorline-grab" "$picture" "$x" "$y" | md5sum | cut -c1-32) $x,$y"
   done
 done >"$positions"
 

@@ -2,6 +2,8 @@
 // from the bands' greys and pixel counts, applied as the arrow keys would, and taken back by
 // a second A.
 
+#include "converter/character_fit.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "converter/character_fit.h"
 #include "converter/ink_coverage.h"
 #include "converter/program_state.h"
 #include "kit/keyboard.h"
@@ -78,9 +79,9 @@ TEST(CharacterFit, ReversedLevelsAreToldFromGrabbedOnes) {
     std::int8_t level;
     bool reversed;
   };
-  for (const Case c : {Case{8, 0, false}, Case{8, 24, false}, Case{8, 31, true},
-                       Case{8, 7, true}, Case{1, 3, false}, Case{1, 28, true},
-                       Case{6, 18, false}, Case{6, 13, true}}) {
+  for (const Case c :
+       {Case{8, 0, false}, Case{8, 24, false}, Case{8, 31, true}, Case{8, 7, true},
+        Case{1, 3, false}, Case{1, 28, true}, Case{6, 18, false}, Case{6, 13, true}}) {
     ProgramState state;
     state.detail = c.detail;
     state.levels.fill(c.level);

@@ -22,7 +22,7 @@ std::string capture_hint_at(int x, int y) {
 
 std::string text_hint_for(int detail, const std::string& file) {
   return "U/D detail " + std::to_string(detail) +
-         "  L/R chars  N reverse  Space reclip  ESC quit  Enter writes " + file;
+         "  L/R chars  A fits  N reverse  Space reclip  ESC quit  Enter writes " + file;
 }
 
 TEST(KeyHints, FollowTheBoxInCaptureModeAndTheDetailInTextMode) {

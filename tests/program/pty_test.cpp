@@ -513,7 +513,7 @@ TEST_F(PtyTest, EveryWindowShowsOnePictureAndHintsWhereThereIsRoom) {
                              static_cast<std::size_t>(std::min(w.cols, 79)));
         } else if (r == 25) {
           line = ("U/D detail " + std::to_string(step.detail) +
-                  "  L/R chars  N reverse  Space reclip  ESC quit  Enter writes " +
+                  "  L/R chars  A fits  N reverse  Space reclip  ESC quit  Enter writes " +
                   text_path().string())
                      .substr(0, static_cast<std::size_t>(w.cols));
         }

@@ -53,7 +53,8 @@ int main(int argc, char* argv[]) {
       from_26_6(face->size->metrics.ascender) - from_26_6(face->size->metrics.descender);
 
   std::printf(
-      "// Made by tools/measure_ink (build/tools/measure_ink/measure_ink > converter/ink_coverage.cpp):\n");
+      "// Made by tools/measure_ink (build/tools/measure_ink/measure_ink > "
+      "converter/ink_coverage.cpp):\n");
   std::printf("// the share of a character cell that each printable ASCII character inks, in\n");
   std::printf("// %s at a %u-pixel em, the cell being the advance times ascender - descender.\n",
               face->family_name, pixels);

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <numeric>
 
-#include "converter/program_state.h"
 #include "converter/ink_coverage.h"
+#include "converter/program_state.h"
 
 namespace vorline::prep {
 
@@ -14,8 +14,9 @@ std::array<double, kToneCount> band_ink() {
   const vorline::converter::CharRamp ramp = vorline::converter::initial_ramp();
   std::array<double, kToneCount> ink{};
   for (std::size_t b = 0; b < ink.size(); ++b) {
-    ink[b] =
-        vorline::converter::ink_of(ramp[b * static_cast<std::size_t>(vorline::converter::kMaxDetail)]).value_or(0.0);
+    ink[b] = vorline::converter::ink_of(
+                 ramp[b * static_cast<std::size_t>(vorline::converter::kMaxDetail)])
+                 .value_or(0.0);
   }
   return ink;
 }

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "image.h"
 #include "converter/ink_coverage.h"
+#include "image.h"
 #include "text_art.h"
 
 namespace vorline::textart {
