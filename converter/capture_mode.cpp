@@ -1,6 +1,7 @@
 #include "converter/capture_mode.h"
 
 #include "converter/key_hints.h"
+#include "converter/picture_show.h"
 #include "kit/keyboard.h"
 
 namespace vorline::converter {
@@ -19,7 +20,10 @@ CaptureOutcome capture_mode(ProgramState& state, kit::Kit& kit) {
   box = CaptureBox{};
   kit.set_video_mode(kit::kGraphicsMode);
   kit.set_color(255);
-  kit.show_pcx(state.image_path.value_or(std::string()), 0);
+  if (!show_picture(state, kit)) {
+    kit.set_video_mode(state.saved_mode);
+    return CaptureOutcome::kPictureLost;
+  }
   draw_outline(kit, box.drawn_x, box.drawn_y);
   kit.set_hint(capture_hint(box));
 

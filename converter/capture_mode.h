@@ -7,8 +7,9 @@
 namespace vorline::converter {
 
 enum class CaptureOutcome {
-  kGrab,  // Enter: the outline is gone and the box position is left for the grab
-  kQuit,  // ESC was the last key: the saved text mode is back on
+  kGrab,         // Enter: the outline is gone and the box position is left for the grab
+  kQuit,         // ESC was the last key: the saved text mode is back on
+  kPictureLost,  // the picture could not be shown again: the saved text mode is back on
 };
 
 // Shows the picture afresh with the box at the top-left corner and moves the box with the

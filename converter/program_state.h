@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "kit/pcx.h"
+
 namespace vorline::converter {
 
 // The selection box: 79 x 48 pixels, top-left corner held within 0..240 x 0..152 so the box
@@ -73,6 +75,8 @@ struct ProgramState {
   CharRamp ramp{};  // the working copy, changed by the rotations for the rest of the run
   BoxTones tones;   // of the last grab
   std::optional<CharacterUndo> character_undo;
+  // What the first show of the picture drew; a later show that draws less has lost it.
+  std::optional<kit::PcxDraw> first_show;
 };
 
 // The working ramp as it is at program start.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "converter/program_state.h"
+#include "converter/start_refusal.h"
 
 namespace vorline::converter {
 
@@ -23,6 +24,11 @@ std::string text_file_bytes(const ProgramState& state);
 // Whether the output names the picture file itself (the same name, a link to it, another
 // spelling of its path): writing the text there would destroy the picture.
 bool output_is_the_picture(const ProgramState& state);
+
+// What the output's name leads to now, for the refusal before the terminal is taken: an
+// output that is the picture, a PCX picture already there, or a place that cannot be
+// written (kit::write_refusal). An output not named has no facts.
+OutputFacts output_facts(const ProgramState& state);
 
 // Writes the text picture to the output path by kit::replace_file: the old file stays whole
 // until the new one is complete, a pipe without a reader is refused rather than waited for,

@@ -57,12 +57,16 @@ TextModeEnd text_mode(ProgramState& state, kit::Kit& kit) {
       case TextCommand::kDetailUp:
         ++state.detail;
         kit.wait_ticks(2);
-        grab_levels(state, kit);
+        if (!grab_levels(state, kit)) {
+          return TextModeEnd::kPictureLost;
+        }
         break;
       case TextCommand::kDetailDown:
         --state.detail;
         kit.wait_ticks(2);
-        grab_levels(state, kit);
+        if (!grab_levels(state, kit)) {
+          return TextModeEnd::kPictureLost;
+        }
         break;
       case TextCommand::kQuit:
         return TextModeEnd::kQuit;

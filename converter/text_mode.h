@@ -7,9 +7,10 @@
 namespace vorline::converter {
 
 enum class TextModeEnd {
-  kReclip,  // Space: back to capture mode
-  kQuit,    // ESC: the program ends without writing
-  kWrite,   // Enter: the text file is to be written and the program ends
+  kReclip,       // Space: back to capture mode
+  kQuit,         // ESC: the program ends without writing
+  kWrite,        // Enter: the text file is to be written and the program ends
+  kPictureLost,  // a grab could not show the picture again: the saved text mode is on
 };
 
 // Runs text mode, entered with the text picture on the screen after a grab, until a key

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "converter/key_hints.h"
+#include "converter/picture_show.h"
 
 namespace vorline::converter {
 
@@ -21,14 +22,17 @@ double shown_grey(kit::Rgb6 colour) {
 }
 }  // namespace
 
-void grab_levels(ProgramState& state, kit::Kit& kit) {
+bool grab_levels(ProgramState& state, kit::Kit& kit) {
   // After Enter in capture mode the graphics mode is still on and is not set again; after
   // a detail change the text screen is on, and setting the mode clears the old picture.
   if (kit.get_video_mode() != kit::kGraphicsMode) {
     kit.set_video_mode(kit::kGraphicsMode);
   }
   // Drawn afresh, so neither the outline nor anything earlier on the screen is read.
-  kit.show_pcx(state.image_path.value_or(std::string()), 0);
+  if (!show_picture(state, kit)) {
+    kit.set_video_mode(state.saved_mode);
+    return false;
+  }
 
   const CaptureBox& box = state.box;
   const kit::Palette& palette = kit.screen().palette();
@@ -52,6 +56,7 @@ void grab_levels(ProgramState& state, kit::Kit& kit) {
   kit.set_video_mode(state.saved_mode);
   kit.set_hint(text_hint(state));
   print_text_image(state, kit);
+  return true;
 }
 
 void reverse_levels(ProgramState& state) {

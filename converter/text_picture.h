@@ -12,8 +12,9 @@ namespace vorline::converter {
 
 // Draws the picture afresh, reads every column and every second row of the box into the
 // grid as (colour index / 64) * detail, clears the page, brings the saved text mode back
-// and prints the text picture.
-void grab_levels(ProgramState& state, kit::Kit& kit);
+// and prints the text picture. Returns false, with the saved text mode back on and nothing
+// read, when the picture could not be shown again (show_picture).
+bool grab_levels(ProgramState& state, kit::Kit& kit);
 
 // Every level v becomes 31 - v; a second reversal restores the grid.
 void reverse_levels(ProgramState& state);

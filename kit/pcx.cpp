@@ -23,6 +23,18 @@ std::uint16_t word_at(std::span<const std::uint8_t, kPcxHeaderSize> header, std:
 
 }  // namespace
 
+bool is_pcx_picture(std::span<const std::uint8_t> first_bytes) {
+  if (first_bytes.size() < kPcxHeaderSize || first_bytes[0] != kPcxManufacturer) {
+    return false;
+  }
+  const std::uint8_t version = first_bytes[1];
+  const std::uint8_t encoding = first_bytes[2];
+  const std::uint8_t bits = first_bytes[3];
+  const bool known_version = version == 0 || (version >= 2 && version <= 5);
+  const bool known_bits = bits == 1 || bits == 2 || bits == 4 || bits == 8;
+  return known_version && encoding == 1 && known_bits;
+}
+
 PcxCheck pcx_header_status(std::span<const std::uint8_t> first_bytes) {
   // An empty file has no header at all.
   if (first_bytes.empty()) {

@@ -29,6 +29,12 @@ enum class PcxDraw {
 // none or the first is not 10.
 PcxCheck pcx_header_status(std::span<const std::uint8_t> first_bytes);
 
+// Whether the first bytes (the whole 128-byte header) are those of a PCX picture that any
+// program would take for one: the manufacturer byte 10, a known version (0, 2, 3, 4, 5),
+// run-length encoding and 1, 2, 4 or 8 bits per pixel. Stricter than the header check, which
+// looks only at the first byte: a text file that starts with an empty line starts with 10.
+bool is_pcx_picture(std::span<const std::uint8_t> first_bytes);
+
 // Draws a whole PCX file held in memory onto the screen in the graphics mode, by the rules
 // of show_pcx.
 PcxDraw draw_pcx(std::span<const std::uint8_t> file, Screen& screen);

@@ -108,24 +108,23 @@ PcxDraw show_pcx_file(const std::string& path, Screen& screen) {
 
 PcxDraw show_pcx_file(const std::string& path, Screen& screen, PcxShowCache& cache) {
   const ReadOnlyFile file(path);
+  // A file that was shown whole before and can no longer be read (removed, cut short,
+  // replaced by something that is not a picture while the program ran) shows as it was:
+  // the user chose the picture they saw, not a blank screen.
   if (!file.is_open()) {
-    return PcxDraw::kCannotOpen;
+    return cache.replay_kept(path, screen) ? PcxDraw::kDrawn : PcxDraw::kCannotOpen;
   }
   // One fstat tells whether the kept picture is this file's content as it is now.
   const std::optional<FileIdentity> identity = file.regular_identity();
   if (identity && cache.replay(*identity, screen)) {
     return PcxDraw::kDrawn;
   }
-  cache.forget();
 
   std::array<std::uint8_t, kPcxHeaderSize> header{};
   const long got = file.read_at(header, 0);
   // A header that cannot be read whole does not say where the picture goes.
-  if (got != static_cast<long>(kPcxHeaderSize)) {
-    return PcxDraw::kNoValidHeader;
-  }
-  if (pcx_header_status(header) != PcxCheck::kPasses) {
-    return PcxDraw::kNoValidHeader;
+  if (got != static_cast<long>(kPcxHeaderSize) || pcx_header_status(header) != PcxCheck::kPasses) {
+    return cache.replay_kept(path, screen) ? PcxDraw::kDrawn : PcxDraw::kNoValidHeader;
   }
 
   const PcxLayout layout = pcx_layout(header);
@@ -154,9 +153,12 @@ PcxDraw show_pcx_file(const std::string& path, Screen& screen, PcxShowCache& cac
       offset += static_cast<off_t>(n);
     }
   }
+  if (!decoder.done() && cache.replay_kept(path, screen)) {
+    return PcxDraw::kDrawn;
+  }
   if (identity && decoder.done()) {
     cache.keep(
-        *identity,
+        path, *identity,
         ShownArea{layout.left, layout.top, layout.draws_anything() ? layout.written_width : 0,
                   layout.draws_anything() ? layout.shown_rows : 0},
         palette_loaded ? &screen.palette() : nullptr, screen);

@@ -8,6 +8,19 @@ bool PcxShowCache::replay(const FileIdentity& file, Screen& screen) const {
   if (!file_ || *file_ != file) {
     return false;
   }
+  draw(screen);
+  return true;
+}
+
+bool PcxShowCache::replay_kept(const std::string& path, Screen& screen) const {
+  if (!file_ || path_ != path) {
+    return false;
+  }
+  draw(screen);
+  return true;
+}
+
+void PcxShowCache::draw(Screen& screen) const {
   if (palette_) {
     screen.set_palette(*palette_);
   }
@@ -17,12 +30,12 @@ bool PcxShowCache::replay(const FileIdentity& file, Screen& screen) const {
         area_.left, area_.top + r,
         std::span<const std::uint8_t>(pixels_).subspan(static_cast<std::size_t>(r) * width, width));
   }
-  return true;
 }
 
-void PcxShowCache::keep(const FileIdentity& file, const ShownArea& area, const Palette* loaded,
-                        const Screen& screen) {
+void PcxShowCache::keep(const std::string& path, const FileIdentity& file, const ShownArea& area,
+                        const Palette* loaded, const Screen& screen) {
   file_ = file;
+  path_ = path;
   area_ = area;
   palette_.reset();
   if (loaded != nullptr) {

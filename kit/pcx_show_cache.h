@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "kit/palette.h"
@@ -41,16 +42,24 @@ class PcxShowCache {
   // file it came from. Returns whether it did.
   bool replay(const FileIdentity& file, Screen& screen) const;
 
-  // Keeps what a complete show of `file` wrote onto `screen` in `area`, and the palette it
-  // loaded, if any. Only a show that decoded every shown row is kept: a truncated file is
-  // decoded afresh each time.
-  void keep(const FileIdentity& file, const ShownArea& area, const Palette* loaded,
-            const Screen& screen);
+  // Draws the kept picture when it came from a file of the name `path`, whatever the file
+  // is now: for a show that can no longer read that file (removed, cut short, replaced by
+  // something that is not a picture). Returns whether it did.
+  bool replay_kept(const std::string& path, Screen& screen) const;
+
+  // Keeps what a complete show of `file`, opened as `path`, wrote onto `screen` in `area`,
+  // and the palette it loaded, if any. Only a show that decoded every shown row is kept: a
+  // truncated file is decoded afresh each time.
+  void keep(const std::string& path, const FileIdentity& file, const ShownArea& area,
+            const Palette* loaded, const Screen& screen);
 
   void forget() { file_.reset(); }
 
  private:
+  void draw(Screen& screen) const;
+
   std::optional<FileIdentity> file_;
+  std::string path_;
   ShownArea area_;
   std::optional<Palette> palette_;
   std::vector<std::uint8_t> pixels_;  // area_.rows rows of area_.width colour indices

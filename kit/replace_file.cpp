@@ -6,12 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "kit/pending_temporary.h"
 #include "kit/write_all.h"
+#include "kit/write_target.h"
 
 namespace vorline::kit {
 
@@ -140,25 +139,23 @@ FileWrite replace_file(const std::string& path, std::string_view bytes) {
     return failure(ENOENT);
   }
   const FileSizeSignalIgnored size_limit_reported;
+  // Through symbolic links, the file they name is written, not the link: also a file that
+  // does not exist yet.
+  const std::string target = write_destination(path);
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
+  if (::stat(target.c_str(), &st) != 0) {
     if (errno != ENOENT) {
       return failure(errno);
     }
-    return write_by_rename(path, nullptr, bytes);
+    return write_by_rename(target, nullptr, bytes);
   }
   if (!S_ISREG(st.st_mode)) {
-    return write_directly(path, st, bytes);
+    return write_directly(target, st, bytes);
   }
-  // Through a symbolic link, replace the file it names, not the link.
-  std::string target = path;
-  struct stat lst {};
-  if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
-                                                           &std::free);
-    if (real) {
-      target = real.get();
-    }
+  // The rename needs only the folder's permission; a file the user may not write is left
+  // alone all the same, as writing it in place would be refused.
+  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+    return failure(errno);
   }
   return write_by_rename(target, &st, bytes);
 }

@@ -21,7 +21,9 @@ struct FileWrite {
 //   it (see PendingTemporary), synced and renamed over it, so the target is either the old
 //   file or the whole new one. A replaced file keeps its mode, and its owner where that is
 //   allowed; a new one gets 0666 less the umask. Through a symbolic link the file it names is
-//   replaced, not the link.
+//   replaced, not the link, or created when it does not exist yet (write_destination).
+// - A file the user may not write (mode 0444, say) is not replaced: "Permission denied", as
+//   writing it in place would say, although its folder would allow the rename.
 // - Anything else that exists (a device, a named pipe) is written directly. It is opened
 //   without waiting, so a pipe that nobody reads fails with "no reader" instead of hanging.
 // - A size limit (ulimit -f) fails the write with "File too large" instead of ending the

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "kit/visible_text.h"
 #include "terminal/device/terminal_device.h"
 #include "terminal/profile/colour_depth.h"
 
@@ -12,16 +13,17 @@ namespace vorline::terminal {
 
 namespace {
 
-void report(const char* what) { std::fprintf(stderr, "vorline: %s\n", what); }
+// What reaches standard error may hold what the user typed or set: shown visibly.
+void report(const std::string& what) {
+  std::fprintf(stderr, "vorline: %s\n", kit::visible_text(what).c_str());
+}
 
 }  // namespace
 
 int run_on_terminal(Environment env, TerminalDevice::Files files,
                     const std::function<int(kit::Kit&)>& program) {
   if (!env.vorline_colours.empty() && !parse_colour_depth(env.vorline_colours)) {
-    const std::string what =
-        "VORLINE_COLOURS is \"" + env.vorline_colours + "\": it takes 24bit, 256 or 16";
-    report(what.c_str());
+    report("VORLINE_COLOURS is \"" + env.vorline_colours + "\": it takes 24bit, 256 or 16");
     return 2;
   }
   // The device lives inside the try block: by the time a handler runs, its destructor has

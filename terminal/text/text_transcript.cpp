@@ -2,17 +2,37 @@
 
 #include <algorithm>
 
+#include "kit/visible_text.h"
+
 namespace vorline::terminal {
 
 namespace {
 
-// The row's characters from `from` up to `to`, with bytes a terminal would act on shown as
-// '?'.
+// The row's characters from `from` up to `to`, with bytes a terminal would act on made
+// visible (kit::visible_text) and UTF-8 shown as itself.
 void append_cells(std::string_view row, std::size_t from, std::size_t to, std::string& out) {
-  for (std::size_t i = from; i < to && i < row.size(); ++i) {
-    const auto u = static_cast<unsigned char>(row[i]);
-    out.push_back(u < 0x20 || u >= 0x7F ? '?' : row[i]);
+  to = std::min(to, row.size());
+  if (from < to) {
+    out += kit::visible_text(row.substr(from, to - from));
   }
+}
+
+// Where the written part of a line may be printed up to: short of a UTF-8 character whose
+// last bytes are not written yet, so that it is printed whole with the rest of its line.
+std::size_t whole_characters_end(std::string_view row, std::size_t from, std::size_t to) {
+  to = std::min(to, row.size());
+  if (to <= from) {
+    return to;
+  }
+  for (std::size_t back = 1; back <= 3 && back <= to - from; ++back) {
+    const auto u = static_cast<unsigned char>(row[to - back]);
+    if ((u & 0xC0) == 0x80) {
+      continue;  // a continuation byte: look further back for its lead
+    }
+    const std::size_t length = u >= 0xF0 ? 4 : u >= 0xE0 ? 3 : u >= 0xC0 ? 2 : 1;
+    return length > back ? to - back : to;
+  }
+  return to;
 }
 
 }  // namespace
@@ -42,8 +62,10 @@ void TextTranscript::follow(const kit::TextScreen& text, std::string& out) {
   }
   const auto cursor_col = static_cast<std::size_t>(text.cursor_col());
   if (line_ == cursor_line && cursor_col > col_) {
-    append_cells(text.row(text.cursor_row()), col_, cursor_col, out);
-    col_ = cursor_col;
+    const std::string_view row = text.row(text.cursor_row());
+    const std::size_t end = whole_characters_end(row, col_, cursor_col);
+    append_cells(row, col_, end, out);
+    col_ = end;
   }
 }
 

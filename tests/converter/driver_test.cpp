@@ -42,6 +42,8 @@ struct HelpCase {
   const char* name;
   // Prepares the picture argument in `dir`; empty means no arguments at all.
   std::function<std::string(const TempDir& dir)> picture;
+  // The line on standard error after the help text, from the picture argument.
+  std::function<std::string(const std::string& picture)> line;
 };
 // gtest names the case in its messages by this, not by the bytes of the struct.
 void PrintTo(const HelpCase& c, std::ostream* os) { *os << c.name; }
@@ -52,33 +54,97 @@ TEST_P(HelpPathTest, PrintsHelpAndEndsWithStatusOneTouchingNothing) {
   TempDir dir;
   SimMachine m;
   const std::string picture = GetParam().picture(dir);
+  ::testing::internal::CaptureStderr();
   const int status = picture.empty() ? m.run({}) : m.run({picture, dir.file("out.txt")});
+  const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 1);
   EXPECT_EQ(m.device.console(), kHelpText);
+  EXPECT_EQ(err, GetParam().line(picture));
   EXPECT_EQ(m.device.takeovers(), 0);
   EXPECT_EQ(m.kit.get_video_mode(), kit::kColorTextMode);
   EXPECT_EQ(m.kit.screen().mode_epoch(), 0u);
   EXPECT_FALSE(test::exists(dir.file("out.txt")));
 }
 
+// A file of `name` in `dir` holding `bytes` and a few more, as a picture of that format
+// starts.
+std::function<std::string(const TempDir&)> file_of(const char* name, std::string bytes) {
+  return [name, bytes](const TempDir& d) {
+    std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
+    data.resize(data.size() + 32, 0);
+    test::write_bytes(d.file(name), data);
+    return d.file(name);
+  };
+}
+
+std::function<std::string(const std::string&)> says(const std::string& what) {
+  return [what](const std::string& picture) { return "vorline: " + picture + what + "\n"; };
+}
+
+// "vorline: P is a FORMAT picture, not PCX; `vorline-prep P P.pcx` makes one".
+std::function<std::string(const std::string&)> prep_advice(const char* format) {
+  return [format](const std::string& picture) {
+    const std::string pcx = picture.substr(0, picture.rfind('.')) + ".pcx";
+    return "vorline: " + picture + " is a " + format + " picture, not PCX; `vorline-prep " +
+           picture + " " + pcx + "` makes one\n";
+  };
+}
+
+using namespace std::string_literals;
+
 INSTANTIATE_TEST_SUITE_P(
     Table, HelpPathTest,
-    ::testing::Values(HelpCase{"no_arguments", [](const TempDir&) { return std::string(); }},
-                      HelpCase{"missing_file",
-                               [](const TempDir& d) { return d.file("absent.pcx"); }},
-                      HelpCase{"empty_file",
-                               [](const TempDir& d) {
-                                 test::write_bytes(d.file("empty.pcx"), {});
-                                 return d.file("empty.pcx");
-                               }},
-                      HelpCase{"first_byte_not_10",
-                               [](const TempDir& d) {
-                                 auto bytes = kit::encode_pcx(test::band_picture());
-                                 bytes[0] = 11;
-                                 test::write_bytes(d.file("bad.pcx"), bytes);
-                                 return d.file("bad.pcx");
-                               }},
-                      HelpCase{"a_folder", [](const TempDir& d) { return d.path(); }}),
+    ::testing::Values(
+        HelpCase{"no_arguments", [](const TempDir&) { return std::string(); },
+                 [](const std::string&) {
+                   return "vorline: no picture named: vorline takes a PCX picture and a text "
+                          "file's name\n"s;
+                 }},
+        HelpCase{"missing_file", [](const TempDir& d) { return d.file("absent.pcx"); },
+                 says(": No such file or directory")},
+        HelpCase{"empty_file",
+                 [](const TempDir& d) {
+                   test::write_bytes(d.file("empty.pcx"), {});
+                   return d.file("empty.pcx");
+                 },
+                 says(": is empty")},
+        HelpCase{"first_byte_not_10",
+                 [](const TempDir& d) {
+                   auto bytes = kit::encode_pcx(test::band_picture());
+                   bytes[0] = 11;
+                   test::write_bytes(d.file("bad.pcx"), bytes);
+                   return d.file("bad.pcx");
+                 },
+                 says(": not a PCX picture (its first byte is 0x0b)")},
+        HelpCase{"a_folder", [](const TempDir& d) { return d.path(); }, says(": is a folder")},
+        HelpCase{"png", file_of("cat.png", "\x89PNG\r\n\x1a\n"), prep_advice("PNG")},
+        HelpCase{"jpeg", file_of("IMG_1.JPG", "\xff\xd8\xff\xe0"), prep_advice("JPEG")},
+        HelpCase{"gif", file_of("a.gif", "GIF89a"), prep_advice("GIF")},
+        HelpCase{"webp", file_of("a.webp", "RIFF\x10\0\0\0WEBPVP8 "s), prep_advice("WebP")},
+        HelpCase{"heic",
+                 file_of("a.heic",
+                         "\0\0\0\x18"
+                         "ftypheic"s),
+                 prep_advice("HEIC")},
+        HelpCase{"bmp", file_of("a.bmp", "BM6\0"s), prep_advice("BMP")},
+        HelpCase{"tiff", file_of("a.tif", "II*\0"s), prep_advice("TIFF")},
+        HelpCase{"png_named_pcx", file_of("cat.pcx", "\x89PNG\r\n\x1a\n"),
+                 [](const std::string& picture) {
+                   const std::string stem = picture.substr(0, picture.size() - 4);
+                   return "vorline: " + picture + " is a PNG picture, not PCX; `vorline-prep " +
+                          picture + " " + stem + "-picture.pcx` makes one\n";
+                 }},
+        HelpCase{"png_with_a_space", file_of("my cat.png", "\x89PNG\r\n\x1a\n"),
+                 [](const std::string& picture) {
+                   const std::string stem = picture.substr(0, picture.size() - 4);
+                   return "vorline: " + picture + " is a PNG picture, not PCX; `vorline-prep '" +
+                          picture + "' '" + stem + ".pcx'` makes one\n";
+                 }},
+        // Options typed by habit: no such file, so the help text, and a line that says why.
+        HelpCase{"help_option", [](const TempDir&) { return "--help"s; },
+                 says(" is not a picture: vorline takes a PCX picture and a text file's name")},
+        HelpCase{"version_option", [](const TempDir&) { return "--version"s; },
+                 says(" is not a picture: vorline takes a PCX picture and a text file's name")}),
     test::CaseName());
 
 TEST(ProgramStart, FileThatIsJustTheByte10Passes) {

@@ -1,5 +1,5 @@
-// The text file: its 1,944 bytes, replacing an existing file safely, and every way a write
-// can fail being reported after the exit sequence with status 2.
+// The text file: its 1,944 bytes, replacing an existing file safely, the outputs refused before
+// the terminal is taken, and a write that fails at Enter keeping the art in text mode.
 
 #include "converter/text_file.h"
 
@@ -13,6 +13,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "converter/program_state.h"
@@ -119,60 +120,187 @@ TEST_F(TextFileTest, DeviceIsWrittenDirectlyNotReplaced) {
   EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
-struct FailCase {
+// An output that would lose the work at the end, or lose something the user has, is refused
+// before the terminal is taken: status 2, one line that says why, nothing touched.
+struct RefusalCase {
   const char* name;
   // Prepares the output argument; none means no second argument.
   std::function<std::optional<std::string>(const TempDir&)> output;
-  std::string file;  // as the message names it; "" for the output argument itself
-  std::string reason;
+  // The line on standard error, from the picture's and the output's names.
+  std::function<std::string(const std::string& picture, const std::string& out)> line;
 };
 // gtest names the case in its messages by this, not by the bytes of the struct.
 void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
 
-class WriteFailure : public TextFileTest, public ::testing::WithParamInterface<FailCase> {};
+std::function<std::string(const std::string&, const std::string&)> cannot_write(int err) {
+  return [err](const std::string&, const std::string& out) {
+    return "vorline: cannot write " + out + ": " + std::strerror(err) + "\n";
+  };
+}
 
-TEST_P(WriteFailure, ReportedOnStandardErrorAfterTheExitSequenceWithStatus2) {
-  const FailCase& c = GetParam();
+class OutputRefused : public TextFileTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(OutputRefused, BeforeTheTerminalIsTakenWithStatus2) {
+  const RefusalCase& c = GetParam();
   const std::optional<std::string> out = c.output(dir_);
   const std::vector<std::string> before = dir_.entries();
+  const std::string picture_bytes = test::read_file(picture_);
   test::SimMachine m;
   ::testing::internal::CaptureStderr();
   const int status = run_and_write(m, picture_, out);
   const std::string err = ::testing::internal::GetCapturedStderr();
 
   EXPECT_EQ(status, 2);
-  const std::string file = c.file.empty() ? out.value_or("") : c.file;
-  EXPECT_EQ(err, "vorline: cannot write " + file + ": " + c.reason + "\n");
-  EXPECT_TRUE(m.device.console().ends_with(test::exit_sequence_bytes()));
-  EXPECT_FALSE(m.device.keyboard_taken());
-  EXPECT_EQ(dir_.entries(), before) << "something was left behind";
+  EXPECT_EQ(err, c.line(picture_, out.value_or("")));
+  EXPECT_EQ(m.device.takeovers(), 0);
+  EXPECT_EQ(m.device.console(), "");
+  EXPECT_EQ(dir_.entries(), before) << "something was made or removed";
+  EXPECT_EQ(test::read_file(picture_), picture_bytes);
+}
+
+std::optional<std::string> another_picture(const TempDir& d, const std::string& name) {
+  test::write_pcx(d.file(name), test::band_picture());
+  return d.file(name);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, WriteFailure,
+    Targets, OutputRefused,
     ::testing::Values(
-        FailCase{"no_second_argument", [](const TempDir&) { return std::optional<std::string>(); },
-                 "(none)", "no output file was named"},
-        FailCase{
+        RefusalCase{"no_second_argument",
+                    [](const TempDir&) { return std::optional<std::string>(); },
+                    [](const std::string& picture, const std::string&) {
+                      return "vorline: no text file named: vorline takes a PCX picture and a "
+                             "text file's name (vorline " +
+                             picture + " art.txt)\n";
+                    }},
+        RefusalCase{
             "missing_folder",
             [](const TempDir& d) { return std::optional<std::string>(d.file("nowhere/out.txt")); },
-            "", std::strerror(ENOENT)},
-        FailCase{"under_a_plain_file",
-                 [](const TempDir& d) {
-                   test::write_bytes(d.file("plain"), {'x'});
-                   return std::optional<std::string>(d.file("plain/out.txt"));
-                 },
-                 "", std::strerror(ENOTDIR)},
-        FailCase{"target_is_a_folder",
-                 [](const TempDir& d) {
-                   ::mkdir(d.file("sub").c_str(), 0755);
-                   return std::optional<std::string>(d.file("sub"));
-                 },
-                 "", std::strerror(EISDIR)},
-        FailCase{"full_disk",
-                 [](const TempDir&) { return std::optional<std::string>("/dev/full"); }, "",
-                 std::strerror(ENOSPC)}),
+            cannot_write(ENOENT)},
+        RefusalCase{"under_a_plain_file",
+                    [](const TempDir& d) {
+                      test::write_bytes(d.file("plain"), {'x'});
+                      return std::optional<std::string>(d.file("plain/out.txt"));
+                    },
+                    cannot_write(ENOTDIR)},
+        RefusalCase{"target_is_a_folder",
+                    [](const TempDir& d) {
+                      ::mkdir(d.file("sub").c_str(), 0755);
+                      return std::optional<std::string>(d.file("sub"));
+                    },
+                    cannot_write(EISDIR)},
+        // `vorline *.pcx` in a folder of two pictures: the second is not replaced by text.
+        RefusalCase{"another_pcx_picture",
+                    [](const TempDir& d) { return another_picture(d, "test_card.pcx"); },
+                    [](const std::string&, const std::string& out) {
+                      return "vorline: " + out +
+                             " is a PCX picture; name a text file to write, so that the "
+                             "picture is kept\n";
+                    }},
+        RefusalCase{"link_to_another_pcx_picture",
+                    [](const TempDir& d) {
+                      another_picture(d, "card.pcx");
+                      EXPECT_EQ(::symlink("card.pcx", d.file("art.txt").c_str()), 0);
+                      return std::optional<std::string>(d.file("art.txt"));
+                    },
+                    [](const std::string&, const std::string& out) {
+                      return "vorline: " + out +
+                             " is a PCX picture; name a text file to write, so that the "
+                             "picture is kept\n";
+                    }},
+        RefusalCase{"dangling_link_into_a_missing_folder",
+                    [](const TempDir& d) {
+                      EXPECT_EQ(::symlink("gone/art.txt", d.file("link.txt").c_str()), 0);
+                      return std::optional<std::string>(d.file("link.txt"));
+                    },
+                    cannot_write(ENOENT)},
+        RefusalCase{"links_in_a_loop",
+                    [](const TempDir& d) {
+                      EXPECT_EQ(::symlink("b.txt", d.file("a.txt").c_str()), 0);
+                      EXPECT_EQ(::symlink("a.txt", d.file("b.txt").c_str()), 0);
+                      return std::optional<std::string>(d.file("a.txt"));
+                    },
+                    cannot_write(ELOOP)}),
     test::CaseName());
+
+// Names that are text files, or that only look like pictures from the outside, are written.
+TEST_F(TextFileTest, TextFilesThatStartLikeAPictureAreWritten) {
+  const std::vector<std::pair<const char*, std::vector<std::uint8_t>>> cases = {
+      {"starts_with_an_empty_line.txt", {'\n', 'a', 'r', 't', '\n'}},
+      {"named_like_a_picture.pcx", {'o', 'l', 'd'}},
+      {"empty.txt", {}},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    test::write_bytes(dir_.file(name), bytes);
+    test::SimMachine m;
+    ASSERT_EQ(run_and_write(m, picture_, {dir_.file(name)}), 0);
+    EXPECT_EQ(test::read_file(dir_.file(name)).size(), kTextFileBytes);
+  }
+}
+
+// A dangling link names the file to make, as `echo x > link` and editors take it: the link
+// stays and the file it names is written.
+TEST_F(TextFileTest, ADanglingLinkHasTheFileItNamesWritten) {
+  ASSERT_EQ(::mkdir(dir_.file("art").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("art/new.txt", dir_.file("link.txt").c_str()), 0);
+  test::SimMachine m;
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(run_and_write(m, picture_, {dir_.file("link.txt")}), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "vorline: wrote " + dir_.file("link.txt") + " (24 lines, 1,944 bytes)\n");
+  struct stat st {};
+  ASSERT_EQ(::lstat(dir_.file("link.txt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(test::read_file(dir_.file("art/new.txt")).size(), kTextFileBytes);
+}
+
+// A write that fails at Enter keeps the art: the reason on the hint line, text mode goes on;
+// ESC then ends without the file and says why, with status 2.
+TEST_F(TextFileTest, AWriteThatFailsAtEnterKeepsTextModeUntilEsc) {
+  test::SimMachine m;
+  // The hint shown after the failed Enter at 2000 ms, up to ESC at 3000 ms.
+  std::string hint_after_enter;
+  m.device.on_present = [&](const kit::Screen& screen, std::int64_t now_ns) {
+    if (now_ns > 2'000'000'000 && now_ns < 3'000'000'000) hint_after_enter = screen.hint();
+  };
+  m.device.tap(3000, scan::kEsc);
+  ::testing::internal::CaptureStderr();
+  const int status = run_and_write(m, picture_, {"/dev/full"});
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  const std::string failure = std::string("cannot write /dev/full: ") + std::strerror(ENOSPC);
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(hint_after_enter, failure + "  Enter tries again  ESC quits");
+  EXPECT_GE(m.device.now_ms(), 3000.0) << "ended before ESC";
+  EXPECT_EQ(err, "vorline: " + failure + "\nvorline: nothing written\n");
+  EXPECT_TRUE(m.device.console().ends_with(test::exit_sequence_bytes()));
+  EXPECT_FALSE(m.device.keyboard_taken());
+}
+
+// Enter tries again: the folder removed while the user worked fails the first write, and
+// the second, once it is back, writes the file.
+TEST_F(TextFileTest, EnterTriesAgainAfterAFailedWrite) {
+  const std::string folder = dir_.file("art");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  test::SimMachine m;
+  bool removed = false;
+  bool made_again = false;
+  // Each N reprints the art, and the present after it changes the folder.
+  m.device.on_present = [&](const kit::Screen&, std::int64_t now_ns) {
+    if (!removed && now_ns > 1'000'000'000) removed = ::rmdir(folder.c_str()) == 0;
+    if (!made_again && now_ns > 2'500'000'000) made_again = ::mkdir(folder.c_str(), 0755) == 0;
+  };
+  m.device.tap(1000, scan::kN);
+  m.device.tap(2500, scan::kN);
+  m.device.tap(3000, scan::kEnter);
+  ::testing::internal::CaptureStderr();
+  const int status = run_and_write(m, picture_, {folder + "/out.txt"});
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(removed && made_again);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(err, "vorline: wrote " + folder + "/out.txt (24 lines, 1,944 bytes)\n");
+  EXPECT_EQ(test::read_file(folder + "/out.txt").size(), kTextFileBytes);
+}
 
 TEST_F(TextFileTest, ReadOnlyFolderIsReported) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";

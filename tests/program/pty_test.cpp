@@ -428,9 +428,11 @@ TEST_F(PtyTest, RedirectedConsoleOutputLeavesThePictureOnTheTerminal) {
   EXPECT_EQ(console, expected_text(0, 0, 8, false, 0) + "\x1b[2J\r\n" + kTitleLine + "\r\n\r\n");
   EXPECT_EQ(read_file(text_path()), expected_text(0, 0, 8, false, 0));
   expect_restored(p);
-  // The exit sequence's text went to the file, so the user's screen gets none of it.
+  // The exit sequence's text went to the file, so the user's screen gets none of it: only
+  // the line on standard error that says the text was written.
   const AnsiGrid grid = screen_of(p, o.cols, o.rows, "earlier\r\n");
-  EXPECT_EQ(rows_shown(grid, 3), "earlier\r\n\r\n\r\n");
+  EXPECT_EQ(rows_shown(grid, 3), "earlier\r\nvorline: wrote " + text_path().string() +
+                                     " (24 lines, 1,944 bytes)\r\n\r\n");
 }
 
 TEST_F(PtyTest, AResizedWindowIsRepaintedToItsNewSize) {
@@ -562,7 +564,8 @@ TEST_F(PtyTest, TheWindowTitleOnlyWhereTheTerminalPutsItBack) {
 }
 
 // Whatever way the program ends, the user's screen is as it was, with the exit sequence's
-// line end and title line printed below it.
+// line end and title line printed below it, and after a key the line that says whether the
+// text was written.
 TEST_F(PtyTest, TheUserScreenIsKeptOnEveryWayOut) {
   struct Way {
     const char* name;
@@ -570,13 +573,15 @@ TEST_F(PtyTest, TheUserScreenIsKeptOnEveryWayOut) {
     const char* keys;  // keys that end it, or
     int signal;        // a signal from outside
     bool writes;
+    const char* closing;  // the line that says what became of the text, if any
   };
+  const std::string written = "vorline: wrote " + text_path().string() + " (24 lines, 1,944 bytes)";
   const Way ways[] = {
-      {"escape in capture mode", false, "\x1b", 0, false},
-      {"escape in text mode", true, "\x1b", 0, false},
-      {"enter in text mode", true, "\r", 0, true},
-      {"sigterm in capture mode", false, nullptr, SIGTERM, false},
-      {"sigterm in text mode", true, nullptr, SIGTERM, false},
+      {"escape in capture mode", false, "\x1b", 0, false, "vorline: nothing written"},
+      {"escape in text mode", true, "\x1b", 0, false, "vorline: nothing written"},
+      {"enter in text mode", true, "\r", 0, true, written.c_str()},
+      {"sigterm in capture mode", false, nullptr, SIGTERM, false, nullptr},
+      {"sigterm in text mode", true, nullptr, SIGTERM, false, nullptr},
   };
   const std::string before = "$ ls\r\nbands.pcx\r\n$ vorline bands.pcx out.txt\r\n";
   for (const Way& way : ways) {
@@ -603,10 +608,15 @@ TEST_F(PtyTest, TheUserScreenIsKeptOnEveryWayOut) {
     const AnsiGrid grid = screen_of(p, o.cols, o.rows, before);
     EXPECT_FALSE(grid.alternate());
     std::string want = "$ ls\r\nbands.pcx\r\n$ vorline bands.pcx out.txt\r\n\r\n" +
-                       std::string(kTitleLine) + "\r\n";
-    for (int r = 5; r < o.rows; ++r) want += "\r\n";
+                       std::string(kTitleLine) + "\r\n\r\n";
+    int rows = 6;
+    if (way.closing != nullptr) {
+      want += std::string(way.closing) + "\r\n";
+      ++rows;
+    }
+    for (int r = rows; r < o.rows; ++r) want += "\r\n";
     EXPECT_EQ(rows_shown(grid, o.rows), want);
-    EXPECT_EQ(grid.cursor_row(), 6);
+    EXPECT_EQ(grid.cursor_row(), rows);
     EXPECT_EQ(grid.cursor_col(), 0);
   }
 }
@@ -1739,7 +1749,8 @@ TEST_F(PtyTest, WithoutATerminalAPictureThatPassesEndsWithAMessage) {
 
 // ---- Writing the text file to targets that used to lose data or hang ----
 
-// What the user named as the text file, and what Enter to write must then do.
+// What the user named as the text file, and what Enter to write must then do: write it, or
+// keep the user in text mode with the reason.
 struct WriteTarget {
   const char* name;
   // Makes the target in the test's folder; returns the output argument.
@@ -1804,7 +1815,18 @@ TEST_P(WriteTo, WritesOrSaysWhyAndLosesNothing) {
   p.send("\r");
   const std::string text = wait_text(p, mark);
   let_go();
+  const std::size_t written_at = p.output_size();
   p.send("\r");
+  const std::string message = "cannot write " + out + ": " + t.failure;
+  if (*t.failure != '\0') {
+    // The art is kept: text mode goes on with the reason on the hint line, Enter tries
+    // again and ESC gives up.
+    EXPECT_TRUE(p.wait_for(message + "  Enter tries again  ESC quits", written_at)) << message;
+    EXPECT_FALSE(p.wait_exit(milliseconds(300))) << "the art was thrown away";
+    EXPECT_TRUE(p.modes().alternate);
+    let_go();
+    p.send("\x1b");
+  }
   const auto status = p.wait_exit();
   ASSERT_TRUE(status) << "still running";
   expect_restored(p);
@@ -1815,8 +1837,10 @@ TEST_P(WriteTo, WritesOrSaysWhyAndLosesNothing) {
     return;
   }
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2) << *status;
-  const std::string message = "vorline: cannot write " + out + ": " + t.failure;
-  EXPECT_NE(p.output().find(message), std::string::npos) << message;
+  const std::string closing = p.output().substr(p.output().rfind(kTitleLine));
+  EXPECT_NE(closing.find("vorline: " + message + "\r\nvorline: nothing written\r\n"),
+            std::string::npos)
+      << closing;
   EXPECT_EQ(contents(), before);
 }
 

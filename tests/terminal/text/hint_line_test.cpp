@@ -42,5 +42,61 @@ TEST(HintLine, SendsTheChangedTailAndLeavesTheCursorAndColours) {
   EXPECT_EQ(out, "");
 }
 
+// The hint line carries the text file's name as the user typed it: UTF-8 as itself, anything
+// a terminal acts on made visible, cut at whole characters.
+struct HintNameCase {
+  const char* name;
+  std::string hint;
+  int cols;
+  std::string shown;  // the row as the terminal shows it
+};
+
+class HintNames : public ::testing::TestWithParam<HintNameCase> {};
+
+TEST_P(HintNames, ShowsTheNameAsItselfAndNothingThatActsOnTheTerminal) {
+  const HintNameCase& c = GetParam();
+  AnsiGrid grid(c.cols, 10);
+  grid.feed("\x1b[4;2H");
+  HintLine hint;
+  std::string out;
+  hint.draw(9, c.hint, c.cols, out);
+  grid.feed(out);
+  EXPECT_EQ(grid.text(9), c.shown);
+  EXPECT_FALSE(grid.alternate());
+  EXPECT_EQ(grid.cursor_row(), 3);
+  EXPECT_EQ(grid.cursor_col(), 1);
+  for (const char* sequence : {"\x1b]", "\x1b[31m", "\x1b[2J"}) {
+    EXPECT_EQ(out.find(sequence), std::string::npos) << "sent from the name";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, HintNames,
+    ::testing::Values(
+        HintNameCase{"utf8_name", "Enter writes caf\xc3\xa9.txt", 40,
+                     "Enter writes caf\xc3\xa9.txt"},
+        HintNameCase{"title_and_colour_sequence", "Enter writes x\x1b]2;pwned\a\x1b[31mRED.txt", 60,
+                     "Enter writes x\\033]2;pwned\\a\\033[31mRED.txt"},
+        HintNameCase{"erase_display", "Enter writes \x1b[2J.txt", 40, "Enter writes \\033[2J.txt"},
+        HintNameCase{"invalid_utf8", "Enter writes caf\xe9.txt", 40, "Enter writes caf\\351.txt"},
+        HintNameCase{"cut_at_a_whole_character", "ab\xc3\xa9\xc3\xa9", 3, "ab\xc3\xa9"},
+        HintNameCase{"wide_characters_take_two_columns", "a\xe6\x97\xa5\xe6\x9c\xac", 4,
+                     "a\xe6\x97\xa5"}),
+    [](const ::testing::TestParamInfo<HintNameCase>& p) { return std::string(p.param.name); });
+
+// Only the changed tail is sent, also after a name of several bytes a character.
+TEST(HintLine, ChangedTailAfterAUtf8NameLandsInItsColumn) {
+  AnsiGrid grid(40, 10);
+  HintLine hint;
+  std::string out;
+  hint.draw(9, "caf\xc3\xa9 detail 8", 40, out);
+  grid.feed(out);
+  out.clear();
+  hint.draw(9, "caf\xc3\xa9 detail 7", 40, out);
+  grid.feed(out);
+  EXPECT_EQ(grid.text(9), "caf\xc3\xa9 detail 7");
+  EXPECT_LT(out.size(), std::string("caf\xc3\xa9 detail 7").size() + 8) << "the whole line again";
+}
+
 }  // namespace
 }  // namespace vorline::test

@@ -90,7 +90,17 @@ INSTANTIATE_TEST_SUITE_P(
                                        for (int i = 0; i < 27; ++i)
                                          s += "L" + std::to_string(i) + "\r\n";
                                        return s;
-                                     }()}),
+                                     }()},
+                      // UTF-8 as itself, a character cut between two writes printed whole,
+                      // and a byte that is not UTF-8 made visible.
+                      TranscriptCase{"utf8_printed_as_itself_and_whole",
+                                     "",
+                                     {"caf\xc3", "\xa9 ok\r\n"},
+                                     "caf\xc3\xa9 ok\r\n"},
+                      TranscriptCase{"a_byte_that_is_not_utf8_made_visible",
+                                     "",
+                                     {"caf\xe9\r\n"},
+                                     "caf\\351\r\n"}),
     [](const ::testing::TestParamInfo<TranscriptCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
