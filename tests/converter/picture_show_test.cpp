@@ -2,6 +2,8 @@
 // it was shown. The art is made from the picture the user saw, or the program ends saying
 // so; never blank art written with status 0.
 
+#include "converter/picture_show.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "converter/picture_show.h"
 #include "kit/keyboard.h"
 #include "support/converter_harness.h"
 
@@ -29,6 +30,8 @@ struct LostCase {
   PcxDraw now;
   bool lost;
 };
+
+void PrintTo(const LostCase& c, std::ostream* os) { *os << c.name; }
 
 class PictureLost : public ::testing::TestWithParam<LostCase> {};
 
@@ -57,6 +60,8 @@ struct ChangeCase {
 };
 
 void cut_short(const std::string& picture) { ASSERT_EQ(::truncate(picture.c_str(), 3000), 0); }
+
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
 
 class PictureChanged : public ::testing::TestWithParam<ChangeCase> {};
 

@@ -130,7 +130,7 @@ struct RefusalCase {
   std::function<std::string(const std::string& picture, const std::string& out)> line;
 };
 // gtest names the case in its messages by this, not by the bytes of the struct.
-void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 std::function<std::string(const std::string&, const std::string&)> cannot_write(int err) {
   return [err](const std::string&, const std::string& out) {

@@ -2,13 +2,13 @@
 // kind of text that could move the cursor, retitle the window, hide part of itself or be read
 // as another name if it were printed raw.
 
+#include "kit/visible_text.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 #include <string_view>
-
-#include "kit/visible_text.h"
 
 namespace vorline::test {
 namespace {

@@ -51,6 +51,8 @@ struct HintNameCase {
   std::string shown;  // the row as the terminal shows it
 };
 
+void PrintTo(const HintNameCase& c, std::ostream* os) { *os << c.name; }
+
 class HintNames : public ::testing::TestWithParam<HintNameCase> {};
 
 TEST_P(HintNames, ShowsTheNameAsItselfAndNothingThatActsOnTheTerminal) {

@@ -51,56 +51,49 @@ std::string picture_lines() {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Transcript,
-    ::testing::Values(TranscriptCase{"the_exit_sequence_after_a_picture",
-                                     picture_lines(),
-                                     {"\x1b[2J", "\r\nTITLE\r\n\r\n"},
-                                     "\r\nTITLE\r\n\r\n"},
-                      TranscriptCase{"what_was_shown_before_is_not_printed_again",
-                                     "old\r\n",
-                                     {"new\r\n"},
-                                     "new\r\n"},
-                      TranscriptCase{"a_line_in_pieces", "", {"ab", "cd", "\r\n"}, "abcd\r\n"},
-                      TranscriptCase{"trailing_spaces_of_a_finished_line_are_left_out",
-                                     "",
-                                     {"a   \r\n", "b   "},
-                                     "a\r\nb   "},
-                      TranscriptCase{"lines_that_scrolled_off_unseen_come_out_empty",
-                                     "",
-                                     {[] {
-                                       std::string s;
-                                       for (int i = 0; i < 27; ++i)
-                                         s += "L" + std::to_string(i) + "\r\n";
-                                       return s;
-                                     }()},
-                                     [] {
-                                       std::string s = "\r\n\r\n\r\n";
-                                       for (int i = 3; i < 27; ++i)
-                                         s += "L" + std::to_string(i) + "\r\n";
-                                       return s;
-                                     }()},
-                      TranscriptCase{"lines_seen_as_they_come_scroll_without_loss", "",
-                                     [] {
-                                       std::vector<std::string> v;
-                                       for (int i = 0; i < 27; ++i)
-                                         v.push_back("L" + std::to_string(i) + "\r\n");
-                                       return v;
-                                     }(),
-                                     [] {
-                                       std::string s;
-                                       for (int i = 0; i < 27; ++i)
-                                         s += "L" + std::to_string(i) + "\r\n";
-                                       return s;
-                                     }()},
-                      // UTF-8 as itself, a character cut between two writes printed whole,
-                      // and a byte that is not UTF-8 made visible.
-                      TranscriptCase{"utf8_printed_as_itself_and_whole",
-                                     "",
-                                     {"caf\xc3", "\xa9 ok\r\n"},
-                                     "caf\xc3\xa9 ok\r\n"},
-                      TranscriptCase{"a_byte_that_is_not_utf8_made_visible",
-                                     "",
-                                     {"caf\xe9\r\n"},
-                                     "caf\\351\r\n"}),
+    ::testing::Values(
+        TranscriptCase{"the_exit_sequence_after_a_picture",
+                       picture_lines(),
+                       {"\x1b[2J", "\r\nTITLE\r\n\r\n"},
+                       "\r\nTITLE\r\n\r\n"},
+        TranscriptCase{
+            "what_was_shown_before_is_not_printed_again", "old\r\n", {"new\r\n"}, "new\r\n"},
+        TranscriptCase{"a_line_in_pieces", "", {"ab", "cd", "\r\n"}, "abcd\r\n"},
+        TranscriptCase{"trailing_spaces_of_a_finished_line_are_left_out",
+                       "",
+                       {"a   \r\n", "b   "},
+                       "a\r\nb   "},
+        TranscriptCase{"lines_that_scrolled_off_unseen_come_out_empty",
+                       "",
+                       {[] {
+                         std::string s;
+                         for (int i = 0; i < 27; ++i) s += "L" + std::to_string(i) + "\r\n";
+                         return s;
+                       }()},
+                       [] {
+                         std::string s = "\r\n\r\n\r\n";
+                         for (int i = 3; i < 27; ++i) s += "L" + std::to_string(i) + "\r\n";
+                         return s;
+                       }()},
+        TranscriptCase{"lines_seen_as_they_come_scroll_without_loss", "",
+                       [] {
+                         std::vector<std::string> v;
+                         for (int i = 0; i < 27; ++i) v.push_back("L" + std::to_string(i) + "\r\n");
+                         return v;
+                       }(),
+                       [] {
+                         std::string s;
+                         for (int i = 0; i < 27; ++i) s += "L" + std::to_string(i) + "\r\n";
+                         return s;
+                       }()},
+        // UTF-8 as itself, a character cut between two writes printed whole,
+        // and a byte that is not UTF-8 made visible.
+        TranscriptCase{"utf8_printed_as_itself_and_whole",
+                       "",
+                       {"caf\xc3", "\xa9 ok\r\n"},
+                       "caf\xc3\xa9 ok\r\n"},
+        TranscriptCase{
+            "a_byte_that_is_not_utf8_made_visible", "", {"caf\xe9\r\n"}, "caf\\351\r\n"}),
     [](const ::testing::TestParamInfo<TranscriptCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
