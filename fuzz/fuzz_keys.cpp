@@ -3,11 +3,15 @@
 // and how the bytes are cut must not change what they mean: read whole, or in small reads
 // at the same moment, they give the same keys and replies. Reads that arrive far apart let
 // the timeouts fire in between; once the last deadline has passed nothing may be pending.
+// The same bytes made into the inside of a string from the terminal, repeated to any length
+// (past the decoder's limit too) and cut into reads: no key may come out of the string,
+// and a key after its end must come out as that key.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "terminal/input/key_decoder.h"
@@ -69,9 +73,49 @@ void decode_bytes(const std::uint8_t* data, std::size_t size) {
   }
 }
 
+// data[0]: which string, how often the rest repeats, how it is cut into reads.
+void string_is_no_keys(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) {
+    return;
+  }
+  const char introducers[] = {']', 'P', '_', '^', 'X'};
+  const char introducer = introducers[data[0] % 5];
+  // The inside of a string holds no ESC (that ends it) and, in an OSC, no BEL.
+  std::string inside(reinterpret_cast<const char*>(data + 1), size - 1);
+  for (char& c : inside) {
+    if (c == '\x1b' || (introducer == ']' && c == '\a')) {
+      c = ' ';
+    }
+  }
+  const std::size_t repeat =
+      std::min<std::size_t>(std::size_t{1} << (data[0] / 5 % 8 * 3),
+                            3 * terminal::KeyDecoder::kMaxPending / inside.size() + 1);
+  std::string bytes = std::string("\x1b") + introducer;
+  for (std::size_t i = 0; i < repeat; ++i) {
+    bytes += inside;
+  }
+  const std::size_t step = std::max<std::size_t>(bytes.size() / (data[0] % 7 + 1), 1);
+
+  terminal::KeyDecoder decoder;
+  terminal::Decoded out;
+  for (std::size_t at = 0; at < bytes.size(); at += step) {
+    decoder.feed(std::string_view(bytes).substr(at, step), kStart, out);
+  }
+  decoder.feed("\x1b", kStart, out);
+  decoder.feed("\\", kStart, out);
+  if (!out.keys.empty()) {
+    std::abort();
+  }
+  decoder.feed("k", kStart, out);
+  if (out.keys.size() != 1 || out.keys[0].key != 'k') {
+    std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   decode_bytes(data, size);
+  string_is_no_keys(data, size);
   return 0;
 }

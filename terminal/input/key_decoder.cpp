@@ -1,7 +1,7 @@
 #include "terminal/input/key_decoder.h"
 
-#include <charconv>
-
+#include "terminal/input/csi_params.h"
+#include "terminal/input/key_tables.h"
 #include "terminal/input/scan_codes.h"
 
 namespace vorline::terminal {
@@ -10,43 +10,15 @@ namespace {
 
 constexpr char kEsc = '\x1b';
 
+// Key codes stop one past the last code point: a larger number names no key.
+constexpr int kKeyNumberLimit = 0x110000;
+
 bool is_param(unsigned char c) { return c >= 0x30 && c <= 0x3F; }
 bool is_intermediate(unsigned char c) { return c >= 0x20 && c <= 0x2F; }
 bool is_final(unsigned char c) { return c >= 0x40 && c <= 0x7E; }
-
-// Splits "a;b:c;d" into fields by ';', each field into numbers by ':'. Empty numbers are
-// 0, which every field treats as "not given".
-struct Params {
-  std::vector<std::vector<int>> fields;
-  int get(std::size_t field, std::size_t sub, int fallback) const {
-    if (field >= fields.size() || sub >= fields[field].size()) {
-      return fallback;
-    }
-    const int v = fields[field][sub];
-    return v == 0 ? fallback : v;
-  }
-  bool has_sub(std::size_t field, std::size_t sub) const {
-    return field < fields.size() && sub < fields[field].size();
-  }
-};
-
-Params split_params(std::string_view p) {
-  Params out;
-  out.fields.emplace_back();
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= p.size(); ++i) {
-    if (i < p.size() && p[i] != ';' && p[i] != ':') {
-      continue;
-    }
-    int value = 0;
-    std::from_chars(p.data() + start, p.data() + i, value);
-    out.fields.back().push_back(value);
-    if (i < p.size() && p[i] == ';') {
-      out.fields.emplace_back();
-    }
-    start = i + 1;
-  }
-  return out;
+// The introducers of the strings a terminal may send: OSC, DCS, APC, PM, SOS.
+bool is_string_introducer(unsigned char c) {
+  return c == ']' || c == 'P' || c == '_' || c == '^' || c == 'X';
 }
 
 KeyAction action_of(int event) {
@@ -58,135 +30,6 @@ KeyAction action_of(int event) {
     default:
       return KeyAction::kPress;
   }
-}
-
-// The key of a legacy or kitty `CSI n ~` sequence, 0 if none.
-std::uint32_t tilde_key(int n) {
-  switch (n) {
-    case 1:
-    case 7:
-      return key::kHome;
-    case 2:
-      return key::kInsert;
-    case 3:
-      return key::kDelete;
-    case 4:
-    case 8:
-      return key::kEnd;
-    case 5:
-      return key::kPageUp;
-    case 6:
-      return key::kPageDown;
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-      return key::kF1 + static_cast<std::uint32_t>(n - 11);
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-      return key::kF1 + static_cast<std::uint32_t>(n - 12);
-    case 23:
-    case 24:
-      return key::kF1 + static_cast<std::uint32_t>(n - 13);
-    case 57427:
-      return key::kKpBegin;
-    default:
-      return 0;
-  }
-}
-
-// Keys sent as CSI or SS3 with a letter as the final byte.
-std::uint32_t letter_key(char f) {
-  switch (f) {
-    case 'A':
-      return key::kUp;
-    case 'B':
-      return key::kDown;
-    case 'C':
-      return key::kRight;
-    case 'D':
-      return key::kLeft;
-    case 'E':
-      return key::kKpBegin;
-    case 'F':
-      return key::kEnd;
-    case 'H':
-      return key::kHome;
-    case 'P':
-      return key::kF1;
-    case 'Q':
-      return key::kF1 + 1;
-    case 'S':
-      return key::kF1 + 3;
-    default:
-      return 0;
-  }
-}
-
-// SS3 forms: the letters above (F3 is SS3 R here, where CSI R would be a cursor report),
-// and the keypad in application keypad mode.
-std::uint32_t ss3_key(char f) {
-  if (f == 'R') {
-    return key::kF1 + 2;
-  }
-  if (f == 'M') {
-    return key::kKpEnter;
-  }
-  if (f >= 'p' && f <= 'y') {
-    return key::kKp0 + static_cast<std::uint32_t>(f - 'p');
-  }
-  switch (f) {
-    case 'j':
-      return key::kKpMultiply;
-    case 'k':
-      return key::kKpAdd;
-    case 'l':
-      return key::kKpSeparator;
-    case 'm':
-      return key::kKpSubtract;
-    case 'n':
-      return key::kKpDecimal;
-    case 'o':
-      return key::kKpDivide;
-    case 'X':
-      return key::kKpEqual;
-    default:
-      return letter_key(f);
-  }
-}
-
-// A byte that is a key by itself.
-std::uint32_t byte_key(unsigned char b) {
-  switch (b) {
-    case '\r':
-    case '\n':
-      return key::kEnter;
-    case '\t':
-      return key::kTab;
-    case 0x08:
-    case 0x7F:
-      return key::kBackspace;
-    case 0x00:
-      return key::kSpace;  // Ctrl-Space
-    case 0x1C:
-      return '\\';
-    case 0x1D:
-      return ']';
-    case 0x1E:
-      return '6';
-    case 0x1F:
-      return '-';
-    default:
-      break;
-  }
-  if (b >= 0x01 && b <= 0x1A) {
-    return static_cast<std::uint32_t>('a' + b - 1);  // Ctrl+letter
-  }
-  return b;
 }
 
 void add_key(Decoded& out, std::uint32_t k, KeyAction action, bool csi, bool event_given) {
@@ -208,10 +51,10 @@ void decode_csi(std::string_view whole, std::string_view params, std::string_vie
     add_reply(out, whole);
     return;
   }
-  const Params p = split_params(params);
+  const CsiParams p = parse_csi_params(params, kKeyNumberLimit);
   // Field 1 is "mods:event" in every key form.
   const int event = p.get(1, 1, 1);
-  const bool event_given = p.has_sub(1, 1);
+  const bool event_given = p.has(1, 1);
   const KeyAction action = action_of(event);
   switch (final_byte) {
     case 'u':
@@ -255,25 +98,221 @@ std::size_t utf8_length(unsigned char b) {
   return 0;
 }
 
+enum class Parse { kDone, kIncomplete };
+
+// The bytes being decoded and where the decoded keys and replies go. Each parse_* reads one
+// key, sequence or string from `pos` and moves `pos` past it, or says it is incomplete and
+// leaves `pos` alone. `force` settles an incomplete tail: it is dropped, or is the keys it
+// would be if no more came.
+struct Scan {
+  std::string_view b;
+  Decoded& out;
+  bool force;
+  unsigned char at(std::size_t i) const { return static_cast<unsigned char>(b[i]); }
+  std::size_t size() const { return b.size(); }
+};
+
+// ESC where more may follow: incomplete, or, forced, the Escape key alone.
+Parse escape_alone(const Scan& s, std::size_t& pos) {
+  if (!s.force) {
+    return Parse::kIncomplete;
+  }
+  add_key(s.out, key::kEscape, KeyAction::kPress, false, false);
+  ++pos;
+  return Parse::kDone;
+}
+
+// What is unfinished at the end: incomplete, or, forced, dropped.
+Parse unfinished(const Scan& s, std::size_t& pos) {
+  if (!s.force) {
+    return Parse::kIncomplete;
+  }
+  pos = s.size();
+  return Parse::kDone;
+}
+
+// ESC [ [ A ... E: the Linux console's F1 ... F5.
+Parse parse_console_function_key(const Scan& s, std::size_t& pos) {
+  const std::size_t i = pos + 3;
+  if (i == s.size()) {
+    return unfinished(s, pos);
+  }
+  const unsigned char f = s.at(i);
+  if (f >= 'A' && f <= 'E') {
+    add_key(s.out, key::kF1 + static_cast<std::uint32_t>(f - 'A'), KeyAction::kPress, false, false);
+  }
+  pos = i + 1;
+  return Parse::kDone;
+}
+
+// ESC [ parameters intermediates final: a key or a reply.
+Parse parse_csi(const Scan& s, std::size_t& pos) {
+  std::size_t i = pos + 2;
+  if (i == s.size()) {
+    return escape_alone(s, pos);  // forced: ESC then '[' typed quickly, not a sequence
+  }
+  if (s.at(i) == '[') {
+    return parse_console_function_key(s, pos);
+  }
+  const std::size_t params_start = i;
+  while (i < s.size() && is_param(s.at(i))) {
+    ++i;
+  }
+  const std::size_t inter_start = i;
+  while (i < s.size() && is_intermediate(s.at(i))) {
+    ++i;
+  }
+  if (i == s.size()) {
+    return unfinished(s, pos);
+  }
+  if (!is_final(s.at(i)) || i + 1 - pos > KeyDecoder::kMaxPending) {
+    // Broken off by a byte that cannot be part of it, or longer than any key or reply:
+    // dropped whole, as it is when it outgrows the buffer unfinished.
+    pos = is_final(s.at(i)) ? i + 1 : i;
+    return Parse::kDone;
+  }
+  decode_csi(s.b.substr(pos, i + 1 - pos), s.b.substr(params_start, inter_start - params_start),
+             s.b.substr(inter_start, i - inter_start), static_cast<char>(s.at(i)), s.out);
+  pos = i + 1;
+  return Parse::kDone;
+}
+
+// ESC O letter: a cursor or keypad key in application mode, else a reply.
+Parse parse_ss3(const Scan& s, std::size_t& pos) {
+  if (pos + 2 == s.size()) {
+    return escape_alone(s, pos);
+  }
+  const std::uint32_t k = ss3_key(static_cast<char>(s.at(pos + 2)));
+  if (k != 0) {
+    add_key(s.out, k, KeyAction::kPress, false, false);
+  } else {
+    add_reply(s.out, s.b.substr(pos, 3));
+  }
+  pos += 3;
+  return Parse::kDone;
+}
+
+// OSC, DCS, APC, PM or SOS: a string up to ST (ESC \), an OSC also up to BEL. Any other ESC
+// breaks the string off and starts a sequence of its own, as in a terminal's own parser, so
+// a key pressed after a string that never ended is still read.
+Parse parse_string(const Scan& s, std::size_t& pos) {
+  const bool osc = s.at(pos + 1) == ']';
+  for (std::size_t i = pos + 2; i < s.size(); ++i) {
+    std::size_t end = 0;
+    if (osc && s.at(i) == 0x07) {
+      end = i + 1;
+    } else if (s.at(i) == kEsc) {
+      if (i + 1 == s.size()) {
+        break;  // ST's first half, or the start of a sequence
+      }
+      if (s.at(i + 1) != '\\') {
+        pos = i;  // broken off: dropped
+        return Parse::kDone;
+      }
+      end = i + 2;
+    } else {
+      continue;
+    }
+    if (end - pos <= KeyDecoder::kMaxPending) {
+      add_reply(s.out, s.b.substr(pos, end - pos));
+    }
+    pos = end;
+    return Parse::kDone;
+  }
+  return unfinished(s, pos);
+}
+
+Parse parse_escape(const Scan& s, std::size_t& pos) {
+  if (pos + 1 == s.size()) {
+    return escape_alone(s, pos);
+  }
+  const unsigned char next = s.at(pos + 1);
+  if (next == '[') {
+    return parse_csi(s, pos);
+  }
+  if (next == 'O') {
+    return parse_ss3(s, pos);
+  }
+  if (is_string_introducer(next)) {
+    return parse_string(s, pos);
+  }
+  // ESC followed by a byte that starts no sequence: the Escape key, then that byte as a
+  // key of its own (Alt+key in some terminals, ESC and a key merged by tmux in others).
+  add_key(s.out, key::kEscape, KeyAction::kPress, false, false);
+  ++pos;
+  return Parse::kDone;
+}
+
+// A character outside ASCII: a key with no scan code, but its bytes belong together.
+Parse parse_utf8(const Scan& s, std::size_t& pos) {
+  const unsigned char c = s.at(pos);
+  const std::size_t len = utf8_length(c);
+  if (len == 0) {
+    ++pos;  // a stray byte
+    return Parse::kDone;
+  }
+  if (pos + len > s.size()) {
+    return unfinished(s, pos);
+  }
+  std::uint32_t cp = c & (0x7F >> len);
+  for (std::size_t i = 1; i < len; ++i) {
+    const unsigned char cont = s.at(pos + i);
+    if ((cont & 0xC0) != 0x80) {
+      pos += i;  // broken sequence: skip what was read
+      return Parse::kDone;
+    }
+    cp = (cp << 6) | (cont & 0x3Fu);
+  }
+  add_key(s.out, cp, KeyAction::kPress, false, false);
+  pos += len;
+  return Parse::kDone;
+}
+
+Parse parse_one(const Scan& s, std::size_t& pos) {
+  const unsigned char c = s.at(pos);
+  if (c == kEsc) {
+    return parse_escape(s, pos);
+  }
+  if (c < 0x80) {
+    add_key(s.out, byte_key(c), KeyAction::kPress, false, false);
+    ++pos;
+    return Parse::kDone;
+  }
+  return parse_utf8(s, pos);
+}
+
 }  // namespace
 
 void KeyDecoder::feed(std::string_view bytes, std::int64_t now_ns, Decoded& out) {
   // What waited past its timeout before these bytes were read is settled on its own: the
   // bytes came too late to belong to it.
   expire(now_ns, out);
+  if (skipping_ != Skip::kNone && !bytes.empty()) {
+    bytes = skip(bytes, now_ns);
+  }
   const std::size_t before = buffer_.size();
   buffer_.append(bytes);
   const std::size_t tail = parse(out, false);
-  // A tail that began in these bytes waits from now; an older one keeps its time.
-  if (tail != std::string::npos && tail >= before) {
+  // A tail that began in these bytes waits from now, and so does one that began in older
+  // bytes but only now turned out to be a tail of its own (an ESC that broke a string off);
+  // the tail that was waiting already keeps its time.
+  if (tail != std::string::npos && (tail > 0 || before == 0)) {
     tail_since_ = now_ns;
   }
   if (buffer_.size() > kMaxPending) {
-    buffer_.clear();
+    start_skipping(now_ns);
   }
 }
 
 void KeyDecoder::expire(std::int64_t now_ns, Decoded& out) {
+  if (skipping_ != Skip::kNone) {
+    // Nothing more of the sequence came for its timeout: it ended unseen.
+    if (now_ns - skipped_at_ >= skip_timeout()) {
+      skipping_ = Skip::kNone;
+      skipped_escape_ = false;
+    }
+    return;
+  }
   if (buffer_.empty() || now_ns - tail_since_ < timeout_for_tail()) {
     return;
   }
@@ -282,6 +321,9 @@ void KeyDecoder::expire(std::int64_t now_ns, Decoded& out) {
 }
 
 std::int64_t KeyDecoder::deadline() const {
+  if (skipping_ != Skip::kNone) {
+    return skipped_at_ + skip_timeout();
+  }
   if (buffer_.empty()) {
     return kNever;
   }
@@ -289,173 +331,75 @@ std::int64_t KeyDecoder::deadline() const {
 }
 
 std::int64_t KeyDecoder::timeout_for_tail() const {
-  if (buffer_.size() >= 2 && buffer_[0] == kEsc) {
-    const char c = buffer_[1];
-    if (c == ']' || c == 'P' || c == '_' || c == '^' || c == 'X') {
-      return kStringTimeoutNs;
-    }
+  if (buffer_.size() >= 2 && buffer_[0] == kEsc &&
+      is_string_introducer(static_cast<unsigned char>(buffer_[1]))) {
+    return kStringTimeoutNs;
   }
   return kEscTimeoutNs;
 }
 
+std::int64_t KeyDecoder::skip_timeout() const {
+  return skipping_ == Skip::kCsi ? kEscTimeoutNs : kStringTimeoutNs;
+}
+
+void KeyDecoder::start_skipping(std::int64_t now_ns) {
+  // Only a CSI sequence or a string can be this long unfinished.
+  const char introducer = buffer_[1];
+  skipping_ = introducer == '[' ? Skip::kCsi : introducer == ']' ? Skip::kOsc : Skip::kString;
+  skipped_escape_ = skipping_ != Skip::kCsi && buffer_.back() == kEsc;
+  skipped_at_ = now_ns;
+  buffer_.clear();
+}
+
+std::string_view KeyDecoder::skip(std::string_view bytes, std::int64_t now_ns) {
+  if (skipped_escape_) {
+    skipped_escape_ = false;
+    skipping_ = Skip::kNone;
+    if (bytes[0] == '\\') {
+      return bytes.substr(1);  // ST
+    }
+    buffer_.push_back(kEsc);  // the ESC starts a sequence, which goes on in these bytes
+    tail_since_ = now_ns;
+    return bytes;
+  }
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (skipping_ == Skip::kCsi) {
+      if (is_param(c) || is_intermediate(c)) {
+        continue;
+      }
+      skipping_ = Skip::kNone;
+      return bytes.substr(is_final(c) ? i + 1 : i);
+    }
+    if (skipping_ == Skip::kOsc && c == 0x07) {
+      skipping_ = Skip::kNone;
+      return bytes.substr(i + 1);
+    }
+    if (c == kEsc) {
+      if (i + 1 == bytes.size()) {
+        skipped_escape_ = true;
+        break;
+      }
+      skipping_ = Skip::kNone;
+      return bytes.substr(bytes[i + 1] == '\\' ? i + 2 : i);
+    }
+  }
+  skipped_at_ = now_ns;
+  return {};
+}
+
 std::size_t KeyDecoder::parse(Decoded& out, bool force) {
+  const Scan s{buffer_, out, force};
   std::size_t pos = 0;
   while (pos < buffer_.size()) {
     const std::size_t start = pos;
-    if (parse_one(pos, out, force) == Parse::kIncomplete) {
+    if (parse_one(s, pos) == Parse::kIncomplete) {
       buffer_.erase(0, start);
       return start;
     }
   }
   buffer_.clear();
   return std::string::npos;
-}
-
-KeyDecoder::Parse KeyDecoder::parse_one(std::size_t& pos, Decoded& out, bool force) {
-  const std::string_view b = buffer_;
-  const std::size_t n = b.size();
-  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(b[i]); };
-  const unsigned char c = at(pos);
-
-  if (c == kEsc) {
-    if (pos + 1 == n) {
-      if (!force) {
-        return Parse::kIncomplete;
-      }
-      add_key(out, key::kEscape, KeyAction::kPress, false, false);
-      ++pos;
-      return Parse::kDone;
-    }
-    const unsigned char next = at(pos + 1);
-    if (next == '[') {
-      std::size_t i = pos + 2;
-      if (i == n) {
-        if (!force) {
-          return Parse::kIncomplete;
-        }
-        // ESC then '[' typed quickly, not a sequence.
-        add_key(out, key::kEscape, KeyAction::kPress, false, false);
-        ++pos;
-        return Parse::kDone;
-      }
-      if (at(i) == '[') {
-        // The Linux console's F1 ... F5: ESC [ [ A ... E.
-        if (i + 1 == n) {
-          if (!force) {
-            return Parse::kIncomplete;
-          }
-          pos = n;
-          return Parse::kDone;
-        }
-        const unsigned char f = at(i + 1);
-        if (f >= 'A' && f <= 'E') {
-          add_key(out, key::kF1 + static_cast<std::uint32_t>(f - 'A'), KeyAction::kPress, false,
-                  false);
-        }
-        pos = i + 2;
-        return Parse::kDone;
-      }
-      const std::size_t params_start = i;
-      while (i < n && is_param(at(i))) {
-        ++i;
-      }
-      const std::size_t inter_start = i;
-      while (i < n && is_intermediate(at(i))) {
-        ++i;
-      }
-      if (i == n) {
-        if (!force) {
-          return Parse::kIncomplete;
-        }
-        pos = n;  // an unfinished sequence is dropped
-        return Parse::kDone;
-      }
-      if (!is_final(at(i))) {
-        // Broken off by a byte that cannot be part of it: drop what came so far.
-        pos = i;
-        return Parse::kDone;
-      }
-      decode_csi(b.substr(pos, i + 1 - pos), b.substr(params_start, inter_start - params_start),
-                 b.substr(inter_start, i - inter_start), static_cast<char>(at(i)), out);
-      pos = i + 1;
-      return Parse::kDone;
-    }
-    if (next == 'O') {
-      if (pos + 2 == n) {
-        if (!force) {
-          return Parse::kIncomplete;
-        }
-        add_key(out, key::kEscape, KeyAction::kPress, false, false);
-        ++pos;
-        return Parse::kDone;
-      }
-      const std::uint32_t k = ss3_key(static_cast<char>(at(pos + 2)));
-      if (k != 0) {
-        add_key(out, k, KeyAction::kPress, false, false);
-      } else {
-        add_reply(out, b.substr(pos, 3));
-      }
-      pos += 3;
-      return Parse::kDone;
-    }
-    if (next == ']' || next == 'P' || next == '_' || next == '^' || next == 'X') {
-      // A string up to ST (ESC \); an OSC may also end with BEL.
-      for (std::size_t i = pos + 2; i < n; ++i) {
-        if (next == ']' && at(i) == 0x07) {
-          add_reply(out, b.substr(pos, i + 1 - pos));
-          pos = i + 1;
-          return Parse::kDone;
-        }
-        if (at(i) == kEsc && i + 1 < n && at(i + 1) == '\\') {
-          add_reply(out, b.substr(pos, i + 2 - pos));
-          pos = i + 2;
-          return Parse::kDone;
-        }
-      }
-      if (!force) {
-        return Parse::kIncomplete;
-      }
-      pos = n;
-      return Parse::kDone;
-    }
-    // ESC followed by a byte that starts no sequence: the Escape key, then that byte as a
-    // key of its own (Alt+key in some terminals, ESC and a key merged by tmux in others).
-    add_key(out, key::kEscape, KeyAction::kPress, false, false);
-    ++pos;
-    return Parse::kDone;
-  }
-
-  if (c < 0x80) {
-    add_key(out, byte_key(c), KeyAction::kPress, false, false);
-    ++pos;
-    return Parse::kDone;
-  }
-
-  // A character outside ASCII: a key with no scan code, but its bytes belong together.
-  const std::size_t len = utf8_length(c);
-  if (len == 0) {
-    ++pos;  // a stray byte
-    return Parse::kDone;
-  }
-  if (pos + len > n) {
-    if (!force) {
-      return Parse::kIncomplete;
-    }
-    pos = n;
-    return Parse::kDone;
-  }
-  std::uint32_t cp = c & (0x7F >> len);
-  for (std::size_t i = 1; i < len; ++i) {
-    const unsigned char cont = at(pos + i);
-    if ((cont & 0xC0) != 0x80) {
-      pos += i;  // broken sequence: skip what was read
-      return Parse::kDone;
-    }
-    cp = (cp << 6) | (cont & 0x3Fu);
-  }
-  add_key(out, cp, KeyAction::kPress, false, false);
-  pos += len;
-  return Parse::kDone;
 }
 
 }  // namespace vorline::terminal

@@ -11,7 +11,9 @@
 //
 // Replies to the queries the device sends (`CSI ? flags u`, the primary device attributes
 // `CSI ? ... c`) and every other CSI, OSC, DCS, APC, PM or SOS string that no key sends are
-// handed back as replies and never become keys.
+// handed back as replies and never become keys. A string ends at ST (an OSC also at BEL);
+// any other ESC breaks it off and starts a sequence of its own, as in a terminal's parser.
+// The legacy forms' keys are looked up in key_tables.h.
 
 #include <cstdint>
 #include <string>
@@ -52,7 +54,7 @@ class KeyDecoder {
   static constexpr std::int64_t kEscTimeoutNs = 35'000'000;
   // How long an unfinished OSC, DCS or APC string may take before it is dropped.
   static constexpr std::int64_t kStringTimeoutNs = 500'000'000;
-  // The most an unfinished sequence may hold; beyond it the bytes are dropped.
+  // The longest sequence or string kept: a longer one is dropped whole, never read as keys.
   static constexpr std::size_t kMaxPending = 1 << 16;
 
   // Bytes read at `now_ns`, appended to what was left unfinished.
@@ -61,18 +63,29 @@ class KeyDecoder {
   void expire(std::int64_t now_ns, Decoded& out);
   // When expire() next has work, or kNever.
   std::int64_t deadline() const;
-  bool pending() const { return !buffer_.empty(); }
+  bool pending() const { return !buffer_.empty() || skipping_ != Skip::kNone; }
 
  private:
-  enum class Parse { kDone, kIncomplete };
   // Decodes what it can from the buffer and keeps an unfinished tail; returns where the tail
   // began in the buffer as it was, or npos when nothing is left. `force` settles every tail.
   std::size_t parse(Decoded& out, bool force);
-  Parse parse_one(std::size_t& pos, Decoded& out, bool force);
   std::int64_t timeout_for_tail() const;
+
+  // A sequence that grows past kMaxPending unfinished is skipped as it arrives, up to its
+  // end: a CSI sequence's final byte; a string's ST, an OSC's BEL, or an ESC that starts a
+  // new sequence. Nothing inside it becomes a key, and what follows it is read as ever.
+  enum class Skip : std::uint8_t { kNone, kCsi, kString, kOsc };
+  void start_skipping(std::int64_t now_ns);
+  // Skips what belongs to the sequence; returns the bytes after its end.
+  std::string_view skip(std::string_view bytes, std::int64_t now_ns);
+  // Skipping ends when no byte has come for the timeout of the sequence's kind.
+  std::int64_t skip_timeout() const;
 
   std::string buffer_;
   std::int64_t tail_since_ = 0;  // when the unfinished tail began waiting
+  Skip skipping_ = Skip::kNone;
+  bool skipped_escape_ = false;  // the last byte skipped was an ESC, the end not yet known
+  std::int64_t skipped_at_ = 0;  // when the last skipped bytes came
 };
 
 }  // namespace vorline::terminal

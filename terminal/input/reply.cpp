@@ -1,31 +1,9 @@
 #include "terminal/input/reply.h"
 
-#include <algorithm>
-#include <charconv>
+#include <vector>
 
 namespace vorline::terminal {
 namespace {
-
-void parse_numbers(std::string_view params, Reply& r) {
-  r.numeric = params.find_first_not_of("0123456789;:") == std::string_view::npos;
-  if (!r.numeric) {
-    return;
-  }
-  int v = 0;
-  bool sub = false;
-  for (const char c : params) {
-    if (c == ';') {
-      r.numbers.push_back(v);
-      v = 0;
-      sub = false;
-    } else if (c == ':') {
-      sub = true;
-    } else if (!sub) {
-      v = std::min(kNumberLimit, v * 10 + (c - '0'));
-    }
-  }
-  r.numbers.push_back(v);
-}
 
 void parse_csi(std::string_view seq, Reply& r) {
   // seq: after ESC [, final byte included.
@@ -40,13 +18,19 @@ void parse_csi(std::string_view seq, Reply& r) {
     r.marker = seq.front();
     seq.remove_prefix(1);
   }
-  parse_numbers(seq, r);
+  const CsiParams params = parse_csi_params(seq);
+  r.numeric = params.numeric;
+  if (r.numeric) {
+    for (const std::vector<int>& field : params.fields) {
+      r.numbers.push_back(field[0]);
+    }
+  }
   if (r.marker != '?') {
     return;
   }
   if (r.final_byte == 'u' && r.intermediates.empty()) {
     r.kind = ReplyKind::kKittyFlags;
-    std::from_chars(seq.data(), seq.data() + seq.size(), r.value);
+    r.value = params.fields[0][0];
   } else if (r.final_byte == 'c') {
     r.kind = ReplyKind::kPrimaryAttributes;
   }

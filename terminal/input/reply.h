@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "terminal/input/csi_params.h"
+
 namespace vorline::terminal {
 
 enum class ReplyKind : std::uint8_t {
@@ -35,8 +37,6 @@ struct Reply {
   std::string body;
   friend bool operator==(const Reply&, const Reply&) = default;
 };
-
-inline constexpr int kNumberLimit = 1'000'000;
 
 // `whole` runs from the ESC to the final byte or the string's terminator (ST or BEL).
 Reply parse_reply(std::string_view whole);

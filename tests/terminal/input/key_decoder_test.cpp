@@ -243,6 +243,119 @@ TEST(KeyDecoder, UnfinishedSequencesAreDroppedNotTyped) {
   }
 }
 
+// Strings and sequences longer than the decoder keeps, in one read or in many, ended or
+// not: nothing inside one is ever a key, and the keys after its end are read as ever.
+struct LongCase {
+  const char* name;
+  std::vector<std::string> reads;  // read one after another at the same moment
+  std::vector<KeyEvent> keys;
+  std::size_t replies;
+};
+
+std::string filler(std::size_t n) {
+  std::string s;
+  for (std::size_t i = 0; s.size() < n; ++i) s += "pq\r 7;:"[i % 7];
+  return s;
+}
+
+// `whole` cut into reads of `size` bytes.
+std::vector<std::string> in_reads(const std::string& whole, std::size_t size) {
+  std::vector<std::string> reads;
+  for (std::size_t at = 0; at < whole.size(); at += size) reads.push_back(whole.substr(at, size));
+  return reads;
+}
+
+const std::string kLong = filler(70'000);
+const std::size_t kMax = KeyDecoder::kMaxPending;
+
+const LongCase kLongCases[] = {
+    // The fault this guards against: the string outgrew the buffer, which was cleared, and
+    // the CR that followed was read as Enter.
+    {"unended_dcs_then_cr", {"\x1bP>|" + kLong, "\r"}, {}, 0},
+    {"unended_dcs_and_cr_in_one_read", {"\x1bP>|" + kLong + "\r"}, {}, 0},
+    {"unended_dcs_in_reads", in_reads("\x1bP>|" + kLong + "\r", 4096), {}, 0},
+    {"dcs_then_st_then_keys",
+     {"\x1bP>|" + kLong + "\x1b\\\ra"},
+     {legacy(k::kEnter), legacy('a')},
+     0},
+    {"dcs_in_reads_then_st_then_keys",
+     in_reads("\x1bP>|" + kLong + "\x1b\\\ra", 1000),
+     {legacy(k::kEnter), legacy('a')},
+     0},
+    {"st_split_across_reads", {"\x1bP" + kLong + "\x1b", "\\a"}, {legacy('a')}, 0},
+    {"osc_ended_by_bel", in_reads("\x1b]11;" + kLong + "\x07z", 512), {legacy('z')}, 0},
+    {"apc_broken_off_by_a_key_sequence",
+     in_reads("\x1b_G" + kLong + "\x1b[Ax", 3000),
+     {csi(k::kUp), legacy('x')},
+     0},
+    {"escape_after_the_end_of_a_read_starts_a_sequence",
+     {"\x1b_G" + kLong + "\x1b", "[B"},
+     {csi(k::kDown)},
+     0},
+    {"csi_of_many_digits_then_a_key",
+     in_reads("\x1b[" + std::string(70'000, '1') + "ub", 777),
+     {legacy('b')},
+     0},
+    {"csi_broken_off_by_cr",
+     {"\x1b[" + std::string(70'000, '2') + "\rq"},
+     {legacy(k::kEnter), legacy('q')},
+     0},
+    // The limit itself: a string of exactly that many bytes is a reply, one more is dropped.
+    {"string_at_the_limit_is_a_reply", {"\x1bP" + std::string(kMax - 4, 'x') + "\x1b\\"}, {}, 1},
+    {"string_past_the_limit_is_dropped", {"\x1bP" + std::string(kMax - 3, 'x') + "\x1b\\"}, {}, 0},
+    // Short strings end at an ESC that starts a sequence too.
+    {"short_string_broken_off_by_an_arrow", {"\x1bPab\x1b[Ac"}, {csi(k::kUp), legacy('c')}, 0},
+};
+
+void PrintTo(const LongCase& c, std::ostream* os) { *os << c.name; }
+
+class LongSequences : public testing::TestWithParam<LongCase> {};
+
+TEST_P(LongSequences, AreNeverKeys) {
+  const LongCase& c = GetParam();
+  KeyDecoder d;
+  Decoded out;
+  for (const std::string& r : c.reads) d.feed(r, 0, out);
+  d.expire(KeyDecoder::kStringTimeoutNs, out);
+  EXPECT_EQ(describe(out.keys), describe(c.keys));
+  EXPECT_EQ(out.replies.size(), c.replies);
+  EXPECT_FALSE(d.pending());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LongSequences, testing::ValuesIn(kLongCases),
+                         [](const testing::TestParamInfo<LongCase>& p) {
+                           return std::string(p.param.name);
+                         });
+
+// A long string that never ends and then stops coming: once nothing has come for the
+// string timeout, keys are read again.
+TEST(KeyDecoder, KeysComeBackAfterALongStringStops) {
+  KeyDecoder d;
+  Decoded out;
+  d.feed("\x1bP>|" + kLong, 0, out);
+  d.feed("more of it", 100 * kMs, out);
+  EXPECT_TRUE(d.pending());
+  EXPECT_EQ(d.deadline(), 100 * kMs + KeyDecoder::kStringTimeoutNs);
+  d.feed("a", 100 * kMs + KeyDecoder::kStringTimeoutNs - 1, out);  // still inside it
+  EXPECT_TRUE(out.keys.empty()) << describe(out.keys);
+  d.feed("b", 100 * kMs + 2 * KeyDecoder::kStringTimeoutNs, out);
+  EXPECT_EQ(describe(out.keys), describe({legacy('b')}));
+  EXPECT_FALSE(d.pending());
+}
+
+// An ESC at the end of one read inside a string, then a sequence in the next: the string
+// ends there, and the sequence waits its own timeout from when it went on.
+TEST(KeyDecoder, ASequenceThatBreaksAStringOffWaitsFromItsOwnRead) {
+  KeyDecoder d;
+  Decoded out;
+  d.feed("\x1b]11;rgb\x1b", 0, out);
+  d.feed("[", 100 * kMs, out);
+  EXPECT_EQ(d.deadline(), 100 * kMs + KeyDecoder::kEscTimeoutNs);
+  d.feed("A", 110 * kMs, out);
+  EXPECT_EQ(describe(out.keys), describe({csi(k::kUp)}));
+  EXPECT_TRUE(out.replies.empty());
+}
+
 TEST(KeyDecoder, ABrokenSequenceDoesNotSwallowTheNextKey) {
   KeyDecoder d;
   Decoded out;
