@@ -29,8 +29,14 @@ class Device {
 
   // Brings what the user sees up to date with the screen: its mode, pixels, palette and
   // outlines, and the text screen. Called at the program's pause points, and after console
-  // output.
+  // output. The device keeps no reference to `screen`: the kit that owns it may be gone
+  // before the device is (and the device gives the keyboard back in its destructor).
   virtual void present(const Screen& screen) = 0;
+
+  // Whether the device has lost what it showed (the window changed size; the terminal was
+  // taken back after a stop), so the screen must be presented again though it did not
+  // change. The kit asks at every pause point.
+  virtual bool needs_present() { return false; }
 
   // Console output (standard output), already in its final bytes.
   virtual void write_console(std::string_view bytes) = 0;

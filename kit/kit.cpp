@@ -70,7 +70,7 @@ bool Kit::pump_keys() {
 }
 
 void Kit::present_if_changed() {
-  if (!changed_) {
+  if (!changed_ && !device_.needs_present()) {
     return;
   }
   changed_ = false;
@@ -123,6 +123,7 @@ void Kit::wait_ticks(std::int16_t n) {
   const std::uint16_t start = tick_count();
   for (;;) {
     pump_keys();
+    present_if_changed();  // a resize while it waits is drawn at once
     const std::int64_t now = device_.now_ns();
     const std::int64_t tick = ticks_at(now);
     if (ticks_between(start, static_cast<std::uint16_t>(tick & 0xFFFF)) >= n) {

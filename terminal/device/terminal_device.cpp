@@ -118,13 +118,10 @@ void TerminalDevice::take_keyboard(bool on) {
     session_.clear();
     text_up_ = false;
     handed_back_ = true;
-    // From here on the text screen is followed on the normal screen.
-    if (last_screen_ != nullptr) {
-      transcript_.start(last_screen_->text());
-    } else {
-      transcript_ = TextTranscript();
-    }
-    // The descriptor stays open for that.
+    // From here on the text screen is followed on the normal screen, from where the last
+    // screen presented left it (present() starts the transcript there). The descriptor
+    // stays open for that.
+    repaint_ = false;
     return;
   }
 
@@ -167,6 +164,7 @@ void TerminalDevice::take_keyboard(bool on) {
   restore::set_ending_bytes(console_on_tty_ ? exit_text_ : std::string());
   g_resized = 0;
   watch_resizes(true);
+  transcript_ = TextTranscript();  // nothing shown yet
 
   decoder_ = KeyDecoder();
   delivery_ = KeyDelivery();
@@ -256,7 +254,7 @@ void TerminalDevice::present(const kit::Screen& screen) {
   }
   const restore::StopsHeld held;
   take_back_after_stop();
-  last_screen_ = &screen;
+  repaint_ = false;
   frame_.clear();
   if (!taken_) {
     // After the keyboard is given back the text screen is followed on the normal screen.
@@ -286,6 +284,9 @@ void TerminalDevice::present(const kit::Screen& screen) {
   // told of them.
   update_restore();
   send(frame_);
+  // What the user saw on the alternate screen: should the keyboard be given back now, the
+  // transcript on the normal screen goes on from here.
+  transcript_.start(screen.text());
 }
 
 void TerminalDevice::show_graphics(std::string& out) {
@@ -358,16 +359,15 @@ void TerminalDevice::update_restore() {
   }
 }
 
-void TerminalDevice::redraw_after_resize() {
-  if (g_resized == 0) {
-    return;
+void TerminalDevice::forget_resize_before_first_screen() {
+  if (g_resized != 0 && !session_.in(SessionState::kAlternate)) {
+    g_resized = 0;  // the first screen asks the size when it comes up
   }
-  if (!session_.in(SessionState::kAlternate) || last_screen_ == nullptr) {
-    // Nothing shown yet: the first screen asks the size when it comes up.
-    g_resized = 0;
-    return;
-  }
-  present(*last_screen_);  // takes the new size and repaints
+}
+
+bool TerminalDevice::needs_present() {
+  // present() takes the new size, and draws everything again after a stop.
+  return taken_ && (repaint_ || (g_resized != 0 && session_.in(SessionState::kAlternate)));
 }
 
 void TerminalDevice::write_console(std::string_view bytes) {
@@ -406,9 +406,7 @@ void TerminalDevice::take_back_after_stop() {
   decoder_ = KeyDecoder();
   keys_down_.clear();
   release_all_keys_ = true;
-  if (last_screen_ != nullptr) {
-    present(*last_screen_);  // the current screen, drawn afresh
-  }
+  repaint_ = true;  // the alternate screen comes back blank
 }
 
 void TerminalDevice::set_exit_text(std::string_view bytes) {
@@ -461,7 +459,7 @@ void TerminalDevice::read_keys(std::vector<std::uint8_t>& out) {
       out.push_back(static_cast<std::uint8_t>(code | kit::scan::kReleaseBit));
     }
   }
-  redraw_after_resize();
+  forget_resize_before_first_screen();
   const std::int64_t read_at = monotonic_ns();
   take_input(read_at);
   const bool kitty = session_.in(SessionState::kKittyMain);
@@ -527,7 +525,8 @@ void TerminalDevice::wait_until(std::int64_t deadline_ns) {
   // wait lets them in, and one that came meanwhile ends the wait at once.
   const kit::SignalsHeld wakers(wait_signals());
   // A stop that was held back may have come and gone as the stops were let through.
-  if (g_resized != 0 || !early_keys_.empty() || release_all_keys_ || restore::continued()) {
+  if (g_resized != 0 || repaint_ || !early_keys_.empty() || release_all_keys_ ||
+      restore::continued()) {
     return;
   }
   const std::int64_t until = std::min(deadline_ns, next_deadline());

@@ -98,6 +98,7 @@ class TerminalDevice final : public kit::Device {
   void read_keys(std::vector<std::uint8_t>& out) override;
   std::int64_t now_ns() override;
   void wait_until(std::int64_t deadline_ns) override;
+  bool needs_present() override;
 
   const TerminalFeatures& features() const { return features_; }
   const Presenter* presenter() const { return presenter_.get(); }
@@ -110,7 +111,9 @@ class TerminalDevice final : public kit::Device {
   // been released, for at most kReleaseWaitNs. The events read are dropped.
   void await_releases();
   std::int64_t next_deadline() const;
-  void redraw_after_resize();
+  // A new window size before anything is shown is taken by the first screen; after that
+  // the screen is presented again (needs_present()).
+  void forget_resize_before_first_screen();
   // The alternate screen goes to the graphics screen or to the text screen.
   void show_graphics(std::string& out);
   void show_text(std::string& out);
@@ -123,7 +126,7 @@ class TerminalDevice final : public kit::Device {
   void push_kitty_flags();
   void send(const std::string& bytes);
   // After a stop (SIGCONT came), at the next device call: takes the terminal again as at the
-  // takeover (raw mode, kitty flags) and draws the current screen afresh.
+  // takeover (raw mode, kitty flags) and asks for the screen afresh (needs_present()).
   void take_back_after_stop();
   // A terminal that has gone ends the program as SIGHUP would (also under nohup): every
   // read would find nothing at once, and the program would spin.
@@ -141,7 +144,7 @@ class TerminalDevice final : public kit::Device {
   // Standard output is this terminal: console output is shown through the text screen.
   bool console_on_tty_ = false;
   std::string exit_text_;
-  const kit::Screen* last_screen_ = nullptr;
+  bool repaint_ = false;  // the terminal was taken back after a stop: present again
 
   TerminalFeatures features_;
   CellGeometry geometry_;

@@ -146,7 +146,6 @@ std::string read_file(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-constexpr std::size_t kTextBytes = std::size_t{24} * 81;
 constexpr const char* kEnterAlternate = "\x1b[?1049h";
 constexpr const char* kLeaveAlternate = "\x1b[?1049l";
 constexpr const char* kTitleLine =
@@ -716,17 +715,21 @@ TEST_F(PtyTest, AnUncaughtExceptionOrAnExitRestoresTheTerminal) {
 
 // A failure that reaches the top of the program, as main runs it: the terminal is back
 // before the one-line message, so the message stays on the user's screen, and the status
-// is 2, whatever was thrown.
+// is 2, whatever was thrown. A program that returns with the keyboard still taken has the
+// device give it back after the kit (and the screen it owns) is gone: the terminal is back
+// as well, and the sanitizer builds see no read of the kit's screen from there.
 TEST_F(PtyTest, AFailureIsReportedAfterTheTerminalIsBack) {
   struct Case {
     const char* name;
-    void (*fail)();
-    const char* message;
+    void (*fail)();       // nullptr: the program returns 7, the keyboard still taken
+    const char* message;  // nullptr: nothing is printed
+    int status;
   };
   const Case cases[] = {
       {"std::exception", [] { throw std::runtime_error("the picture went away"); },
-       "vorline: the picture went away"},
-      {"anything else", [] { throw 42; }, "vorline: stopped by an unknown failure"},
+       "vorline: the picture went away", 2},
+      {"anything else", [] { throw 42; }, "vorline: stopped by an unknown failure", 2},
+      {"a return with the keyboard taken", nullptr, nullptr, 7},
   };
   for (const bool kitty : {false, true}) {
     for (const Case& c : cases) {
@@ -739,20 +742,26 @@ TEST_F(PtyTest, AFailureIsReportedAfterTheTerminalIsBack) {
           kit.set_video_mode(kit::kGraphicsMode);
           kit.show_pcx(picture, 0);
           kit.key_down(kit::scan::kEsc);  // a pause point: the screen is shown
-          fail();
-          return 0;
+          if (fail != nullptr) {
+            fail();
+          }
+          return 7;
         }));
       };
       PtyProcess p(o);
       wait_capture_screen(p);
       const auto status = p.wait_exit();
       ASSERT_TRUE(status);
-      EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2) << *status;
+      EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == c.status) << *status;
       expect_restored(p);
       const std::string out = p.output();
+      const std::string tail = out.substr(out.size() - std::min<std::size_t>(out.size(), 200));
+      if (c.message == nullptr) {
+        EXPECT_EQ(out.find("vorline:"), std::string::npos) << tail;
+        continue;
+      }
       const std::size_t message = out.rfind(c.message);
-      ASSERT_NE(message, std::string::npos)
-          << out.substr(out.size() - std::min<std::size_t>(out.size(), 200));
+      ASSERT_NE(message, std::string::npos) << tail;
       EXPECT_GT(message, out.rfind(kLeaveAlternate));
     }
   }
