@@ -36,6 +36,7 @@ import struct
 import tempfile
 import termios
 import time
+import tty
 
 TICK_NS = 65536 * 1_000_000_000 / 1193182  # the old PC's clock tick
 
@@ -50,7 +51,7 @@ class Run:
 
     CELL_W, CELL_H = 10, 20
 
-    def __init__(self, binary, picture, out_path, kitty, cols, rows, answer_as="plain"):
+    def __init__(self, binary, picture, out_path, kitty, cols, rows, answer_as="plain", env=None):
         self.kitty = kitty
         self.answer_as = answer_as
         self.cols, self.rows = cols, rows
@@ -59,7 +60,7 @@ class Run:
         self.started = time.monotonic_ns()
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
-            os.execv(binary, [binary, picture, out_path])
+            os.execve(binary, [binary, picture, out_path], env if env is not None else os.environ)
         pixels = answer_as != "plain"
         xpix = cols * self.CELL_W if pixels else 0
         ypix = rows * self.CELL_H if pixels else 0
@@ -194,6 +195,7 @@ def main():
 
     print(f"window {a.cols} x {a.rows} cells, picture {os.path.basename(a.picture)},"
           f" terminal answers as {a.answer_as}")
+    print(machine_state())
 
     # Startup to the first frame.
     for kitty in ((False, True) if a.answer_as == "plain" else (a.answer_as == "kitty",)):
@@ -273,6 +275,8 @@ def main():
         if first is not None:
             grabs.append((first - t) / 1e6)
         r.finish()
+    rtt, rtt_max = pty_round_trip()
+    print(f"pseudo-terminal round trip (cat in raw mode): median {rtt:.2f} ms (max {rtt_max:.2f})")
     print(f"latency, Enter to first byte of the text screen: median {statistics.median(grabs):.2f} ms"
           f" (max {max(grabs):.2f})")
     print(f"latency, arrow to first byte of the redraw, after the tick the move waits for: median"
@@ -281,6 +285,42 @@ def main():
           f" {statistics.median(move_ends):.2f} ms (max {max(move_ends):.2f})")
     print(f"bytes per one-pixel box move: median {statistics.median(move_bytes):.0f}"
           f" (min {min(move_bytes)}, max {max(move_bytes)}, {len(move_bytes)} moves)")
+
+
+def pty_round_trip(repeats=50):
+    """The pseudo-terminal's own round trip in ms (median, max): a byte written to `cat` in raw
+    mode until its echo is read back, the least any key-to-screen latency through it costs."""
+    pid, fd = pty.fork()
+    if pid == 0:
+        tty.setraw(0)
+        os.execvp("cat", ["cat"])
+    times = []
+    try:
+        time.sleep(0.1)
+        for _ in range(repeats):
+            t = time.monotonic_ns()
+            os.write(fd, b"x")
+            got = b""
+            while not got:
+                r, _, _ = select.select([fd], [], [], 1.0)
+                if not r:
+                    break
+                got = os.read(fd, 64)
+            if got:
+                times.append((time.monotonic_ns() - t) / 1e6)
+            time.sleep(0.01)
+    finally:
+        os.kill(pid, signal.SIGTERM)
+        os.waitpid(pid, 0)
+        os.close(fd)
+    return statistics.median(times), max(times)
+
+
+def machine_state():
+    """One line naming the machine's state while measuring: cores and load."""
+    load = os.getloadavg()
+    return (f"machine: {os.cpu_count()} cores, load average {load[0]:.2f} {load[1]:.2f}"
+            f" {load[2]:.2f} (1, 5, 15 min)")
 
 
 def idle_figures(r, seconds):

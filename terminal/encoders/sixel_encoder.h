@@ -1,16 +1,23 @@
 #pragma once
 // Turns a rectangle of the scaled graphics screen into one sixel image (DCS q ... ST).
 //
-// The image keeps what is under its unset bits (P2 = 1), declares its size with raster
-// attributes at a 1:1 pixel aspect, and uses colour register i for palette index i, each
-// register defined on first use in percent (and then selected with a # of its own, since
-// xterm does not select a register by defining it): 6-bit channels survive exactly, because 64
-// values spread over 0 ... 100 never share a percent.
+// The image keeps what is under its unset bits (P2 = 1) and declares its size with raster
+// attributes at a 1:1 pixel aspect. Colour registers stand for colours as the terminal shows
+// them, not for palette indices: palette entries with the same 6-bit channels share one
+// register, so a grey palette of 256 entries over 64 greys paints at most 64 planes a band.
+// Registers are numbered in the order the image first uses them (short numbers) and each
+// is defined, in percent, just before the first band that paints with it, then selected
+// with a # of its own, since xterm does not select a register by defining it: 6-bit
+// channels survive exactly, because 64 values spread over 0 ... 100 never share a percent.
+//
+// Within a band a later plane paints over an earlier one. The planes go from the colour
+// with the most pixels in the band to the one with the fewest, and a plane may also set the
+// bits of pixels that a later plane paints: those bits are free, so the plane's runs reach
+// across them. The first plane of a band is then one run, and the others bridge the gaps
+// their own pixels leave wherever nothing painted before them lies in between.
 //
 // Speed comes from working on picture pixels, not terminal pixels: a six-row band touches at
-// most a few picture rows, each picture column is one run of sx identical sixels, and each
-// band lists only the colours that occur in it, each as sparse spans (run-length coded
-// with `!n`).
+// most a few picture rows, and each picture column is one run of sx identical sixels.
 
 #include <array>
 #include <cstdint>
@@ -38,20 +45,45 @@ class SixelEncoder {
               const kit::Rect& rect, std::string& out);
 
  private:
+  static constexpr int kNone = -1;
+
+  // One stretch of picture columns of the band in which a colour covers the same rows.
   struct Span {
-    std::uint16_t start;  // terminal column, from the rectangle's left edge
-    std::uint16_t width;
-    std::uint8_t bits;  // sixel bits, bit k for the band's row k
+    std::uint16_t first;  // index into columns_
+    std::uint16_t end;    // one past the last
+    std::uint8_t bits;    // sixel bits, bit k for the band's row k
   };
   struct ColumnRun {
     std::uint16_t src;  // picture column
     std::uint16_t width;
   };
 
-  std::array<std::vector<Span>, 256> spans_;
-  std::vector<std::uint8_t> used_;
+  // Merges palette entries of equal colour: colour_of_[index] is the colour's number.
+  void merge_palette(const kit::Palette& palette);
+  // The bits of columns first ... end - 1 that a plane of rank `rank` must leave unset (an
+  // earlier plane painted them), or'ed together; stops early once they meet `stop`.
+  std::uint8_t taken_bits(int first, int end, int rank, std::uint8_t stop) const;
+  int write_plane(int colour, int from, std::string& out);
+  void append_run(char c, int columns_first, int columns_end, std::string& out) const;
+
+  kit::Palette merged_palette_{};
+  bool merged_ = false;
+  std::array<std::uint8_t, 256> colour_of_{};  // palette index -> colour
+  std::array<kit::Rgb6, 256> colour_rgb_{};    // colour -> channels
+  std::array<std::vector<Span>, 256> spans_;   // per colour, in this band
+  std::array<int, 256> pixels_of_{};           // per colour: terminal pixels in this band
+  std::array<int, 256> rank_{};                // per colour: its plane's place in the band
+  std::array<int, 256> register_of_{};         // per colour: its register, kNone if unset
+  int registers_ = 0;
+  std::vector<std::uint8_t> used_;  // the colours of this band
   std::vector<ColumnRun> columns_;
-  std::array<bool, 256> defined_{};
+  std::vector<int> column_px_;  // terminal column where columns_[i] starts
+  // The band's picture rows: their sixel bits, and per column run the colour and the
+  // rank of its plane.
+  int nrows_ = 0;
+  std::array<std::uint8_t, 6> row_bits_{};
+  std::array<std::vector<std::uint8_t>, 6> row_colours_;
+  std::array<std::vector<std::uint8_t>, 6> row_ranks_;
 };
 
 }  // namespace vorline::terminal

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <utility>
 
 #include "terminal/encoders/sixel_encoder.h"
 
@@ -53,6 +54,7 @@ std::optional<kit::Rgb6> SixelWindow::at(int x, int y) const {
 
 bool SixelWindow::feed(std::string_view bytes) {
   images_.clear();
+  definitions_.clear();
   std::size_t i = 0;
   while (i < bytes.size()) {
     if (bytes[i] != '\x1b' || i + 1 >= bytes.size()) return fail("stray byte outside sequences");
@@ -96,7 +98,9 @@ bool SixelWindow::run_sixel(std::string_view data) {
   const int x0 = cursor_col_ * cell_w_;
   const int y0 = cursor_row_ * cell_h_;
   Rect raster{x0, y0, 0, 0};
+  // Registers are the image's own: one image cannot paint with another's definitions.
   std::array<std::optional<kit::Rgb6>, 1024> registers{};
+  std::vector<kit::Rgb6> defined;
   int colour = -1;
   int x = 0;
   int band = 0;
@@ -126,6 +130,7 @@ bool SixelWindow::run_sixel(std::string_view data) {
             kit::Rgb6{static_cast<std::uint8_t>(terminal::sixel_channel(r[2])),
                       static_cast<std::uint8_t>(terminal::sixel_channel(r[3])),
                       static_cast<std::uint8_t>(terminal::sixel_channel(r[4]))};
+        defined.push_back(*registers[static_cast<std::size_t>(r[0])]);
         // As in xterm: defining a register does not select it; only # with the register
         // number alone does.
       } else if (r.size() != 1) {
@@ -175,6 +180,7 @@ bool SixelWindow::run_sixel(std::string_view data) {
   // The cursor ends on the text row below the last band; beyond the last row it scrolls.
   if (lowest >= 0 && (y0 + lowest * 6 + 5) / cell_h_ + 1 >= rows_) scrolled_ = true;
   images_.push_back(raster);
+  definitions_.push_back(std::move(defined));
   return true;
 }
 

@@ -34,6 +34,8 @@ class SixelWindow {
   // The window-pixel rectangles (raster attributes at the cursor cell) of the images in the
   // last feed.
   const std::vector<Rect>& images() const { return images_; }
+  // For each of those images, the colours its register definitions gave, in their order.
+  const std::vector<std::vector<kit::Rgb6>>& definitions() const { return definitions_; }
   // A sixel ended so low that the cursor would have gone below the last row and scrolled.
   bool scrolled() const { return scrolled_; }
 
@@ -47,6 +49,7 @@ class SixelWindow {
   int cursor_col_ = 0;
   std::vector<std::optional<kit::Rgb6>> pixels_;
   std::vector<Rect> images_;
+  std::vector<std::vector<kit::Rgb6>> definitions_;
   bool scrolled_ = false;
   std::string error_;
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <set>
 #include <string>
 
 #include "kit/screen.h"
@@ -11,6 +13,10 @@
 
 namespace vorline::terminal {
 namespace {
+
+std::uint32_t key(kit::Rgb6 c) {
+  return static_cast<std::uint32_t>((c.r << 16) | (c.g << 8) | c.b);
+}
 
 TEST(SixelEncoder, EverySixBitChannelSurvivesPercent) {
   for (int v = 0; v < 64; ++v) {
@@ -35,30 +41,43 @@ TEST(SixelEncoder, RectangleDecodesToTheScaledPixels) {
       {{2, 12, 5}, {7, 11, 51, 37}},      // rows 2 and 3 high, a corner inside a row
       {{1, 233, 200}, {0, 0, 320, 233}},  // one row in seven two high
   };
-  const kit::Screen s = test::noisy_screen(3, 7);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message()
-                 << c.scale.sx << "x" << c.scale.down << "/" << c.scale.per << " rect " << c.rect.x
-                 << "," << c.rect.y << " " << c.rect.width << "x" << c.rect.height);
-    std::string out =
-        "\x1b[" + std::to_string(c.rect.y + 1) + ";" + std::to_string(c.rect.x + 1) + "H";
-    SixelEncoder enc;
-    enc.encode(s.pixels(), s.palette(), c.scale, c.rect, out);
-    // One-pixel cells, so the image starts exactly at the rectangle's corner.
-    test::SixelWindow w(c.rect.x + c.rect.width, c.rect.y + c.rect.height + 6, 1, 1);
-    ASSERT_TRUE(w.feed(out)) << w.error();
-    for (int y = 0; y < c.rect.y + c.rect.height + 6; ++y) {
-      for (int x = 0; x < c.rect.x + c.rect.width; ++x) {
-        const bool inside = x >= c.rect.x && y >= c.rect.y && y < c.rect.y + c.rect.height;
-        const auto got = w.at(x, y);
-        if (!inside) {
-          ASSERT_FALSE(got) << "painted outside at " << x << "," << y;
-          continue;
+  for (const test::NamedScreen& pic : test::colour_pictures()) {
+    const kit::Screen& s = pic.screen;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << pic.name << ", " << c.scale.sx << "x" << c.scale.down
+                                      << "/" << c.scale.per << " rect " << c.rect.x << ","
+                                      << c.rect.y << " " << c.rect.width << "x" << c.rect.height);
+      std::string out =
+          "\x1b[" + std::to_string(c.rect.y + 1) + ";" + std::to_string(c.rect.x + 1) + "H";
+      SixelEncoder enc;
+      enc.encode(s.pixels(), s.palette(), c.scale, c.rect, out);
+      // One-pixel cells, so the image starts exactly at the rectangle's corner.
+      test::SixelWindow w(c.rect.x + c.rect.width, c.rect.y + c.rect.height + 6, 1, 1);
+      ASSERT_TRUE(w.feed(out)) << w.error();
+      // The colours shown in the rectangle, each once.
+      std::set<std::uint32_t> shown;
+      for (int y = 0; y < c.rect.y + c.rect.height + 6; ++y) {
+        for (int x = 0; x < c.rect.x + c.rect.width; ++x) {
+          const bool inside = x >= c.rect.x && y >= c.rect.y && y < c.rect.y + c.rect.height;
+          const auto got = w.at(x, y);
+          if (!inside) {
+            ASSERT_FALSE(got) << "painted outside at " << x << "," << y;
+            continue;
+          }
+          const kit::Rgb6 want = s.palette()[static_cast<std::size_t>(
+              s.get_pixel(c.scale.column_at(x), c.scale.row_at(y)))];
+          ASSERT_TRUE(got && *got == want) << "pixel " << x << "," << y;
+          shown.insert(key(want));
         }
-        const kit::Rgb6 want = s.palette()[static_cast<std::size_t>(
-            s.get_pixel(c.scale.column_at(x), c.scale.row_at(y)))];
-        ASSERT_TRUE(got && *got == want) << "pixel " << x << "," << y;
       }
+      // One register for each colour shown, defined once: equal palette entries share it,
+      // and no colour the rectangle does not show is defined.
+      ASSERT_EQ(w.definitions().size(), 1u);
+      std::set<std::uint32_t> defined;
+      for (const kit::Rgb6 c6 : w.definitions()[0]) {
+        EXPECT_TRUE(defined.insert(key(c6)).second) << "a colour defined twice";
+      }
+      EXPECT_EQ(defined, shown);
     }
   }
 }
@@ -70,6 +89,18 @@ TEST(SixelEncoder, FlatPictureUsesRuns) {
   SixelEncoder enc;
   enc.encode(s.pixels(), s.palette(), {3, 3}, {0, 0, 960, 600}, out);
   // One colour, 100 bands of one run each.
+  EXPECT_LT(out.size(), 1200u);
+}
+
+TEST(SixelEncoder, EntriesOfOneColourPaintOnePlane) {
+  kit::Screen s = test::noisy_screen(3, 7);
+  kit::Palette same{};
+  same.fill({40, 12, 33});
+  s.set_palette(same);
+  std::string out;
+  SixelEncoder enc;
+  enc.encode(s.pixels(), s.palette(), {3, 3}, {0, 0, 960, 600}, out);
+  // Noise over 256 indices that all show one colour costs what a flat picture does.
   EXPECT_LT(out.size(), 1200u);
 }
 

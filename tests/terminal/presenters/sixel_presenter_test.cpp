@@ -123,6 +123,41 @@ TEST(SixelPresenter, BoxMoveResendsOnlyTheChangedCells) {
   }
 }
 
+// The box walked as capture mode moves it, a few pixels each way: after every move the
+// window shows the screen, whatever colours the picture's palette holds twice.
+TEST(SixelPresenter, AfterEveryMoveTheWindowShowsTheScreen) {
+  struct Step {
+    int dx, dy;
+  };
+  const Step walk[] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+  const CellGeometry geometries[] = {{160, 50, 10, 20}, {100, 40, 6, 13}};
+  for (const test::NamedScreen& pic : test::colour_pictures()) {
+    for (const CellGeometry& g : geometries) {
+      SCOPED_TRACE(testing::Message() << pic.name << ", " << g.cols << "x" << g.rows << " cells of "
+                                      << g.cell_px_w << "x" << g.cell_px_h);
+      kit::Screen s = pic.screen;
+      int x = 120;
+      int y = 70;
+      box(s, x, y);
+      Rig rig(g);
+      ASSERT_TRUE(rig.draw(s));
+      for (const Step& st : walk) {
+        for (int i = 0; i < 3; ++i) {
+          SCOPED_TRACE(testing::Message()
+                       << "box at " << x << "," << y << " moved " << st.dx << "," << st.dy);
+          box(s, x, y);
+          x += st.dx;
+          y += st.dy;
+          box(s, x, y);
+          ASSERT_TRUE(rig.draw(s));
+          ASSERT_TRUE(shows_screen(rig, s));
+          EXPECT_FALSE(rig.window.scrolled());
+        }
+      }
+    }
+  }
+}
+
 TEST(SixelPresenter, PaletteChangeRedrawsTheWholeScreen) {
   const CellGeometry g{120, 50, 10, 20};
   kit::Screen s = noisy_screen();

@@ -1,0 +1,204 @@
+#!/usr/bin/env python3
+"""What every presenter sends and how soon, on real pictures, beside the goals.
+
+  scripts/measure_frames.py [--binary build/vorline] [--prep build/vorline-prep]
+                            [--repeats 9] [--moves 10] [--cols 160] [--rows 50]
+                            [--presenters blocks-24bit,sixel,...] [picture.pcx ...]
+
+The pictures: samples/test_card.pcx, samples/shaded_scene.pcx and a photo that the project's
+own vorline-prep makes here from astronaut.png as Debian's python3-skimage ships it (left
+out, with a note, where that package is not installed), or the PCX files named.
+
+The program runs in a pseudo-terminal that answers as scripts/measure_terminal.py does, a
+window of --cols x --rows cells of 10 x 20 pixels, once for each presenter: the Unicode
+blocks at each colour depth (VORLINE_COLOURS), sixel and kitty graphics. For each it prints:
+
+- first frame: the bytes from entering the alternate screen until the output goes quiet
+  (the picture and what comes with it), and the time from starting the program to the
+  first byte of the picture and to the last byte of that first frame (median and largest
+  of --repeats runs);
+- bytes per one-pixel move of the box, for each direction: median and largest over
+  --moves moves, the arrow held (pressed and released with the kitty keyboard protocol,
+  or repeated every 40 ms as autorepeat does where there is none, as for sixel).
+
+Nothing is asserted: the figures are printed with the goals in the header, and the
+machine's cores and load beside them, since a busy machine moves every time.
+"""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import measure_terminal as mt  # noqa: E402
+
+PHOTO = "/usr/lib/python3/dist-packages/skimage/data/astronaut.png"
+
+# label: (what the terminal answers as, VORLINE_COLOURS or None)
+PRESENTERS = {
+    "blocks-24bit": ("plain", "24bit"),
+    "blocks-256": ("plain", "256"),
+    "blocks-16": ("plain", "16"),
+    "sixel": ("sixel", None),
+    "kitty": ("kitty", None),
+}
+
+GOALS = "goals: last byte of the first frame <= 15 ms; sixel one-pixel move <= 3000 B"
+
+ARROWS = [("right", b"C"), ("left", b"D"), ("down", b"B"), ("up", b"A")]
+
+QUIET_S = 0.15  # no output for this long: the frame is done
+
+
+def environment(colours):
+    env = dict(os.environ)
+    env.pop("VORLINE_COLOURS", None)
+    if colours is not None:
+        env["VORLINE_COLOURS"] = colours
+    return env
+
+
+def start(a, picture, out_path, answer_as, colours):
+    kitty_keys = answer_as != "sixel"
+    return mt.Run(a.binary, picture, out_path, kitty_keys, a.cols, a.rows, answer_as,
+                  environment(colours))
+
+
+def pump_until_quiet(r, limit_s=5.0):
+    """Reads until nothing has come for QUIET_S (or limit_s in all)."""
+    end = time.monotonic() + limit_s
+    while time.monotonic() < end:
+        seen = len(r.chunks)
+        r.pump(QUIET_S)
+        if len(r.chunks) == seen:
+            return
+
+
+def first_frame(r, answer_as):
+    """(bytes, ms to the picture's first byte, ms to the frame's last byte) of one run."""
+    if not r.pump(5, mt.drawn):
+        return None
+    pump_until_quiet(r)
+    seen = bytearray()
+    first = None
+    for when, data in r.chunks:
+        seen += data
+        if first is None and mt.drawn_bytes(seen, answer_as):
+            first = when
+    last = r.chunks[-1][0]
+    alt = r.out.find(b"\x1b[?1049h")
+    return (len(r.out) - alt, (first - r.started) / 1e6, (last - r.started) / 1e6)
+
+
+def move_bytes(r, exact, final, moves):
+    """The bytes of each one-pixel move while the arrow with this final byte is held."""
+    mark = len(r.chunks)
+    press = b"\x1b[" + final
+    if exact:
+        r.send(press)
+        r.pump(moves * 0.055 + 0.1)
+        r.send(b"\x1b[1;1:3" + final)
+    else:
+        for _ in range(moves + 2):
+            r.send(press)
+            r.pump(0.04)
+    r.pump(0.2)
+    sizes = [size for _, _, size in mt.bursts_of(r.chunks[mark:])]
+    # The first and last bursts may hold a press's or release's own bytes with the move.
+    return sizes[1:-1] if len(sizes) > 2 else sizes
+
+
+def measure(a, picture, out_path, label):
+    answer_as, colours = PRESENTERS[label]
+    frames = []
+    for _ in range(a.repeats):
+        r = start(a, picture, out_path, answer_as, colours)
+        f = first_frame(r, answer_as)
+        if f is not None:
+            frames.append(f)
+        r.finish()
+
+    moves = {}
+    r = start(a, picture, out_path, answer_as, colours)
+    if r.pump(5, mt.drawn):
+        pump_until_quiet(r)
+        for name, final in ARROWS:
+            moves[name] = move_bytes(r, answer_as != "sixel", final, a.moves)
+    r.finish()
+    return frames, moves
+
+
+def photo_pcx(prep, tmp):
+    if not os.path.exists(PHOTO):
+        print(f"(no photo: {PHOTO} is in Debian's python3-skimage, not installed here)")
+        return None
+    out = os.path.join(tmp, "astronaut.pcx")
+    subprocess.run([prep, PHOTO, out], check=True)
+    return out
+
+
+def main():
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    ap = argparse.ArgumentParser(description=__doc__,
+                                 formatter_class=argparse.RawTextHelpFormatter)
+    ap.add_argument("pictures", nargs="*")
+    ap.add_argument("--binary", default=os.path.join(root, "build", "vorline"))
+    ap.add_argument("--prep", default=os.path.join(root, "build", "vorline-prep"))
+    ap.add_argument("--repeats", type=int, default=9)
+    ap.add_argument("--moves", type=int, default=10)
+    ap.add_argument("--cols", type=int, default=160)
+    ap.add_argument("--rows", type=int, default=50)
+    ap.add_argument("--presenters", default=",".join(PRESENTERS))
+    a = ap.parse_args()
+    labels = a.presenters.split(",")
+    for label in labels:
+        if label not in PRESENTERS:
+            ap.error(f"no presenter {label}: one of {', '.join(PRESENTERS)}")
+
+    tmp = tempfile.mkdtemp(prefix="vorline-frames-")
+    try:
+        pictures = a.pictures
+        if not pictures:
+            pictures = [os.path.join(root, "samples", "test_card.pcx"),
+                        os.path.join(root, "samples", "shaded_scene.pcx")]
+            photo = photo_pcx(a.prep, tmp)
+            if photo:
+                pictures.append(photo)
+        out_path = os.path.join(tmp, "out.txt")
+        rtt, rtt_max = mt.pty_round_trip()
+        print(f"window {a.cols} x {a.rows} cells of 10 x 20 px; {GOALS}")
+        print(mt.machine_state())
+        print(f"pseudo-terminal round trip (cat in raw mode): median {rtt:.2f} ms"
+              f" (max {rtt_max:.2f})")
+        print(f"first frame: median (max) of {a.repeats} runs; moves: median/max bytes of"
+              f" {a.moves} one-pixel moves each way")
+        print(f"{'presenter':12} {'picture':18} {'frame B':>8} {'first byte ms':>14}"
+              f" {'last byte ms':>13}  " + "  ".join(f"{n:>11}" for n, _ in ARROWS))
+        for label in labels:
+            for picture in pictures:
+                frames, moves = measure(a, picture, out_path, label)
+                if frames:
+                    size = statistics.median(f[0] for f in frames)
+                    firsts = [f[1] for f in frames]
+                    lasts = [f[2] for f in frames]
+                    frame = (f"{size:8.0f} {statistics.median(firsts):6.1f} ({max(firsts):5.1f})"
+                             f" {statistics.median(lasts):6.1f} ({max(lasts):5.1f})")
+                else:
+                    frame = f"{'-':>8} {'-':>14} {'-':>13}"
+                cols = []
+                for name, _ in ARROWS:
+                    m = moves.get(name) or []
+                    cols.append(f"{statistics.median(m):5.0f}/{max(m):<5d}" if m else f"{'-':>11}")
+                print(f"{label:12} {os.path.basename(picture):18} {frame}  " + "  ".join(cols),
+                      flush=True)
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
