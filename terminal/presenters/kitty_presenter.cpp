@@ -100,30 +100,10 @@ bool split_outlines(const kit::Screen& screen, std::uint8_t* base, std::uint8_t*
 KittyPresenter::KittyPresenter(int zlib_level) : zlib_level_(zlib_level) {}
 
 KittyPresenter::Layout KittyPresenter::layout_for(const CellGeometry& g) {
-  if (g.cell_px_w <= 0 || g.cell_px_h <= 0 || g.cols <= 0 || g.rows <= 0) {
-    return {};
-  }
-  const int win_w = g.cols * g.cell_px_w;
-  const int win_h = g.rows * g.cell_px_h;
-  Layout l;
-  l.scale = choose_pixel_scale(win_w, win_h);
-  if (!l.scale.fits()) {
-    return {};
-  }
-  l.width = l.scale.width_px();
-  l.height = l.scale.height_px();
-  l.origin_x = (win_w - l.width) / 2;
-  l.origin_y = (win_h - l.height) / 2;
-  return l;
+  return pixel_layout(g, {});
 }
 
-int KittyPresenter::picture_rows() const {
-  if (!layout_.scale.fits() || geometry_.cell_px_h <= 0) {
-    return 0;
-  }
-  const int bottom_px = layout_.origin_y + layout_.height;
-  return (bottom_px + geometry_.cell_px_h - 1) / geometry_.cell_px_h;
-}
+int KittyPresenter::picture_rows() const { return layout_.rows_reached(geometry_); }
 
 void KittyPresenter::resize(const CellGeometry& geometry) {
   cursor_row_ = -1;  // the terminal may have moved it
@@ -198,8 +178,8 @@ void KittyPresenter::transmit(int id, const kit::Palette& palette, std::uint8_t 
 
 void KittyPresenter::place(int id, int placement, int rx, int ry, int rw, int rh, int z,
                            std::string& out) {
-  const int ax = layout_.origin_x + rx;
-  const int ay = layout_.origin_y + ry;
+  const int ax = layout_.left + rx;
+  const int ay = layout_.top + ry;
   const int row = ay / geometry_.cell_px_h;
   const int col = ax / geometry_.cell_px_w;
   if (row != cursor_row_ || col != cursor_col_) {

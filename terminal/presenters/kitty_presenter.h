@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kit/screen.h"
+#include "terminal/geometry/pixel_layout.h"
 #include "terminal/geometry/pixel_scale.h"
 #include "terminal/presenters/presenter.h"
 
@@ -16,14 +17,9 @@ namespace vorline::terminal {
 
 class KittyPresenter final : public Presenter {
  public:
-  struct Layout {
-    PixelScale scale;
-    int origin_x = 0;  // window pixel of the picture's top-left corner
-    int origin_y = 0;
-    int width = 0;
-    int height = 0;
-    friend bool operator==(const Layout&, const Layout&) = default;
-  };
+  // Where the screen goes: centred in the whole window, to the pixel (placements take
+  // pixel offsets within their cell).
+  using Layout = PixelLayout;
 
   // zlib level for the image data (1 fastest ... 9 smallest). Level 2, indices compressed
   // once for both images and each enlarged row once, sends the first frame in a few

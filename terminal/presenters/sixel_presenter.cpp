@@ -25,38 +25,14 @@ SixelPresenter::SixelPresenter(int max_image_w, int max_image_h)
 
 SixelPresenter::Layout SixelPresenter::layout_for(const CellGeometry& g, int max_image_w,
                                                   int max_image_h) {
-  if (g.cell_px_w <= 0 || g.cell_px_h <= 0 || g.cols <= 0 || g.rows <= 1) {
-    return {};
-  }
-  int avail_w = g.cols * g.cell_px_w;
-  int avail_h = (g.rows - 1) * g.cell_px_h;
-  if (max_image_w > 0) {
-    avail_w = std::min(avail_w, max_image_w);
-  }
-  if (max_image_h > 0) {
-    avail_h = std::min(avail_h, max_image_h);
-  }
-  // Whole six-row bands, so that the last band does not reach into the free row either.
-  avail_h -= avail_h % 6;
-  Layout l;
-  l.scale = choose_pixel_scale(avail_w, avail_h);
-  if (!l.scale.fits()) {
-    return {};
-  }
-  l.width = l.scale.width_px();
-  l.height = l.scale.height_px();
-  l.col = (g.cols * g.cell_px_w - l.width) / 2 / g.cell_px_w;
-  l.row = ((g.rows - 1) * g.cell_px_h - l.height) / 2 / g.cell_px_h;
-  return l;
+  return pixel_layout(g, {.keep_last_row = true,
+                          .corner_on_cell = true,
+                          .band = 6,
+                          .max_width = max_image_w,
+                          .max_height = max_image_h});
 }
 
-int SixelPresenter::picture_rows() const {
-  if (!layout_.scale.fits() || geometry_.cell_px_h <= 0) {
-    return 0;
-  }
-  const int bottom_px = layout_.row * geometry_.cell_px_h + layout_.height;
-  return (bottom_px + geometry_.cell_px_h - 1) / geometry_.cell_px_h;
-}
+int SixelPresenter::picture_rows() const { return layout_.rows_reached(geometry_); }
 
 void SixelPresenter::resize(const CellGeometry& geometry) {
   if (geometry == geometry_) {
@@ -72,8 +48,8 @@ void SixelPresenter::resize(const CellGeometry& geometry) {
 }
 
 void SixelPresenter::send_rect(const kit::Screen& screen, const kit::Rect& rect, std::string& out) {
-  append_cursor(layout_.row + rect.y / geometry_.cell_px_h,
-                layout_.col + rect.x / geometry_.cell_px_w, out);
+  append_cursor((layout_.top + rect.y) / geometry_.cell_px_h,
+                (layout_.left + rect.x) / geometry_.cell_px_w, out);
   encoder_.encode(screen.pixels(), screen.palette(), layout_.scale, rect, out);
 }
 

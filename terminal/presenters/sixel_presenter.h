@@ -20,6 +20,7 @@
 
 #include "kit/screen.h"
 #include "terminal/encoders/sixel_encoder.h"
+#include "terminal/geometry/pixel_layout.h"
 #include "terminal/geometry/pixel_scale.h"
 #include "terminal/presenters/presenter.h"
 
@@ -27,16 +28,10 @@ namespace vorline::terminal {
 
 class SixelPresenter final : public Presenter {
  public:
-  // Where the screen goes in the window. Empty (scale that does not fit) when the cell size
-  // is unknown or the window is too small: nothing is drawn then.
-  struct Layout {
-    PixelScale scale;
-    int col = 0;  // top-left cell of the image, from 0
-    int row = 0;
-    int width = 0;  // terminal pixels
-    int height = 0;
-    friend bool operator==(const Layout&, const Layout&) = default;
-  };
+  // Where the screen goes in the window: above the last row, its corner on a cell corner,
+  // whole bands high. Does not fit when the cell size is unknown or the window is too small:
+  // nothing is drawn then.
+  using Layout = PixelLayout;
 
   // max_image_w / max_image_h: the largest sixel image the terminal takes (XTSMGRAPHICS),
   // 0 when it did not say.

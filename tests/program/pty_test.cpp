@@ -1281,8 +1281,8 @@ class PixelTerminal : public PtyTest, public testing::WithParamInterface<PixelCa
       const auto l = terminal::SixelPresenter::layout_for(g, kCols * kCellW, kRows * kCellH);
       for (int x = 0; x <= max_x; ++x) {
         const kit::Screen s = capture_screen(x);
-        if (window_shows(w, l.col * kCellW, l.row * kCellH, l.scale, s, as_sixel, false) &&
-            window_shows(w, l.col * kCellW, l.row * kCellH, l.scale, s, as_sixel, true)) {
+        if (window_shows(w, l.left, l.top, l.scale, s, as_sixel, false) &&
+            window_shows(w, l.left, l.top, l.scale, s, as_sixel, true)) {
           return x;
         }
       }
@@ -1293,8 +1293,8 @@ class PixelTerminal : public PtyTest, public testing::WithParamInterface<PixelCa
     const auto l = terminal::KittyPresenter::layout_for(g);
     for (int x = 0; x <= max_x; ++x) {
       const kit::Screen s = capture_screen(x);
-      if (window_shows(w, l.origin_x, l.origin_y, l.scale, s, as_kitty, false) &&
-          window_shows(w, l.origin_x, l.origin_y, l.scale, s, as_kitty, true)) {
+      if (window_shows(w, l.left, l.top, l.scale, s, as_kitty, false) &&
+          window_shows(w, l.left, l.top, l.scale, s, as_kitty, true)) {
         return x;
       }
     }

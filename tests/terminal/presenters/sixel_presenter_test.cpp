@@ -25,9 +25,8 @@ kit::Screen noisy_screen() { return test::noisy_screen(3, 7); }
 // Every window pixel shows the screen pixel under it, and nothing is painted elsewhere.
 ::testing::AssertionResult shows_screen(const test::SixelWindow& w, const CellGeometry& g,
                                         const SixelPresenter::Layout& l, const kit::Screen& s) {
-  return test::window_shows_screen(
-      w, g, {l.col * g.cell_px_w, l.row * g.cell_px_h, l.width, l.height, l.scale}, s,
-      [](kit::Rgb6 c) { return c; });
+  return test::window_shows_screen(w, g, {l.left, l.top, l.width, l.height, l.scale}, s,
+                                   [](kit::Rgb6 c) { return c; });
 }
 
 ::testing::AssertionResult shows_screen(const Rig& rig, const kit::Screen& s) {
@@ -61,7 +60,7 @@ TEST(SixelPresenter, FirstDrawShowsTheWholeScreenCentredAboveTheLastRow) {
     EXPECT_FALSE(rig.window.scrolled());
     EXPECT_TRUE(shows_screen(rig, s));
     // Centred to the cell: the margins differ by less than a cell.
-    const int left = l.col * g.cell_px_w;
+    const int left = l.left;
     const int right = g.cols * g.cell_px_w - left - l.width;
     EXPECT_LT(std::abs(right - left), 2 * g.cell_px_w);
   }
@@ -102,8 +101,8 @@ TEST(SixelPresenter, BoxMoveResendsOnlyTheChangedCells) {
             bool changed = false;
             for (int y = cy; y < cy + g.cell_px_h && !changed; ++y) {
               for (int x = cx; x < cx + g.cell_px_w && !changed; ++x) {
-                const int dx = x - l.col * g.cell_px_w;
-                const int dy = y - l.row * g.cell_px_h;
+                const int dx = x - l.left;
+                const int dy = y - l.top;
                 if (dx < 0 || dy < 0 || dx >= l.width || dy >= l.height) continue;
                 const int px = l.scale.column_at(dx);
                 const int py = l.scale.row_at(dy);
