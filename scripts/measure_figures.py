@@ -3,8 +3,9 @@
 
   scripts/measure_figures.py [--binary build/vorline] [--seconds 5] [--repeats 5]
 
-For each presenter the emulated terminal can make the program choose (plain: Unicode
-blocks; sixel; kitty graphics, as scripts/measure_terminal.py answers for them) and for
+For each presenter the emulated terminal can make the program choose (the Unicode blocks at
+24-bit, 256 and 16 colours; sixel; kitty graphics, as scripts/measure_terminal.py answers
+for them) and for
 pictures of 320 x 200, 1280 x 1000 and 8000 x 6000 pixels (made here, one plane of 8 bits
 with a grey palette and no runs, so every byte of every row is read when it is decoded),
 it runs the program in a pseudo-terminal and prints one line:
@@ -12,7 +13,8 @@ it runs the program in a pseudo-terminal and prints one line:
 - wakeups a second and idle CPU (% of one core) over --seconds with no key down, in
   capture mode and in text mode;
 - peak memory (VmHWM) after a grab;
-- startup to the first frame (median of --repeats runs);
+- startup to the first byte of the picture and to the last byte of the first frame (median
+  of --repeats runs);
 - Enter in capture mode to the first byte of the text screen (median of --repeats runs).
 
 Nothing is asserted: the figures are printed, with the goals in the header.
@@ -30,9 +32,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import measure_terminal as mt  # noqa: E402
 
 SIZES = [(320, 200), (1280, 1000), (8000, 6000)]
-PRESENTERS = ["plain", "sixel", "kitty"]
 GOALS = ("goals: wakeups <= 20/s, idle CPU <= 0.1 %, VmHWM <= 2560 KiB, "
-         "first frame <= 15 ms, Enter <= 1 ms")
+         "last byte of the first frame <= 15 ms, Enter <= 1 ms")
 
 
 def write_picture(path, width, height):
@@ -51,30 +52,25 @@ def write_picture(path, width, height):
         f.write(bytes([12]) + b"".join(bytes([i, i, i]) for i in range(256)))
 
 
-def measure(binary, picture, out_path, answer_as, seconds, repeats, cols, rows):
+def measure(binary, picture, out_path, label, seconds, repeats, cols, rows):
+    answer_as, colours = mt.PRESENTERS[label]
     kitty_keys = answer_as == "kitty"
 
     def start():
-        return mt.Run(binary, picture, out_path, kitty_keys, cols, rows, answer_as)
-
-    def first_frame_ms(r):
-        seen = bytearray()
-        for when, data in r.chunks:
-            seen += data
-            if mt.drawn_bytes(seen, answer_as):
-                return (when - r.started) / 1e6
-        return None
+        return mt.Run(binary, picture, out_path, kitty_keys, cols, rows, answer_as,
+                      mt.environment(colours))
 
     def enter():
         return b"\x1b[13u\x1b[13;1:3u" if kitty_keys else b"\r"
 
     figures = {}
-    startups, enters = [], []
+    startups, lasts, enters = [], [], []
     for _ in range(repeats):
         r = start()
-        if r.pump(5, mt.drawn):
-            startups.append(first_frame_ms(r))
-            r.pump(0.3)
+        frame = mt.first_frame(r, answer_as)
+        if frame is not None:
+            startups.append(frame[1])
+            lasts.append(frame[2])
             t = r.send(enter())
             r.pump(3, mt.text_shown)
             first = r.first_byte_after(t)
@@ -82,6 +78,7 @@ def measure(binary, picture, out_path, answer_as, seconds, repeats, cols, rows):
                 enters.append((first - t) / 1e6)
         r.finish()
     figures["startup"] = statistics.median(startups) if startups else None
+    figures["last"] = statistics.median(lasts) if lasts else None
     figures["enter"] = statistics.median(enters) if enters else None
 
     r = start()
@@ -114,19 +111,25 @@ def main():
             write_picture(path, w, h)
             pictures.append((f"{w} x {h}", path))
         print(f"window {a.cols} x {a.rows} cells; {GOALS}")
-        print(f"{'presenter':9} {'picture':12} {'wakeups/s':>15} {'idle CPU %':>13}"
+        print(mt.machine_state())
+        rtt, rtt_max = mt.pty_round_trip()
+        print(f"pseudo-terminal round trip (cat in raw mode): median {rtt:.2f} ms"
+              f" (max {rtt_max:.2f})")
+        print(f"{'presenter':12} {'picture':12} {'wakeups/s':>15} {'idle CPU %':>13}"
               f" {'VmHWM KiB':>9} {'first frame ms':>14} {'Enter ms':>8}")
-        print(f"{'':9} {'':12} {'capture  text':>15} {'capture text':>13}")
-        for answer_as in PRESENTERS:
+        print(f"{'':12} {'':12} {'capture  text':>15} {'capture text':>13} {'':9}"
+              f" {'first  last':>14}")
+        for label in mt.PRESENTERS:
             for name, path in pictures:
-                f = measure(a.binary, path, os.path.join(tmp, "out.txt"), answer_as, a.seconds,
+                f = measure(a.binary, path, os.path.join(tmp, "out.txt"), label, a.seconds,
                             a.repeats, a.cols, a.rows)
 
                 def num(v, fmt):
                     return format(v, fmt) if v is not None else "-"
-                print(f"{answer_as:9} {name:12} {num(f['wake_capture'], '7.1f')} {num(f['wake_text'], '6.1f')}"
+                print(f"{label:12} {name:12} {num(f['wake_capture'], '7.1f')} {num(f['wake_text'], '6.1f')}"
                       f"  {num(f['cpu_capture'], '6.2f')} {num(f['cpu_text'], '5.2f')}"
-                      f" {num(f['peak'], '9d')} {num(f['startup'], '14.1f')} {num(f['enter'], '8.2f')}",
+                      f" {num(f['peak'], '9d')} {num(f['startup'], '6.1f')} {num(f['last'], '6.1f')}"
+                      f" {num(f['enter'], '8.2f')}",
                       flush=True)
     finally:
         shutil.rmtree(tmp, ignore_errors=True)

@@ -32,67 +32,20 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import measure_terminal as mt  # noqa: E402
 
 PHOTO = "/usr/lib/python3/dist-packages/skimage/data/astronaut.png"
 
-# label: (what the terminal answers as, VORLINE_COLOURS or None)
-PRESENTERS = {
-    "blocks-24bit": ("plain", "24bit"),
-    "blocks-256": ("plain", "256"),
-    "blocks-16": ("plain", "16"),
-    "sixel": ("sixel", None),
-    "kitty": ("kitty", None),
-}
-
 GOALS = "goals: last byte of the first frame <= 15 ms; sixel one-pixel move <= 3000 B"
 
 ARROWS = [("right", b"C"), ("left", b"D"), ("down", b"B"), ("up", b"A")]
 
-QUIET_S = 0.15  # no output for this long: the frame is done
-
-
-def environment(colours):
-    env = dict(os.environ)
-    env.pop("VORLINE_COLOURS", None)
-    if colours is not None:
-        env["VORLINE_COLOURS"] = colours
-    return env
-
-
 def start(a, picture, out_path, answer_as, colours):
     kitty_keys = answer_as != "sixel"
     return mt.Run(a.binary, picture, out_path, kitty_keys, a.cols, a.rows, answer_as,
-                  environment(colours))
-
-
-def pump_until_quiet(r, limit_s=5.0):
-    """Reads until nothing has come for QUIET_S (or limit_s in all)."""
-    end = time.monotonic() + limit_s
-    while time.monotonic() < end:
-        seen = len(r.chunks)
-        r.pump(QUIET_S)
-        if len(r.chunks) == seen:
-            return
-
-
-def first_frame(r, answer_as):
-    """(bytes, ms to the picture's first byte, ms to the frame's last byte) of one run."""
-    if not r.pump(5, mt.drawn):
-        return None
-    pump_until_quiet(r)
-    seen = bytearray()
-    first = None
-    for when, data in r.chunks:
-        seen += data
-        if first is None and mt.drawn_bytes(seen, answer_as):
-            first = when
-    last = r.chunks[-1][0]
-    alt = r.out.find(b"\x1b[?1049h")
-    return (len(r.out) - alt, (first - r.started) / 1e6, (last - r.started) / 1e6)
+                  mt.environment(colours))
 
 
 def move_bytes(r, exact, final, moves):
@@ -114,11 +67,11 @@ def move_bytes(r, exact, final, moves):
 
 
 def measure(a, picture, out_path, label):
-    answer_as, colours = PRESENTERS[label]
+    answer_as, colours = mt.PRESENTERS[label]
     frames = []
     for _ in range(a.repeats):
         r = start(a, picture, out_path, answer_as, colours)
-        f = first_frame(r, answer_as)
+        f = mt.first_frame(r, answer_as)
         if f is not None:
             frames.append(f)
         r.finish()
@@ -126,7 +79,7 @@ def measure(a, picture, out_path, label):
     moves = {}
     r = start(a, picture, out_path, answer_as, colours)
     if r.pump(5, mt.drawn):
-        pump_until_quiet(r)
+        mt.pump_until_quiet(r)
         for name, final in ARROWS:
             moves[name] = move_bytes(r, answer_as != "sixel", final, a.moves)
     r.finish()
@@ -153,12 +106,12 @@ def main():
     ap.add_argument("--moves", type=int, default=10)
     ap.add_argument("--cols", type=int, default=160)
     ap.add_argument("--rows", type=int, default=50)
-    ap.add_argument("--presenters", default=",".join(PRESENTERS))
+    ap.add_argument("--presenters", default=",".join(mt.PRESENTERS))
     a = ap.parse_args()
     labels = a.presenters.split(",")
     for label in labels:
-        if label not in PRESENTERS:
-            ap.error(f"no presenter {label}: one of {', '.join(PRESENTERS)}")
+        if label not in mt.PRESENTERS:
+            ap.error(f"no presenter {label}: one of {', '.join(mt.PRESENTERS)}")
 
     tmp = tempfile.mkdtemp(prefix="vorline-frames-")
     try:

@@ -161,6 +161,58 @@ class Run:
         os.close(self.fd)
 
 
+# The presenters the emulated terminal can make the program choose: label -> (what the
+# terminal answers as, VORLINE_COLOURS or None). The Unicode blocks at each colour depth.
+PRESENTERS = {
+    "blocks-24bit": ("plain", "24bit"),
+    "blocks-256": ("plain", "256"),
+    "blocks-16": ("plain", "16"),
+    "sixel": ("sixel", None),
+    "kitty": ("kitty", None),
+}
+
+
+def environment(colours):
+    """The environment to run the program in, with VORLINE_COLOURS set to `colours` (None:
+    left out, so the terminal's own depth decides)."""
+    env = dict(os.environ)
+    env.pop("VORLINE_COLOURS", None)
+    if colours is not None:
+        env["VORLINE_COLOURS"] = colours
+    return env
+
+
+QUIET_S = 0.15  # no output for this long: a frame is done
+
+
+def pump_until_quiet(r, limit_s=5.0):
+    """Reads until nothing has come for QUIET_S (or limit_s in all)."""
+    end = time.monotonic() + limit_s
+    while time.monotonic() < end:
+        seen = len(r.chunks)
+        r.pump(QUIET_S)
+        if len(r.chunks) == seen:
+            return
+
+
+def first_frame(r, answer_as):
+    """(bytes, ms to the picture's first byte, ms to the frame's last byte) of a run just
+    started: the bytes from entering the alternate screen until the output goes quiet, the
+    times from starting the program. None if no picture came."""
+    if not r.pump(5, drawn):
+        return None
+    pump_until_quiet(r)
+    seen = bytearray()
+    first = None
+    for when, data in r.chunks:
+        seen += data
+        if first is None and drawn_bytes(seen, answer_as):
+            first = when
+    last = r.chunks[-1][0]
+    alt = r.out.find(b"\x1b[?1049h")
+    return (len(r.out) - alt, (first - r.started) / 1e6, (last - r.started) / 1e6)
+
+
 def drawn(run):
     return drawn_bytes(run.out, run.answer_as)
 
