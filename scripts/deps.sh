@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++
   zlib1g-dev  # vorline: kitty images are compressed PNG
-  libstb-dev  # vorline-prep: the picture decoders
+  pkg-config libvips-dev  # vorline-prep: the picture decoders
 )
 # shellcheck source=scripts/install_missing.sh
 . "$(dirname "$0")/install_missing.sh"

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "image_io.h"
+#include "picture_reader.h"
 #include "score.h"
 
 namespace {
@@ -41,11 +41,7 @@ int main(int argc, char* argv[]) {
   }
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 
-  const prep::FileBytes file = prep::read_whole_file(argv[2]);
-  if (file.status != prep::ReadStatus::kOk) {
-    return fail(std::string("cannot read '") + argv[2] + "': " + file.error);
-  }
-  const prep::DecodedImage decoded = prep::decode_image(file.bytes);
+  const prep::WholeRead decoded = prep::read_whole_picture(argv[2]);
   if (decoded.status != prep::ReadStatus::kOk) {
     return fail(std::string("cannot read '") + argv[2] + "': " + decoded.error);
   }

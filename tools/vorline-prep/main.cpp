@@ -3,20 +3,28 @@
 #include <cstdio>
 #include <string>
 
-#include "image_io.h"
 #include "kit/pcx_writer.h"
+#include "kit/replace_file.h"
+#include "kit/visible_text.h"
 #include "options.h"
 #include "output_file.h"
+#include "picture_reader.h"
 #include "prepare.h"
 
 namespace {
 
-int fail(const std::string& message) {
+// Status 1: the picture could not be read or the output not written; 2: the output was
+// refused before anything was read or written, so the user's files are as they were.
+constexpr int kFailed = 1;
+constexpr int kRefused = 2;
+
+int fail(const std::string& message, int status = kFailed) {
   std::fprintf(stderr, "vorline-prep: %s\n", message.c_str());
-  return 1;
+  return status;
 }
 
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
+// A name as a message shows it: quoted, with control bytes and broken UTF-8 made visible.
+std::string quoted(const std::string& path) { return "'" + vorline::kit::visible_text(path) + "'"; }
 
 }  // namespace
 
@@ -39,24 +47,37 @@ int main(int argc, char* argv[]) {
   }
   const Options& options = command.options;
 
-  const FileBytes file = read_whole_file(options.input);
-  if (file.status != ReadStatus::kOk) {
-    return fail("cannot read " + quoted(options.input) + ": " + file.error);
+  // Before anything is read: an output that is the input would replace the photo, and one
+  // the user may not write would be replaced all the same by the rename.
+  if (vorline::kit::names_same_file(options.input, options.output)) {
+    return fail(quoted(options.output) + " is the input picture: name another file to write",
+                kRefused);
   }
-  const DecodedImage decoded = decode_image(file.bytes);
-  switch (decoded.status) {
+  if (const auto refusal = output_refusal(options.output)) {
+    return fail("cannot write " + quoted(options.output) + ": " + refusal->reason(), kRefused);
+  }
+  if (!start_decoders(argv[0])) {
+    return fail("the picture decoders (libvips) did not start");
+  }
+
+  const GreyRead read = read_grey_picture(options.input, options.enlarge);
+  switch (read.status) {
     case ReadStatus::kOk:
       break;
     case ReadStatus::kUnsupported:
-      return fail(quoted(options.input) + ": unsupported format: " + decoded.error);
+      return fail(quoted(options.input) + ": unsupported format: " + read.error);
     case ReadStatus::kUnreadable:
-      return fail("cannot read " + quoted(options.input) + ": " + decoded.error);
+      return fail("cannot read " + quoted(options.input) + ": " + read.error);
     case ReadStatus::kDamaged:
-      return fail(quoted(options.input) + ": damaged picture: " + decoded.error);
+      return fail(quoted(options.input) + ": damaged picture: " + read.error);
   }
 
   const auto bytes =
-      vorline::kit::encode_pcx(prepare_picture(decoded.image, adjustments_from(options)));
+      vorline::kit::encode_pcx(prepare_picture(read.grey, adjustments_from(options)));
+  // Again at the write: the file may have been made read-only while the picture was read.
+  if (const auto refusal = output_refusal(options.output)) {
+    return fail("cannot write " + quoted(options.output) + ": " + refusal->reason(), kRefused);
+  }
   if (const auto error = write_file_replacing(options.output, bytes)) {
     return fail("cannot write " + quoted(options.output) + ": " + *error);
   }

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "kit/visible_text.h"
+
 #ifndef VORLINE_PREP_VERSION
 #define VORLINE_PREP_VERSION "unknown"
 #endif
@@ -86,14 +88,14 @@ std::string parse_choice(std::string_view option, const char* text,
   for (std::size_t i = 0; i < N; ++i) {
     names += (i == 0 ? "" : i + 1 == N ? " or " : ", ") + std::string(choices[i].name);
   }
-  return std::string(option) + " wants " + names + ", not '" + std::string(given) + "'";
+  return std::string(option) + " wants " + names + ", not '" + kit::visible_text(given) + "'";
 }
 
 // The option as the user typed it, for messages. getopt leaves a long option's whole word
 // in argv[optind - 1]; a short one is known only by its letter, as it may sit in a cluster.
 std::string long_word(char* argv[]) {
   const std::string_view word = argv[optind - 1];
-  return std::string(word.substr(0, word.find('=')));
+  return kit::visible_text(word.substr(0, word.find('=')));
 }
 
 bool last_word_is_long(char* argv[]) {
@@ -115,7 +117,9 @@ bool complaint_is_about_long_word(char* argv[]) {
   return false;
 }
 
-std::string short_word() { return "-" + std::string(1, static_cast<char>(optopt)); }
+std::string short_word() {
+  return "-" + kit::visible_text(std::string(1, static_cast<char>(optopt)));
+}
 
 std::string unknown_option_message(char* argv[]) {
   if (optopt == 0) {
@@ -173,7 +177,7 @@ ParsedCommandLine parse_command_line(int argc, char* argv[]) {
       case 'g':
         if (!parse_gamma(optarg, options.gamma)) {
           parsed.error = "--gamma wants a number from 0.1 to 10, not '" +
-                         std::string(optarg == nullptr ? "" : optarg) + "'";
+                         kit::visible_text(optarg == nullptr ? "" : optarg) + "'";
           return parsed;
         }
         break;

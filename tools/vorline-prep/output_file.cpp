@@ -1,5 +1,9 @@
 #include "output_file.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "kit/pending_temporary.h"
 #include "kit/replace_file.h"
 
@@ -31,6 +35,18 @@ TemporaryRemovedOnSignals::~TemporaryRemovedOnSignals() {
       ::sigaction(kSignals[i], &old_[i], nullptr);
     }
   }
+}
+
+std::optional<kit::Failure> output_refusal(const std::string& path) {
+  // access() asks with the real user's rights, which are the ones the user has here; a
+  // name that does not exist yet is the folder's business, found at the write.
+  if (::access(path.c_str(), W_OK) == 0) {
+    return std::nullopt;
+  }
+  if (errno == EACCES || errno == EROFS) {
+    return kit::failed("access");
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> write_file_replacing(const std::string& path,

@@ -10,6 +10,8 @@
 #include <span>
 #include <string>
 
+#include "kit/failure.h"
+
 namespace vorline::prep {
 
 // While it lives, every signal that ends the process by default (and can be caught) first
@@ -32,6 +34,12 @@ class TemporaryRemovedOnSignals {
   std::array<struct sigaction, kSignals.size()> old_{};
   std::array<bool, kSignals.size()> installed_{};
 };
+
+// Why an existing output may not be written by this user, checked as the shell would
+// before `>` (the rename that replaces a file would otherwise ignore its mode): a file or a
+// link to one that the user lacks write permission for ("Permission denied"), or one on a
+// read-only file system. Nothing for a name that does not exist yet.
+std::optional<kit::Failure> output_refusal(const std::string& path);
 
 // Writes `bytes` as the file at `path` through kit::replace_file (a temporary file renamed
 // over the target; a pipe or a device written directly, a pipe without a reader refused; a

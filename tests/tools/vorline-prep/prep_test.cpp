@@ -971,7 +971,9 @@ TEST(PrepRun, BadInputsGiveClearErrorsAndStatusOne) {
       {"directory as input", {"DIR", "OUT"}, {"cannot read '", "Is a directory"}},
       {"text file", {"DIR/text.png", "OUT"}, {"text.png': unsupported format"}},
       {"empty file", {"DIR/empty.png", "OUT"}, {"empty.png': unsupported format"}},
-      {"a PCX file", {"DIR/picture.pcx", "OUT"}, {"picture.pcx': unsupported format"}},
+      {"a four-colour (two-bit) PCX",
+       {"DIR/picture.pcx", "OUT"},
+       {"picture.pcx': unsupported format: a PCX of a kind that is not read"}},
       {"truncated PNG", {"DIR/cut.png", "OUT"}, {"cut.png': damaged picture"}},
       {"unknown option",
        {"--frobnicate", gradient, "OUT"},
@@ -1011,8 +1013,10 @@ TEST(PrepRun, BadInputsGiveClearErrorsAndStatusOne) {
     write_bytes(dir / "cut.png", cut);
     write_bytes(dir / "text.png", {'h', 'e', 'l', 'l', 'o', '\n'});
     write_bytes(dir / "empty.png", {});
-    write_bytes(dir / "picture.pcx",
-                kit::encode_pcx({.width = 2, .height = 2, .indices = {1, 2, 3, 4}, .palette = {}}));
+    std::vector<std::uint8_t> two_bit =
+        kit::encode_pcx({.width = 2, .height = 2, .indices = {1, 2, 3, 4}, .palette = {}});
+    two_bit[3] = 2;  // bits per pixel
+    write_bytes(dir / "picture.pcx", two_bit);
     write_bytes(dir / "out.pcx", {'o', 'l', 'd'});
     write_bytes(dir / "header.tga", tga_header(10000, 10000));
     std::vector<std::uint8_t> short_tga = tga_header(100, 100);
