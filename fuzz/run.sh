@@ -4,8 +4,8 @@
 #   fuzz/run.sh [BUILD_DIR] [SECONDS] [TARGET...]
 #
 # Configures a Clang build in BUILD_DIR (default build-fuzz, relative to the repository
-# root), builds the targets (default all: pcx keys replies, i.e. fuzz_pcx, fuzz_keys,
-# fuzz_replies) and runs each for SECONDS (default 60) at the same time, each on a copy of
+# root), builds the targets (default all: pcx keys replies prep, i.e. fuzz_pcx, fuzz_keys,
+# fuzz_replies, fuzz_prep) and runs each for SECONDS (default 60) at the same time, each on a copy of
 # its corpus fuzz/corpus/<target>/ in fuzz-corpus-work/<target>/. An input that crashes a
 # target is kept, and the script exits non-zero: a PCX file goes to tests/fixtures/pcx/ as
 # fuzz_crash_<hash>.pcx, where the tests pick it up; any other into the target's corpus
@@ -17,7 +17,7 @@ build="${1:-build-fuzz}"
 seconds="${2:-60}"
 shift $(($# < 2 ? $# : 2))
 targets=("$@")
-[ "${#targets[@]}" -gt 0 ] || targets=(pcx keys replies)
+[ "${#targets[@]}" -gt 0 ] || targets=(pcx keys replies prep)
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
 work="$root/fuzz-corpus-work"
 

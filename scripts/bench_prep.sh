@@ -10,7 +10,7 @@
 # resident memory (VmHWM, from GNU time's maximum resident set size) and the ratios.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$root/build}"
+build="$(cd "${1:-$root/build}" && pwd)"
 work="${2:-/tmp/vorline-bench-prep}"
 prep="$build/vorline-prep"
 for tool in vips vipsthumbnail /usr/bin/convert /usr/bin/time; do

@@ -211,7 +211,9 @@ std::string help_text() {
   return "Usage: vorline-prep [OPTION]... INPUT OUTPUT.pcx\n"
          "Turn a picture into a grey 320 x 200 PCX file that vorline reads well.\n"
          "\n"
-         "INPUT may be PNG, JPEG, BMP, GIF (first frame), TGA or binary PNM (PGM, PPM).\n"
+         "INPUT may be PNG, JPEG, GIF (first frame), WebP, HEIC, AVIF, TIFF, BMP, TGA,\n"
+         "binary PNM (PGM, PPM) or PCX, of up to 1000 million pixels; it is turned upright\n"
+         "by its EXIF orientation and its colours taken through its ICC profile.\n"
          "The picture is fitted into 320 x 200 keeping its shape on a 4:3 screen, centred\n"
          "on black, and written as an 8-bit PCX in four tones, one for each of vorline's\n"
          "brightness bands (colour index / 64), with a grey palette that shows each tone.\n"
@@ -233,7 +235,8 @@ std::string help_text() {
          "  -h, --help         show this help and exit\n"
          "  -V, --version      show the version and exit\n"
          "\n"
-         "Exit status: 0 on success, 1 on any error.\n"
+         "Exit status: 0 on success, 1 on any error, 2 when OUTPUT is refused before\n"
+         "anything is read (it is INPUT, or a file you may not write).\n"
          "Then: vorline OUTPUT.pcx art.txt\n";
 }
 

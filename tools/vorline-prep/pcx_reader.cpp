@@ -106,7 +106,8 @@ GreyRead read_pcx_grey(std::span<const std::uint8_t> file, bool enlarge) {
         file.size() >= kHeader + kPaletteBlock && file[file.size() - kPaletteBlock] == 12;
     for (std::size_t i = 0; i < 256; ++i) {
       for (std::size_t c = 0; c < 3; ++c) {
-        palette[i][c] = has_block ? file[file.size() - 768 + i * 3 + c] : static_cast<std::uint8_t>(i);
+        palette[i][c] =
+            has_block ? file[file.size() - 768 + i * 3 + c] : static_cast<std::uint8_t>(i);
       }
     }
     if (has_block) {

@@ -47,7 +47,8 @@ bool vips_started(const char* program_name) {
     vips_concurrency_set(1);
     // The decoders' warnings say what the error that follows says, or are about data that
     // is refused anyway: the user is told once, by the program.
-    g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE),
+    g_log_set_handler("VIPS",
+                      static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE),
                       drop_log_message, nullptr);
     started = true;
   });
@@ -74,10 +75,10 @@ std::string vips_reason() {
   std::string lower = text;
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  for (const char* cut : {"premature end", "truncated", "not enough data", "end of file",
-                          "unexpected end", "out of data", "short read", "end of stream",
-                          "unable to read image data", "insufficient image data",
-                          "memory area too small"}) {
+  for (const char* cut :
+       {"premature end", "truncated", "not enough data", "end of file", "unexpected end",
+        "out of data", "short read", "end of stream", "unable to read image data",
+        "insufficient image data", "memory area too small"}) {
     if (lower.find(cut) != std::string::npos) {
       return "truncated";
     }
@@ -173,9 +174,9 @@ Source descriptor_source(int& fd) {
 // the library has (PDF, SVG, its own formats, ...) are not pictures a user gives here and
 // are not let near the data.
 constexpr std::array kStreamingLoaders = {
-    std::string_view("VipsForeignLoadJpegSource"), std::string_view("VipsForeignLoadPngSource"),
+    std::string_view("VipsForeignLoadJpegSource"),  std::string_view("VipsForeignLoadPngSource"),
     std::string_view("VipsForeignLoadNsgifSource"), std::string_view("VipsForeignLoadWebpSource"),
-    std::string_view("VipsForeignLoadTiffSource"), std::string_view("VipsForeignLoadHeifSource"),
+    std::string_view("VipsForeignLoadTiffSource"),  std::string_view("VipsForeignLoadHeifSource"),
     std::string_view("VipsForeignLoadPpmSource"),
 };
 
@@ -197,14 +198,27 @@ const char* whole_picture_format(const unsigned char* head, std::size_t n) {
     const unsigned colour_map = head[1];
     const unsigned type = head[2];
     const unsigned depth = head[16];
-    const bool type_ok = type == 1 || type == 2 || type == 3 || type == 9 || type == 10 ||
-                         type == 11;
+    const bool type_ok =
+        type == 1 || type == 2 || type == 3 || type == 9 || type == 10 || type == 11;
     const bool depth_ok = depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32;
     if (colour_map <= 1 && type_ok && depth_ok && le16(head + 12) > 0 && le16(head + 14) > 0) {
       return "TGA";
     }
   }
   return nullptr;
+}
+
+// The first bytes of the formats the streaming decoders read.
+bool has_known_signature(const unsigned char* head, std::size_t n) {
+  const auto starts = [&](std::string_view magic, std::size_t at = 0) {
+    return n >= at + magic.size() &&
+           std::equal(magic.begin(), magic.end(), head + at,
+                      [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; });
+  };
+  using namespace std::string_view_literals;
+  return starts("\x89PNG"sv) || starts("\xff\xd8\xff"sv) || starts("GIF8"sv) ||
+         (starts("RIFF"sv) && starts("WEBP"sv, 8)) || starts("ftyp"sv, 4) || starts("II*\0"sv) ||
+         starts("MM\0*"sv) || starts("P5"sv) || starts("P6"sv);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -279,10 +293,18 @@ void for_each_pixel(const Sample* row, int width, int bands, Each each) {
   for (int x = 0; x < width; ++x) {
     const Sample* p = row + static_cast<std::ptrdiff_t>(x) * bands;
     switch (bands) {
-      case 1: each(p[0], p[0], p[0], static_cast<Sample>(~Sample{0})); break;
-      case 2: each(p[0], p[0], p[0], p[1]); break;
-      case 3: each(p[0], p[1], p[2], static_cast<Sample>(~Sample{0})); break;
-      default: each(p[0], p[1], p[2], p[3]); break;
+      case 1:
+        each(p[0], p[0], p[0], static_cast<Sample>(~Sample{0}));
+        break;
+      case 2:
+        each(p[0], p[0], p[0], p[1]);
+        break;
+      case 3:
+        each(p[0], p[1], p[2], static_cast<Sample>(~Sample{0}));
+        break;
+      default:
+        each(p[0], p[1], p[2], p[3]);
+        break;
     }
   }
 }
@@ -344,8 +366,8 @@ struct Opened {
 
 constexpr VipsFailOn kFailOn = VIPS_FAIL_ON_WARNING;
 
-std::variant<Opened, Failed> open_picture(VipsSource* source, const std::string* path,
-                                          bool regular, bool enlarge, bool whole) {
+std::variant<Opened, Failed> open_picture(VipsSource* source, const std::string* path, bool regular,
+                                          bool enlarge, bool whole, std::uint64_t max_pixels) {
   unsigned char* head = nullptr;
   const gint64 sniffed = vips_source_sniff_at_most(source, &head, 32);
   if (sniffed <= 0) {
@@ -360,9 +382,8 @@ std::variant<Opened, Failed> open_picture(VipsSource* source, const std::string*
   const char* loader = vips_foreign_find_load_source(source);
   vips_error_clear();
   const bool streaming =
-      loader != nullptr &&
-      std::find(kStreamingLoaders.begin(), kStreamingLoaders.end(), std::string_view(loader)) !=
-          kStreamingLoaders.end();
+      loader != nullptr && std::find(kStreamingLoaders.begin(), kStreamingLoaders.end(),
+                                     std::string_view(loader)) != kStreamingLoaders.end();
   bool is_jpeg = false;
   bool is_webp = false;
   if (streaming) {
@@ -388,8 +409,13 @@ std::variant<Opened, Failed> open_picture(VipsSource* source, const std::string*
     image.reset(out);
     if (static_cast<std::uint64_t>(image->Xsize) * static_cast<std::uint64_t>(image->Ysize) >
         kMaxWholePixels) {
-      return Failed{ReadStatus::kUnreadable, "a BMP or TGA picture of more than 100 million pixels"};
+      return Failed{ReadStatus::kUnreadable,
+                    "a BMP or TGA picture of more than 100 million pixels"};
     }
+  } else if (has_known_signature(head_bytes.data(), head_size)) {
+    // The signature of a format that is read, but the decoder does not take the file: its
+    // header is cut off or broken (a TIFF cut before its directory, say).
+    return Failed{ReadStatus::kDamaged, "truncated or broken header"};
   } else {
     return Failed{ReadStatus::kUnsupported, kUnsupportedMessage};
   }
@@ -401,8 +427,10 @@ std::variant<Opened, Failed> open_picture(VipsSource* source, const std::string*
   if (width <= 0 || height <= 0) {
     return Failed{ReadStatus::kDamaged, "no pixels"};
   }
-  if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxInputPixels) {
-    return Failed{ReadStatus::kUnreadable, "more than 1000 million pixels"};
+  if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > max_pixels) {
+    return Failed{ReadStatus::kUnreadable, max_pixels == kMaxInputPixels
+                                               ? "more than 1000 million pixels"
+                                               : "more pixels than allowed"};
   }
   const bool swap = orientation_swaps_sides(opened.orientation);
   opened.shown = swap ? Size{height, width} : Size{width, height};
@@ -426,8 +454,8 @@ std::variant<Opened, Failed> open_picture(VipsSource* source, const std::string*
     if (const int shrink = jpeg_shrink(width, height, stored); shrink > 1) {
       image.reset();
       VipsImage* out = nullptr;
-      if (vips_jpegload_source(source, &out, "shrink", shrink, "access",
-                               VIPS_ACCESS_SEQUENTIAL, "fail_on", kFailOn, nullptr) != 0) {
+      if (vips_jpegload_source(source, &out, "shrink", shrink, "access", VIPS_ACCESS_SEQUENTIAL,
+                               "fail_on", kFailOn, nullptr) != 0) {
         return Failed{ReadStatus::kDamaged, vips_reason()};
       }
       image.reset(out);
@@ -441,7 +469,8 @@ std::variant<Opened, Failed> open_picture(VipsSource* source, const std::string*
 // The grey picture.
 
 struct GreyRows {
-  explicit GreyRows(Size from, Size to) : resampler(from, to), line(static_cast<std::size_t>(from.width)) {}
+  explicit GreyRows(Size from, Size to)
+      : resampler(from, to), line(static_cast<std::size_t>(from.width)) {}
   AreaResampler resampler;
   std::vector<float> line;
 };
@@ -474,15 +503,15 @@ GreyRead pcx_from_source(VipsSource* source, bool enlarge) {
   return read_pcx_grey(file, enlarge);
 }
 
-GreyRead grey_from_source(VipsSource* source, const std::string* path, bool regular,
-                          bool enlarge) {
+GreyRead grey_from_source(VipsSource* source, const std::string* path, bool regular, bool enlarge,
+                          std::uint64_t max_pixels) {
   unsigned char* head = nullptr;
   const gint64 sniffed = vips_source_sniff_at_most(source, &head, 4);
   vips_error_clear();
   if (sniffed > 0 && looks_like_pcx({head, static_cast<std::size_t>(sniffed)})) {
     return pcx_from_source(source, enlarge);
   }
-  auto opened = open_picture(source, path, regular, enlarge, false);
+  auto opened = open_picture(source, path, regular, enlarge, false, max_pixels);
   if (auto* f = std::get_if<Failed>(&opened)) {
     return failed_read(*f);
   }
@@ -505,8 +534,8 @@ GreyRead grey_from_source(VipsSource* source, const std::string* path, bool regu
       const auto& lin = *lin16;
       for_each_pixel(static_cast<const std::uint16_t*>(data), width, bands,
                      [&](std::uint16_t r, std::uint16_t g, std::uint16_t b, std::uint16_t a) {
-                       *out++ = luminance_over_black(lin[r], lin[g], lin[b],
-                                                     static_cast<float>(a), 65535.0f);
+                       *out++ = luminance_over_black(lin[r], lin[g], lin[b], static_cast<float>(a),
+                                                     65535.0f);
                      });
     } else {
       for_each_pixel(static_cast<const std::uint8_t*>(data), width, bands,
@@ -540,10 +569,14 @@ GreyRead read_grey_picture(const std::string& path, bool enlarge) {
   if (!source) {
     return {ReadStatus::kUnreadable, vips_reason(), {}};
   }
-  return grey_from_source(source.get(), &path, file.regular, enlarge);
+  return grey_from_source(source.get(), &path, file.regular, enlarge, kMaxInputPixels);
 }
 
-GreyRead read_grey_picture(std::span<const std::uint8_t> bytes, bool enlarge) {
+GreyRead read_grey_picture(std::span<const std::uint8_t> bytes, bool enlarge,
+                           std::uint64_t max_pixels) {
+  if (bytes.empty()) {
+    return {ReadStatus::kUnsupported, "the file is empty", {}};
+  }
   if (!vips_started("vorline-prep")) {
     return {ReadStatus::kUnreadable, "the picture decoders (libvips) did not start", {}};
   }
@@ -551,7 +584,7 @@ GreyRead read_grey_picture(std::span<const std::uint8_t> bytes, bool enlarge) {
   if (!source) {
     return {ReadStatus::kUnreadable, vips_reason(), {}};
   }
-  return grey_from_source(source.get(), nullptr, false, enlarge);
+  return grey_from_source(source.get(), nullptr, false, enlarge, max_pixels);
 }
 
 WholeRead read_whole_picture(const std::string& path) {
@@ -567,7 +600,7 @@ WholeRead read_whole_picture(const std::string& path) {
   if (!source) {
     return {ReadStatus::kUnreadable, vips_reason(), {}};
   }
-  auto opened = open_picture(source.get(), &path, file.regular, false, true);
+  auto opened = open_picture(source.get(), &path, file.regular, false, true, kMaxWholePixels);
   if (auto* f = std::get_if<Failed>(&opened)) {
     return {f->status, f->error, {}};
   }

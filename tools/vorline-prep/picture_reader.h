@@ -48,7 +48,9 @@ GreyRead read_grey_picture(const std::string& path, bool enlarge);
 
 // The same from bytes in memory. BMP and TGA, read through ImageMagick from a file, are not
 // read from memory.
-GreyRead read_grey_picture(std::span<const std::uint8_t> bytes, bool enlarge);
+// `max_pixels` lowers the pixel limit (the fuzzer's).
+GreyRead read_grey_picture(std::span<const std::uint8_t> bytes, bool enlarge,
+                           std::uint64_t max_pixels = kMaxInputPixels);
 
 // The whole picture at full size as 8-bit sRGB with alpha, right side up: for pictures
 // small enough to hold (the text-art scorer's). Refused past kMaxWholePixels.

@@ -979,6 +979,12 @@ TEST(PrepRun, BadInputsGiveClearErrorsAndStatusOne) {
        {"--frobnicate", gradient, "OUT"},
        {"unknown option '--frobnicate'", "--help"}},
       {"missing output", {gradient}, {"expected an input picture and an output file"}},
+      // Were written raw: the name set the terminal's title and cleared its screen.
+      {"control bytes in a name",
+       {"DIR/\x1b]2;pwned\a\x1b[2J.png", "OUT"},
+       {"\\033]2;pwned\\a\\033[2J.png': No such file or directory"}},
+      {"control bytes in an option value", {"--tone=\x1b[2J", gradient, "OUT"}, {"not '\\033[2J'"}},
+      {"invalid UTF-8 in an unknown option", {"--caf\xe9", gradient, "OUT"}, {"'--caf\\351'"}},
       {"bad gamma", {"--gamma=-1", gradient, "OUT"}, {"--gamma wants a number"}},
       {"output in a missing folder",
        {gradient, "DIR/no/out.pcx"},
@@ -1043,6 +1049,7 @@ TEST(PrepRun, BadInputsGiveClearErrorsAndStatusOne) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_TRUE(result.err.starts_with("vorline-prep: ")) << result.err;
+    EXPECT_EQ(result.err.find('\x1b'), std::string::npos) << result.err;
     for (const char* part : c.message_parts) {
       EXPECT_NE(result.err.find(part), std::string::npos) << result.err;
     }
@@ -1102,6 +1109,75 @@ TEST(PrepOutput, NewFileFollowsTheUmaskAndAReplacedOneKeepsItsMode) {
   EXPECT_EQ(mode_of(dir / "old.pcx"), 0604u);
   EXPECT_EQ(read_bytes(dir / "old.pcx"), read_bytes(dir / "new.pcx"));
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"new.pcx", "old.pcx"}));
+}
+
+// An output that would lose the user a file is refused before anything is read or written:
+// status 2, a message that says why, and every file as it was.
+struct RefusedTargetCase {
+  const char* name;
+  const char* output;  // in the test's folder; "photo.png" is the input
+  const char* message_part;
+};
+
+TEST(PrepOutput, AnOutputThatIsTheInputIsRefused) {
+  const RefusedTargetCase cases[] = {
+      // Was: status 0 and the photo replaced by its grey picture.
+      {"the same name", "photo.png", "is the input picture"},
+      {"another spelling of the name", "./photo.png", "is the input picture"},
+      {"a hard link to the input", "hard.png", "is the input picture"},
+      {"a symbolic link to the input", "soft.pcx", "is the input picture"},
+  };
+  for (const RefusedTargetCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::vector<std::uint8_t> photo = read_bytes(kFixtures / "gradient.png");
+    write_bytes(dir / "photo.png", photo);
+    ASSERT_EQ(::link((dir / "photo.png").c_str(), (dir / "hard.png").c_str()), 0);
+    fs::create_symlink("photo.png", dir / "soft.pcx");
+    const std::vector<std::string> before = dir.names();
+    const RunResult result =
+        run_prep({(dir / "photo.png").string(), (dir / c.output).string()}, dir);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find(c.message_part), std::string::npos) << result.err;
+    EXPECT_EQ(read_bytes(dir / "photo.png"), photo);
+    EXPECT_EQ(dir.names(), before);
+  }
+}
+
+// A file the user may not write is refused as the shell's `>` would refuse it; the rename
+// that replaces a file would otherwise ignore its mode. The tests run as root, who may write
+// anything, so vorline-prep runs here as the user nobody (setpriv, util-linux).
+TEST(PrepOutput, AFileTheUserMayNotWriteIsRefused) {
+  if (::access("/usr/bin/setpriv", X_OK) != 0 || ::geteuid() != 0) {
+    GTEST_SKIP() << "needs root and setpriv to run vorline-prep as another user";
+  }
+  TempDir dir;
+  // nobody's own folder, as a user's is: the temporary beside the file can be made there.
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chown(dir.path().c_str(), 65534, 65534), 0);
+  write_bytes(dir / "photo.png", read_bytes(kFixtures / "gradient.png"));
+  ASSERT_EQ(::chmod((dir / "photo.png").c_str(), 0644), 0);
+  const auto as_nobody = [&dir](const fs::path& output) {
+    return run({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                VORLINE_PREP_BINARY, (dir / "photo.png").string(), output.string()},
+               dir);
+  };
+  for (const mode_t mode : {mode_t{0444}, mode_t{0644}}) {
+    SCOPED_TRACE(mode);
+    write_bytes(dir / "keep.pcx", {'o', 'l', 'd'});
+    ASSERT_EQ(::chown((dir / "keep.pcx").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod((dir / "keep.pcx").c_str(), mode), 0);
+    const RunResult result = as_nobody(dir / "keep.pcx");
+    if (mode == 0444) {
+      // Was: status 0, and keep.pcx the new picture, still mode 0444.
+      EXPECT_EQ(result.status, 2);
+      EXPECT_NE(result.err.find("keep.pcx': Permission denied"), std::string::npos) << result.err;
+      EXPECT_EQ(read_text(dir / "keep.pcx"), "old");
+    } else {
+      EXPECT_EQ(result.status, 0) << result.err;
+      EXPECT_NE(read_text(dir / "keep.pcx"), "old");
+    }
+  }
 }
 
 TEST(PrepOutput, ALinkHasTheFileItNamesReplaced) {
