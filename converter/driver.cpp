@@ -18,9 +18,10 @@ namespace vorline::converter {
 
 namespace {
 
-// The hint that replaces the key hints after a write failed, until the next key's own.
-std::string failed_write_hint(const std::string& failure) {
-  return failure + "  Enter tries again  ESC quits";
+// The hint that replaces the key hints after a write failed, until the next key's own. The
+// name comes last, as in the text mode hint: where the window is narrow, it is what is cut.
+std::string failed_write_hint(const WriteResult& written) {
+  return "cannot write: " + written.reason + "  Enter tries again  ESC quits  " + written.file;
 }
 
 // The way out after the run, with the lines that say what became of the text; returns the
@@ -59,7 +60,7 @@ int run_modes(ProgramState& state, kit::Kit& kit) {
         return 0;
       }
       failure = cannot_write_text(written.file, written.reason);
-      kit.set_hint(failed_write_hint(*failure));
+      kit.set_hint(failed_write_hint(written));
       end = text_mode(state, kit);
     }
     if (end == TextModeEnd::kQuit) {

@@ -1766,7 +1766,13 @@ struct WriteTarget {
   std::function<std::string(const fs::path&)> make;
   bool size_limit;      // run under ulimit -f 1: the 1,944 bytes do not fit
   const char* failure;  // the reason after "vorline: cannot write OUT: ", or "" if written
+  // Done to the target in text mode, after the checks at the start have passed.
+  std::function<void(const std::string& out)> meanwhile = nullptr;
+  // Run as the unprivileged user nobody (setpriv), for whom permissions count.
+  bool as_nobody = false;
 };
+
+constexpr uid_t kNobody = 65534;
 
 std::string made_old_file(const fs::path& p) {
   std::ofstream(p, std::ios::binary) << "old";
@@ -1789,6 +1795,22 @@ const WriteTarget kWriteTargets[] = {
      ""},
     {"name_of_255_replaced",
      [](const fs::path& d) { return made_old_file(d / std::string(255, 'b')); }, false, ""},
+    // Were: art thrown away with the alternate screen, or a read-only file replaced.
+    {"folder_removed_meanwhile",
+     [](const fs::path& d) {
+       fs::create_directory(d / "art");
+       return (d / "art" / "out.txt").string();
+     },
+     false, "No such file or directory",
+     [](const std::string& out) { fs::remove(fs::path(out).parent_path()); }},
+    {"made_read_only_meanwhile",
+     [](const fs::path& d) {
+       const std::string out = made_old_file(d / "keep.txt");
+       EXPECT_EQ(::chown(out.c_str(), kNobody, kNobody), 0);
+       return out;
+     },
+     false, "Permission denied",
+     [](const std::string& out) { EXPECT_EQ(::chmod(out.c_str(), 0444), 0); }, true},
 };
 
 void PrintTo(const WriteTarget& t, std::ostream* os) { *os << t.name; }
@@ -1814,6 +1836,15 @@ TEST_P(WriteTo, WritesOrSaysWhyAndLosesNothing) {
 
   PtyOptions o = options(false);
   o.args = {picture_path().string(), out};
+  if (t.as_nobody) {
+    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0) {
+      GTEST_SKIP() << "needs root and setpriv to run the program as another user";
+    }
+    fs::permissions(dir_, fs::perms::all);
+    o.args.insert(o.args.begin(),
+                  {"--reuid=65534", "--regid=65534", "--clear-groups", "--", o.program});
+    o.program = "/usr/bin/setpriv";
+  }
   if (t.size_limit) {
     o.args.insert(o.args.begin(), {"-c", "ulimit -f 1; exec \"$0\" \"$@\"", o.program});
     o.program = "/bin/sh";
@@ -1823,6 +1854,9 @@ TEST_P(WriteTo, WritesOrSaysWhyAndLosesNothing) {
   const std::size_t mark = p.output_size();
   p.send("\r");
   const std::string text = wait_text(p, mark);
+  if (t.meanwhile) t.meanwhile(out);
+  // What a failed write must leave: the folder as it is before Enter.
+  if (*t.failure != '\0') entries_after = entries();
   let_go();
   const std::size_t written_at = p.output_size();
   p.send("\r");
@@ -1830,7 +1864,8 @@ TEST_P(WriteTo, WritesOrSaysWhyAndLosesNothing) {
   if (*t.failure != '\0') {
     // The art is kept: text mode goes on with the reason on the hint line, Enter tries
     // again and ESC gives up.
-    EXPECT_TRUE(p.wait_for(message + "  Enter tries again  ESC quits", written_at)) << message;
+    const std::string hint = std::string("cannot write: ") + t.failure + "  Enter tries again";
+    EXPECT_TRUE(p.wait_for(hint, written_at)) << hint;
     EXPECT_FALSE(p.wait_exit(milliseconds(300))) << "the art was thrown away";
     EXPECT_TRUE(p.modes().alternate);
     let_go();
