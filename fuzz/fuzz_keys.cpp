@@ -25,7 +25,7 @@ constexpr std::int64_t kStart = 1'000'000'000;
 // Settles everything: a moment after the longest timeout.
 void settle(terminal::KeyDecoder& decoder, std::int64_t now, terminal::Decoded& out) {
   decoder.expire(now + terminal::KeyDecoder::kStringTimeoutNs, out);
-  if (decoder.pending() || decoder.deadline() != terminal::kNever) {
+  if (decoder.pending() || decoder.deadline() != vorline::kit::kNoDeadline) {
     std::abort();
   }
 }
@@ -60,7 +60,7 @@ void decode_bytes(const std::uint8_t* data, std::size_t size) {
   for (std::size_t at = 0; at < bytes.size(); at += step) {
     slow.feed(bytes.substr(at, step), now, out);
     const std::int64_t due = slow.deadline();
-    if (slow.pending() != (due != terminal::kNever) || (slow.pending() && due < now)) {
+    if (slow.pending() != (due != vorline::kit::kNoDeadline) || (slow.pending() && due < now)) {
       std::abort();
     }
     now += terminal::KeyDecoder::kEscTimeoutNs + 1;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/no_deadline.h"
+
 namespace vorline::kit {
 
 class Screen;
@@ -56,9 +58,8 @@ class Device {
   // Sleeps until `deadline_ns` or until input may be waiting, whichever is first. While the
   // keyboard is taken, the device also wakes on its own for whatever changes the keys it
   // delivers (a key's hold ending) or the screen it shows (a new window size), so
-  // kNoDeadline is a wait for the first of those.
+  // kNoDeadline (no_deadline.h) is a wait for the first of those.
   virtual void wait_until(std::int64_t deadline_ns) = 0;
-  static constexpr std::int64_t kNoDeadline = INT64_MAX;
 };
 
 }  // namespace vorline::kit

@@ -97,8 +97,7 @@ void Kit::poll(int slot) {
   // tick, so it sleeps until that tick; one that did not (a loop waiting for keys alone)
   // sleeps until the device wakes it. Without the keyboard nothing would wake it.
   const bool tick_matters = clock_read_since_sleep_ || !keyboard_.installed();
-  device_.wait_until(tick_matters ? time_of_tick(ticks_at(device_.now_ns()) + 1)
-                                  : Device::kNoDeadline);
+  device_.wait_until(tick_matters ? time_of_tick(ticks_at(device_.now_ns()) + 1) : kNoDeadline);
   pump_keys();
   asked_since_sleep_.reset();
   asked_since_sleep_.set(bit);

@@ -508,7 +508,7 @@ std::int64_t TerminalDevice::next_deadline() const {
 void TerminalDevice::wait_until(std::int64_t deadline_ns) {
   const std::int64_t now = monotonic_ns();
   if (!taken_) {
-    if (deadline_ns <= now || deadline_ns == kNoDeadline) {
+    if (deadline_ns <= now || deadline_ns == kit::kNoDeadline) {
       return;  // with no input to wait for, nothing would end a wait without a deadline
     }
     const timespec ts{static_cast<time_t>(deadline_ns / 1'000'000'000),
@@ -536,7 +536,8 @@ void TerminalDevice::wait_until(std::int64_t deadline_ns) {
   sigset_t during = wakers.before();
   sigdelset(&during, SIGWINCH);
   sigdelset(&during, SIGCONT);
-  input_ready_ = wait_readable(fd_, until == kNoDeadline ? kWaitForever : until - now, &during);
+  input_ready_ =
+      wait_readable(fd_, until == kit::kNoDeadline ? kit::kNoDeadline : until - now, &during);
   waited_at_ = monotonic_ns();
 }
 

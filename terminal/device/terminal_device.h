@@ -75,8 +75,6 @@ class TerminalDevice final : public kit::Device {
   // How long the takeover waits at most for the terminal's replies; it ends as soon as the
   // DA1 answer arrives, which every terminal gives.
   static constexpr std::int64_t kProbeTimeoutNs = 1'000'000'000;
-  // How long the way out waits at most for the keys still down to be released.
-  static constexpr std::int64_t kReleaseWaitNs = 500'000'000;
 
   // Where the device reads and writes.
   struct Files {

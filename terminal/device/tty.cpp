@@ -61,7 +61,7 @@ bool wait_readable(int fd, std::int64_t timeout_ns, const sigset_t* mask) {
   const timespec ts{static_cast<time_t>(timeout_ns / 1'000'000'000),
                     static_cast<long>(timeout_ns % 1'000'000'000)};
   pollfd pfd{fd, POLLIN, 0};
-  const int r = ::ppoll(&pfd, 1, timeout_ns == kWaitForever ? nullptr : &ts, mask);
+  const int r = ::ppoll(&pfd, 1, timeout_ns == kit::kNoDeadline ? nullptr : &ts, mask);
   return r > 0 && (pfd.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "kit/no_deadline.h"
 #include "terminal/presenters/presenter.h"
 
 namespace vorline::terminal {
@@ -30,10 +31,9 @@ bool read_pending(int fd, std::string& out);
 
 // Waits until `fd` has input or `timeout_ns` has passed (or a signal came). True if input
 // is waiting, or the terminal hung up (a read then tells: it finds nothing). A timeout of 0
-// or less only looks; kWaitForever waits for input or a signal alone. With `mask`, the
+// or less only looks; kit::kNoDeadline waits for input or a signal alone. With `mask`, the
 // signal mask is `mask` for the wait only, in the same call: a signal held back until then
 // wakes it at once.
-inline constexpr std::int64_t kWaitForever = INT64_MAX;
 bool wait_readable(int fd, std::int64_t timeout_ns, const sigset_t* mask = nullptr);
 
 // The terminal is gone (its window closed, the line dropped): poll reports POLLHUP or

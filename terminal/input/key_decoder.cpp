@@ -325,7 +325,7 @@ std::int64_t KeyDecoder::deadline() const {
     return skipped_at_ + skip_timeout();
   }
   if (buffer_.empty()) {
-    return kNever;
+    return kit::kNoDeadline;
   }
   return tail_since_ + timeout_for_tail();
 }

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/no_deadline.h"
 #include "terminal/input/reply.h"
 
 namespace vorline::terminal {
@@ -45,8 +46,6 @@ struct Decoded {
   }
 };
 
-inline constexpr std::int64_t kNever = INT64_MAX;
-
 class KeyDecoder {
  public:
   // How long an ESC, or the start of a sequence, waits for the rest before it counts as
@@ -61,7 +60,7 @@ class KeyDecoder {
   void feed(std::string_view bytes, std::int64_t now_ns, Decoded& out);
   // Settles what has waited its timeout by `now_ns`: a lone ESC becomes the Escape key.
   void expire(std::int64_t now_ns, Decoded& out);
-  // When expire() next has work, or kNever.
+  // When expire() next has work, or kit::kNoDeadline.
   std::int64_t deadline() const;
   bool pending() const { return !buffer_.empty() || skipping_ != Skip::kNone; }
 

@@ -29,7 +29,7 @@ class KeyDelivery {
                std::vector<std::uint8_t>& out);
   // Appends the releases due by `now_ns`: exact ones held back, then a legacy hold's end.
   void expire(std::int64_t now_ns, std::vector<std::uint8_t>& out);
-  // When expire() next has work, or kNever.
+  // When expire() next has work, or kit::kNoDeadline.
   std::int64_t deadline() const;
 
  private:

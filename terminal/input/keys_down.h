@@ -20,6 +20,10 @@ inline bool reports_release(const KeyEvent& event, bool kitty) {
   return event.event_given || (kitty && event.csi);
 }
 
+// How long every way out waits at most for the keys still down to come up before it pops the
+// flags: the device's own, and the handler of a stop from outside (session/restore.cpp).
+inline constexpr std::int64_t kReleaseWaitNs = 500'000'000;
+
 class KeysDown {
  public:
   // A press or repeat of a key that reports its release puts it down; its release lifts it.

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "kit/keyboard.h"
+#include "kit/no_deadline.h"
 
 namespace vorline::terminal {
 
@@ -39,6 +40,8 @@ void LegacyHold::release_all(std::vector<std::uint8_t>& out) {
   held_ = 0;
 }
 
-std::int64_t LegacyHold::deadline() const { return held_ == 0 ? INT64_MAX : last_ns_ + window_ns_; }
+std::int64_t LegacyHold::deadline() const {
+  return held_ == 0 ? kit::kNoDeadline : last_ns_ + window_ns_;
+}
 
 }  // namespace vorline::terminal

@@ -23,7 +23,7 @@ class LegacyHold {
   void expire(std::int64_t now_ns, std::vector<std::uint8_t>& out);
   // Appends the release of the held key, if any, now.
   void release_all(std::vector<std::uint8_t>& out);
-  // When expire() next has work, or INT64_MAX.
+  // When expire() next has work, or kit::kNoDeadline.
   std::int64_t deadline() const;
   // The key now counted as held, 0 if none.
   std::uint8_t held() const { return held_; }

@@ -13,37 +13,15 @@
 #include <cstring>
 #include <exception>
 
+#include "kit/ending_signals.h"
 #include "kit/pending_temporary.h"
+#include "kit/write_all.h"
 #include "terminal/input/key_up_counter.h"
+#include "terminal/input/keys_down.h"
 
 namespace vorline::terminal::restore {
 
 namespace {
-
-// Every signal whose default action ends the process, and whether it comes from outside (another
-// process, a timer, a limit: held back while the normal path restores) or is a fault of the
-// instruction that raised it (never held back: a blocked fault ends the process outright).
-// SIGPIPE too: console output into a closed pipe ends the program, and the terminal is put
-// back first. SIGXFSZ as well: writes of the text file ignore it for as long as they last, so
-// it only arrives from outside. The real-time signals end the process too; they are added at
-// arm(), since their numbers are only known at run time.
-struct EndingSignal {
-  int number;
-  bool from_outside;
-};
-constexpr EndingSignal kEndingSignals[] = {
-    {SIGTERM, true},   {SIGHUP, true},   {SIGINT, true},  {SIGQUIT, true},   {SIGPIPE, true},
-    {SIGUSR1, true},   {SIGUSR2, true},  {SIGALRM, true}, {SIGVTALRM, true}, {SIGPROF, true},
-    {SIGXCPU, true},   {SIGXFSZ, true},  {SIGIO, true},
-#ifdef SIGPWR
-    {SIGPWR, true},
-#endif
-#ifdef SIGSTKFLT
-    {SIGSTKFLT, true},
-#endif
-    {SIGABRT, false},  {SIGSEGV, false}, {SIGBUS, false}, {SIGFPE, false},   {SIGILL, false},
-    {SIGTRAP, false},  {SIGSYS, false},
-};
 
 // The stops that come from outside (a user's kill, a job's read or write in the
 // background): the terminal is given back before the process stops. SIGSTOP itself cannot
@@ -64,7 +42,7 @@ sigset_t stop_signals() {
 sigset_t held_while_restoring() {
   sigset_t set = stop_signals();
   sigaddset(&set, SIGCONT);
-  for (const EndingSignal& s : kEndingSignals) {
+  for (const kit::EndingSignal& s : kit::kEndingSignals) {
     if (s.from_outside) {
       sigaddset(&set, s.number);
     }
@@ -107,21 +85,7 @@ std::atomic<bool> g_releases_reported{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "the signal handler needs lock-free atomics");
 
-void write_all(int fd, const char* p, std::size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return;  // the terminal is gone: nothing more can be done
-    }
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-}
-
-// Async-signal-safe: atomics, write() and tcsetattr() only. `ending`: the program ends here
+// Async-signal-safe: atomics, write(), poll() and tcsetattr() only. `ending`: the program ends here
 // without its own way out, whose text follows the restore bytes.
 bool restore_now(bool ending) {
   if (!g_armed.exchange(false)) {
@@ -130,10 +94,10 @@ bool restore_now(bool ending) {
   g_releases_reported.store(false);
   const int fd = g_fd.load();
   const Bytes& b = g_bytes[g_active.load()];
-  write_all(fd, b.data, b.size);
+  (void)kit::write_all(fd, std::string_view(b.data, b.size));  // a terminal gone takes nothing more
   if (ending) {
     const Bytes& e = g_ending[g_ending_active.load()];
-    write_all(fd, e.data, e.size);
+    (void)kit::write_all(fd, std::string_view(e.data, e.size));
   }
   ::tcsetattr(fd, TCSAFLUSH, &g_saved);
   return true;
@@ -243,7 +207,7 @@ void install_handler(int sig) {
 }
 
 void install_signal_handlers() {
-  for (const EndingSignal& s : kEndingSignals) {
+  for (const kit::EndingSignal& s : kit::kEndingSignals) {
     install_handler(s.number);
   }
   for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) {

@@ -66,14 +66,13 @@ bool wait_for_foreground(int fd);
 
 // How many keys are down on a terminal that reports their releases (the kitty keyboard
 // protocol). A stop from outside first reads the terminal until that many have been
-// released, for at most kReleaseWaitNs: popped before, the flags would leave the releases
-// for the shell (kitty sends a release with the flags in force at the key's press).
+// released, for at most kReleaseWaitNs (input/keys_down.h): popped before, the flags would leave
+// the releases for the shell (kitty sends a release with the flags in force at the key's press).
 void set_keys_down(int count);
 // The terminal has been asked to report key releases (the flags are pushed): a stop from
 // outside also waits for the keys pressed in what the device has not read yet. Until the
 // next restore.
 void set_releases_reported();
-inline constexpr long kReleaseWaitNs = 500'000'000;
 
 // Holds SIGTSTP, SIGTTIN and SIGTTOU back for as long as it lives.
 class StopsHeld : public kit::SignalsHeld {

@@ -7,38 +7,32 @@
 #include <string>
 
 #include "kit/palette.h"
+#include "kit/rect.h"
 #include "kit/screen.h"
 #include "terminal/geometry/pixel_scale.h"
 #include "terminal/presenters/presenter.h"
 
 namespace vorline::test {
 
-// Where the picture stands in the window, in window pixels.
-struct PicturePlace {
-  int left = 0;
-  int top = 0;
-  int width = 0;
-  int height = 0;
-  terminal::PixelScale scale;
-};
-
 // Every pixel of the window (geometry g) shows the screen pixel under it, in the colour
-// as_shown makes of its palette entry, and nothing is shown beside the picture.
+// as_shown makes of its palette entry, and nothing is shown beside the picture, which stands
+// at `at` in window pixels, drawn at `scale`.
 template <typename Window, typename AsShown>
 ::testing::AssertionResult window_shows_screen(const Window& w, const terminal::CellGeometry& g,
-                                               const PicturePlace& at, const kit::Screen& s,
-                                               AsShown as_shown) {
+                                               const kit::Rect& at,
+                                               const terminal::PixelScale& scale,
+                                               const kit::Screen& s, AsShown as_shown) {
   for (int y = 0; y < g.rows * g.cell_px_h; ++y) {
     for (int x = 0; x < g.cols * g.cell_px_w; ++x) {
       const auto got = w.at(x, y);
-      const int dx = x - at.left;
-      const int dy = y - at.top;
+      const int dx = x - at.x;
+      const int dy = y - at.y;
       if (dx < 0 || dy < 0 || dx >= at.width || dy >= at.height) {
         if (got) return ::testing::AssertionFailure() << "shown outside at " << x << "," << y;
         continue;
       }
-      const int px = at.scale.column_at(dx);
-      const int py = at.scale.row_at(dy);
+      const int px = scale.column_at(dx);
+      const int py = scale.row_at(dy);
       const auto want = as_shown(s.palette()[static_cast<std::size_t>(s.get_pixel(px, py))]);
       if (!got || !(*got == want)) {
         return ::testing::AssertionFailure()

@@ -45,7 +45,7 @@ int main(int argc, char* argv[]) {
   if (decoded.status != prep::ReadStatus::kOk) {
     return fail(std::string("cannot read '") + argv[2] + "': " + decoded.error);
   }
-  textart::Region region{0, 0, decoded.image.width, decoded.image.height};
+  kit::Rect region{0, 0, decoded.image.width, decoded.image.height};
   if (argc == 7 && (!parse_int(argv[3], region.x) || !parse_int(argv[4], region.y) ||
                     !parse_int(argv[5], region.width) || !parse_int(argv[6], region.height))) {
     return fail("X, Y, WIDTH and HEIGHT are whole numbers of pixels");

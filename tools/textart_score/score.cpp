@@ -8,7 +8,7 @@
 
 namespace vorline::textart {
 
-std::vector<double> cell_brightness(const vorline::prep::RgbaImage& image, Region region,
+std::vector<double> cell_brightness(const vorline::prep::RgbaImage& image, kit::Rect region,
                                     int columns, int rows) {
   using vorline::prep::Size;
   const std::vector<float> luminance = vorline::prep::linear_luminance(image);
@@ -61,7 +61,8 @@ std::optional<double> correlation(std::span<const double> a, std::span<const dou
   return cross / std::sqrt(spread_a * spread_b);
 }
 
-Score score_text_art(std::string_view text, const vorline::prep::RgbaImage& image, Region region) {
+Score score_text_art(std::string_view text, const vorline::prep::RgbaImage& image,
+                     kit::Rect region) {
   Score score;
   const ParsedArt art = parse_text_art(text);
   if (!art.error.empty()) {

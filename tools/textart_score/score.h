@@ -15,22 +15,15 @@
 #include <vector>
 
 #include "image.h"
+#include "kit/rect.h"
 #include "text_art.h"
 
 namespace vorline::textart {
 
-// A rectangle of a picture in its own pixels.
-struct Region {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-};
-
 // The region's brightness reduced to columns x rows cells: luminance averaged over each
 // cell's area in linear light, then encoded as sRGB (0 ... 1), the brightness as seen. The
 // region must lie inside the image and the image have at least one pixel.
-std::vector<double> cell_brightness(const vorline::prep::RgbaImage& image, Region region,
+std::vector<double> cell_brightness(const vorline::prep::RgbaImage& image, kit::Rect region,
                                     int columns, int rows);
 
 // Pearson correlation; nothing when either side is flat (or the sides differ in size or
@@ -43,6 +36,7 @@ struct Score {
 };
 
 // A text of one tone throughout scores 0 against a region that is not.
-Score score_text_art(std::string_view text, const vorline::prep::RgbaImage& image, Region region);
+Score score_text_art(std::string_view text, const vorline::prep::RgbaImage& image,
+                     kit::Rect region);
 
 }  // namespace vorline::textart

@@ -5,11 +5,14 @@
 #include <signal.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
 
+#include "kit/ending_signals.h"
 #include "kit/failure.h"
 
 namespace vorline::prep {
@@ -25,10 +28,17 @@ class TemporaryRemovedOnSignals {
   TemporaryRemovedOnSignals(const TemporaryRemovedOnSignals&) = delete;
   TemporaryRemovedOnSignals& operator=(const TemporaryRemovedOnSignals&) = delete;
 
-  static constexpr std::array kSignals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP,   SIGABRT,
-                                          SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2,   SIGPIPE,
-                                          SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF,
-                                          SIGIO,   SIGPWR,  SIGSYS};
+  // kit::kEndingSignals but SIGXFSZ.
+  static constexpr auto kSignals = [] {
+    std::array<int, std::size(kit::kEndingSignals) - 1> numbers{};
+    std::size_t n = 0;
+    for (const kit::EndingSignal& s : kit::kEndingSignals) {
+      if (s.number != SIGXFSZ) {
+        numbers[n++] = s.number;
+      }
+    }
+    return numbers;
+  }();
 
  private:
   std::array<struct sigaction, kSignals.size()> old_{};

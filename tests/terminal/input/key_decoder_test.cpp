@@ -207,7 +207,7 @@ TEST(KeyDecoder, LoneEscapeWaitsForItsTimeout) {
   d.expire(10 * kMs + KeyDecoder::kEscTimeoutNs, out);
   ASSERT_EQ(out.keys.size(), 1u);
   EXPECT_EQ(out.keys[0], legacy(k::kEscape));
-  EXPECT_EQ(d.deadline(), kNever);
+  EXPECT_EQ(d.deadline(), kit::kNoDeadline);
 }
 
 TEST(KeyDecoder, BytesAfterTheTimeoutDoNotJoinTheEscape) {

@@ -97,7 +97,7 @@ TEST(KeyDelivery, PressesAndReleasesFollowTheRules) {
 TEST(KeyDelivery, DeadlineIsTheNextReleaseDue) {
   KeyDelivery d;
   std::vector<std::uint8_t> out;
-  EXPECT_EQ(d.deadline(), kNever);
+  EXPECT_EQ(d.deadline(), kit::kNoDeadline);
   d.deliver(KeyEvent{key::kUp, KeyAction::kPress, true, true}, true, 0, out);
   d.deliver(KeyEvent{key::kUp, KeyAction::kRelease, true, true}, true, 10 * kMs, out);
   EXPECT_EQ(d.deadline(), KeyDelivery::kMinHoldNs);

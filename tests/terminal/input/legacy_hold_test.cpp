@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/no_deadline.h"
+
 namespace vorline::terminal {
 namespace {
 
@@ -78,13 +80,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LegacyHold, DeadlineIsTheEndOfTheWindow) {
   LegacyHold hold;
   std::vector<std::uint8_t> out;
-  EXPECT_EQ(hold.deadline(), INT64_MAX);
+  EXPECT_EQ(hold.deadline(), kit::kNoDeadline);
   hold.strike(28, 5 * kMs, out);
   EXPECT_EQ(hold.deadline(), 5 * kMs + LegacyHold::kWindowNs);
   EXPECT_EQ(hold.held(), 28);
   hold.release_all(out);
   EXPECT_EQ(hold.held(), 0);
-  EXPECT_EQ(hold.deadline(), INT64_MAX);
+  EXPECT_EQ(hold.deadline(), kit::kNoDeadline);
   EXPECT_EQ(testing::PrintToString(out),
             testing::PrintToString(std::vector<std::uint8_t>{28, 28 | kRel}));
 }

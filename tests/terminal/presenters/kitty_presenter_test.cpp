@@ -26,7 +26,7 @@ kit::Screen noisy_screen() { return test::noisy_screen(5, 11); }
 ::testing::AssertionResult shows_screen(const test::KittyWindow& w, const CellGeometry& g,
                                         const KittyPresenter::Layout& l, const kit::Screen& s) {
   return test::window_shows_screen(
-      w, g, {l.left, l.top, l.width, l.height, l.scale}, s, [](kit::Rgb6 c) {
+      w, g, {l.left, l.top, l.width, l.height}, l.scale, s, [](kit::Rgb6 c) {
         return test::KittyWindow::Rgb{kit::widen6(c.r), kit::widen6(c.g), kit::widen6(c.b)};
       });
 }

@@ -25,7 +25,7 @@ kit::Screen noisy_screen() { return test::noisy_screen(3, 7); }
 // Every window pixel shows the screen pixel under it, and nothing is painted elsewhere.
 ::testing::AssertionResult shows_screen(const test::SixelWindow& w, const CellGeometry& g,
                                         const SixelPresenter::Layout& l, const kit::Screen& s) {
-  return test::window_shows_screen(w, g, {l.left, l.top, l.width, l.height, l.scale}, s,
+  return test::window_shows_screen(w, g, {l.left, l.top, l.width, l.height}, l.scale, s,
                                    [](kit::Rgb6 c) { return c; });
 }
 

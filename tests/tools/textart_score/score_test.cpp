@@ -94,7 +94,7 @@ std::string shuffled(std::string text) {
 
 TEST(TextArtScore, TellsAFaithfulPictureFromAShuffledOne) {
   const RgbaImage image = disc_picture();
-  const Region whole{0, 0, image.width, image.height};
+  const kit::Rect whole{0, 0, image.width, image.height};
   const std::string art = faithful_art(image, 40, 12);
 
   const Score faithful = score_text_art(art, image, whole);
@@ -109,8 +109,8 @@ TEST(TextArtScore, ScoresAgainstTheRegionNotTheWholePicture) {
   // half follows that half and runs against the other.
   const RgbaImage image =
       grey_image(80, 48, [](int x, int y) { return x < 40 ? 5 * y : 5 * (47 - y); });
-  const Region left{0, 0, 40, 48};
-  const Region right{40, 0, 40, 48};
+  const kit::Rect left{0, 0, 40, 48};
+  const kit::Rect right{40, 0, 40, 48};
   const RgbaImage left_half = grey_image(40, 48, [](int, int y) { return 5 * y; });
   const std::string art = faithful_art(left_half, 20, 12);
 
@@ -126,11 +126,11 @@ TEST(TextArtScore, TextOfOneToneShowsNothing) {
 
 TEST(TextArtScore, ReportsWhatItCannotScore) {
   const RgbaImage image = disc_picture();
-  const Region whole{0, 0, image.width, image.height};
+  const kit::Rect whole{0, 0, image.width, image.height};
   struct Case {
     const char* what;
     std::string text;
-    Region region;
+    kit::Rect region;
   };
   const std::vector<Case> cases = {
       {"a region of one tone (inside the disc)", "ab\ncd\n", {45, 18, 8, 8}},

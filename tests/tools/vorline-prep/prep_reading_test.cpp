@@ -101,7 +101,7 @@ TEST(PrepReading, EveryBoxReadsBetterThanTheStretchedLevels) {
   for (const ReadingCase& c : cases) {
     SCOPED_TRACE(c.what);
     // The box's 79 x 48 screen pixels are 79 x 57.6 source pixels.
-    const textart::Region region{c.x, static_cast<int>(std::lround(c.y * 1.2)), 79, 58};
+    const kit::Rect region{c.x, static_cast<int>(std::lround(c.y * 1.2)), 79, 58};
     const textart::Score now = textart::score_text_art(grab(placed, c.x, c.y), source, region);
     const textart::Score before =
         textart::score_text_art(grab(stretched, c.x, c.y), source, region);
