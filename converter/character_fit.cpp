@@ -18,15 +18,6 @@ constexpr int kTopLevel = kRampSize - 1;   // 31
 // characters exactly): the wider spread is taken among them.
 constexpr double kFitTolerance = 1e-9;
 
-// How bright a cell of this much ink looks: the ink's share of light, encoded as sRGB is,
-// which is close to how the eye grades it.
-double cell_brightness(double ink) {
-  if (ink <= 0.0031308) {
-    return 12.92 * ink;
-  }
-  return 1.055 * std::pow(ink, 1.0 / 2.4) - 0.055;
-}
-
 int positive_modulo(int value, int modulus) { return ((value % modulus) + modulus) % modulus; }
 
 struct Weighted {
@@ -51,7 +42,7 @@ std::optional<Weighted> weighted_fit(const BoxTones& tones, std::int16_t detail,
     }
     const int level = static_cast<int>(b) * detail;
     const char c = ramp[static_cast<std::size_t>(reversed ? kTopLevel - level : level)];
-    shown[b] = cell_brightness(ink_of(c).value_or(0.0));
+    shown[b] = ink_of(c).value_or(0.0);
   }
   if (!(total > 0.0)) {
     return std::nullopt;

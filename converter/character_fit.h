@@ -29,9 +29,11 @@ std::optional<int> ramp_rotation(const CharRamp& ramp);
 bool levels_reversed(const ProgramState& state);
 
 // How closely characters follow the box: the correlation, weighted by the bands' pixel
-// counts, of each band's grey (as shown, 0 ... 1; for reversed levels 1 - grey) and the
-// brightness its character gives a cell, light on dark (its ink in linear light, encoded as
-// sRGB). Nothing when the box holds fewer than two bands or the characters are all alike.
+// counts, of each band's grey (as shown, 0 ... 1; for reversed levels 1 - grey) and the ink
+// of the character it prints as, the light it gives its cell on a dark terminal. (Fitted to
+// the ink as the eye grades it, sRGB-encoded, the choice reads worse by both of
+// scripts/bench_textart.py's measures.) Nothing when the box holds fewer than two bands or
+// the characters are all alike.
 std::optional<double> character_fit(const BoxTones& tones, std::int16_t detail, int rotation,
                                     bool reversed);
 

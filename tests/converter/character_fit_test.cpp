@@ -34,11 +34,9 @@ std::string band_characters(std::int16_t detail, int rotation, bool reversed) {
   return chars;
 }
 
-// How bright a cell of the character looks, light on dark: its ink as sRGB encodes light.
-double looks(char c) {
-  const double ink = ink_of(c).value_or(0.0);
-  return ink <= 0.0031308 ? 12.92 * ink : 1.055 * std::pow(ink, 1.0 / 2.4) - 0.055;
-}
+// How bright a cell of the character is, light on dark: the share of it the glyph inks,
+// scaled so that the inkiest characters are near white.
+double looks(char c) { return ink_of(c).value_or(0.0) * 3.0; }
 
 // A box whose bands are exactly as bright as the characters of `chars` look (reversed: as
 // dark), with `counts` pixels each.

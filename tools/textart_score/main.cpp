@@ -1,6 +1,8 @@
-// textart_score TEXT PICTURE [X Y WIDTH HEIGHT]: prints how faithfully the text picture in
-// the file TEXT shows the picture (or the region of it given in pixels), from -1 to 1, with
-// four decimals. The picture may be in any format vorline-prep reads.
+// textart_score [--eye | --both] TEXT PICTURE [X Y WIDTH HEIGHT]: prints how faithfully the
+// text picture in the file TEXT shows the picture (or the region of it given in pixels), with
+// four decimals: the correlation of ink and brightness (-1 ... 1), with --eye the likeness
+// as the eye sees it (eye_score.h), with --both the two on one line. The picture may be in
+// any format vorline-prep reads.
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "eye_score.h"
 #include "picture_reader.h"
 #include "score.h"
 
@@ -32,8 +35,18 @@ bool parse_int(const char* text, int& out) {
 
 int main(int argc, char* argv[]) {
   using namespace vorline;
+  const std::string first = argc > 1 ? argv[1] : "";
+  const bool eye = first == "--eye" || first == "--both";
+  const bool ink = first != "--eye";
+  if (first.starts_with("--")) {
+    if (!eye) {
+      return fail("unknown option '" + first + "'");
+    }
+    --argc;
+    ++argv;
+  }
   if (argc != 3 && argc != 7) {
-    return fail("usage: textart_score TEXT PICTURE [X Y WIDTH HEIGHT]");
+    return fail("usage: textart_score [--eye | --both] TEXT PICTURE [X Y WIDTH HEIGHT]");
   }
   std::ifstream in(argv[1], std::ios::binary);
   if (!in) {
@@ -50,10 +63,28 @@ int main(int argc, char* argv[]) {
                     !parse_int(argv[5], region.width) || !parse_int(argv[6], region.height))) {
     return fail("X, Y, WIDTH and HEIGHT are whole numbers of pixels");
   }
-  const textart::Score score = textart::score_text_art(text, decoded.image, region);
-  if (!score.value) {
-    return fail(std::string(argv[1]) + ": " + score.error);
+  std::string line;
+  const auto add = [&line](const textart::Score& score) {
+    if (!score.value) {
+      return false;
+    }
+    char figure[32];
+    std::snprintf(figure, sizeof figure, "%s%.4f", line.empty() ? "" : " ", *score.value);
+    line += figure;
+    return true;
+  };
+  if (ink) {
+    const textart::Score score = textart::score_text_art(text, decoded.image, region);
+    if (!add(score)) {
+      return fail(std::string(argv[1]) + ": " + score.error);
+    }
   }
-  std::printf("%.4f\n", *score.value);
+  if (eye) {
+    const textart::Score score = textart::eye_score_text_art(text, decoded.image, region);
+    if (!add(score)) {
+      return fail(std::string(argv[1]) + ": " + score.error);
+    }
+  }
+  std::printf("%s\n", line.c_str());
   return 0;
 }

@@ -30,6 +30,7 @@ ParsedArt parse_text_art(std::string_view text) {
     return parsed;
   }
   grid.ink.assign(static_cast<std::size_t>(grid.columns) * lines.size(), 0.0);
+  parsed.characters.assign(grid.ink.size(), ' ');
   for (std::size_t r = 0; r < lines.size(); ++r) {
     for (std::size_t c = 0; c < lines[r].size(); ++c) {
       const std::optional<double> ink = vorline::converter::ink_of(lines[r][c]);
@@ -39,6 +40,7 @@ ParsedArt parse_text_art(std::string_view text) {
         return parsed;
       }
       grid.ink[r * static_cast<std::size_t>(grid.columns) + c] = *ink;
+      parsed.characters[r * static_cast<std::size_t>(grid.columns) + c] = lines[r][c];
     }
   }
   return parsed;

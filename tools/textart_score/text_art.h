@@ -15,7 +15,8 @@ struct InkGrid {
 
 struct ParsedArt {
   InkGrid grid;
-  std::string error;  // empty when the text is a text picture
+  std::string characters;  // columns * rows, row by row, short lines filled with spaces
+  std::string error;       // empty when the text is a text picture
 };
 
 // Lines end in LF or CR LF; a last line without its end counts. The widest line sets the

@@ -6,6 +6,7 @@
 
 #include "converter/ink_coverage.h"
 #include "converter/program_state.h"
+#include "tone.h"
 
 namespace vorline::prep {
 
@@ -41,6 +42,14 @@ std::array<double, kToneCount> tone_ink(BandOrder order) {
     result[t] = ink[static_cast<std::size_t>(bands[t])];
   }
   return result;
+}
+
+std::array<double, kToneCount> tone_brightness(BandOrder order) {
+  std::array<double, kToneCount> brightness = tone_ink(order);
+  for (double& v : brightness) {
+    v = linear_to_srgb(static_cast<float>(v));
+  }
+  return brightness;
 }
 
 std::uint8_t band_index(std::uint8_t tone_index, BandOrder order) {

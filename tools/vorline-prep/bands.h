@@ -33,6 +33,12 @@ std::array<int, kToneCount> bands_by_tone(BandOrder order);
 // The ink of the character each tone is printed as, darkest tone first.
 std::array<double, kToneCount> tone_ink(BandOrder order);
 
+// How bright each tone's character looks from a little way off, light on dark: its ink (the
+// share of the cell's light) encoded as sRGB, as the eye grades it. The step from the space
+// to the first character is most of the range: the tone cuts fitted to these give the
+// darkest tone more of the picture and keep the brightest for its brightest parts.
+std::array<double, kToneCount> tone_brightness(BandOrder order);
+
 // A colour index in tone order (tone = index / 64) as the colour index of the picture: the
 // same place within the band that shows that tone.
 std::uint8_t band_index(std::uint8_t tone_index, BandOrder order);

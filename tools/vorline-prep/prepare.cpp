@@ -37,10 +37,10 @@ void to_tone_order(std::vector<float>& levels, Size size, const Adjustments& adj
       if (adjust.invert) {
         invert_levels(levels);
       }
-      // Cuts fitted to the ink of the characters the tones are printed in; for the index
-      // order, whose characters do not rise in ink, to four evenly spaced tones.
+      // Cuts fitted to how bright the characters the tones are printed in look; for the
+      // index order, whose characters do not rise in ink, to four evenly spaced tones.
       const std::array<double, 4> fitted_to = adjust.bands == BandOrder::kInk
-                                                  ? tone_ink(BandOrder::kInk)
+                                                  ? tone_brightness(BandOrder::kInk)
                                                   : std::array<double, 4>{0.0, 1.0, 2.0, 3.0};
       place_tones(levels, size, adjust.tone, fitted_to);
       break;

@@ -16,6 +16,30 @@ namespace {
 // smooth gradient rises, and a tone steps back.
 constexpr double kBusyWeight = 6.0;
 
+// The local cuts are fitted at the centres of a grid this many pixels apart, and every pixel
+// takes the cuts of the four centres around it, weighted by how near each is: the cuts
+// change smoothly over the picture, and the fits cost a few per box, not one per pixel.
+constexpr int kGridStep = 8;
+
+// A neighbourhood whose spread is not this many times its noise (how far pixels lie from
+// their neighbours' mean, as a deviation) is flat with noise on it, and cutting it into four
+// tones would draw the noise: it takes the wider picture's cuts instead, and the nearer its
+// spread comes to that, the more the wider picture counts in its cuts. A picture that is
+// flat with noise as a whole keeps its levels (the quarters).
+constexpr double kNoiseMargin = 1.5;
+// The noise is never taken as less than this, about the rounding of an 8-bit picture
+// (a uniform error of half a grey step either way).
+constexpr double kLeastNoise = 0.29 / 255.0;
+
+// Below this spread of levels (the 2nd to the 98th percentile) nothing is cut: a region
+// that flat is one tone (8-bit steps and a little noise, not shading).
+constexpr double kLeastContrast = 0.03;
+
+// A highlight or a deep shadow of a few pixels keeps a tone of its own: the brightest tone
+// begins no higher than the level this share of the neighbourhood lies above, the darkest
+// ends no lower than the level this share lies below.
+constexpr double kExtremeShare = 0.005;
+
 // The first fit spreads the output levels from the 2nd to the 98th percentile.
 constexpr double kFirstFitClip = 0.02;
 constexpr int kFitRounds = 16;
@@ -166,6 +190,130 @@ Fit refine(const Histogram& shares, const std::array<double, 4>& ink, ToneCuts c
   return fit;
 }
 
+// The neighbourhoods are summed over blocks of this many pixels each way: the planes of
+// blocks are small enough for one a histogram bin, and the neighbourhood's edges move by
+// whole blocks, which its soft weighting hardly notices.
+constexpr std::size_t kBlock = 4;
+static_assert(kGridStep % kBlock == 0);
+
+// kLocal: cuts fitted at every grid centre to its neighbourhood, the wider picture counting
+// as the neighbourhood is busy or flat with noise, and each pixel cut by the cuts of the
+// four centres around it.
+void place_local_tones(std::span<float> levels, const std::vector<int>& bins, Size size,
+                       const Histogram& whole, const std::array<double, 4>& tone_ink) {
+  const auto w = static_cast<std::size_t>(size.width);
+  const auto h = static_cast<std::size_t>(size.height);
+  const std::size_t bw = (w + kBlock - 1) / kBlock;
+  const std::size_t bh = (h + kBlock - 1) / kBlock;
+
+  // Per block: the pixels in each bin, how many pixels, and their noise: how far each lies
+  // from the mean of its two neighbours across and down (the second difference, which a
+  // smooth gradient leaves near 0), as a deviation: the mean size of a second difference
+  // of Gaussian noise is sqrt(12 / pi) of its deviation, and there are two of them.
+  constexpr float kToDeviation = 0.5f / 1.95441f;
+  std::vector<float> bin_blocks(static_cast<std::size_t>(kHistogramBins) * bw * bh, 0.0f);
+  std::vector<float> pixel_blocks(bw * bh, 0.0f);
+  std::vector<float> noise_blocks(bw * bh, 0.0f);
+  for (std::size_t y = 0; y < h; ++y) {
+    for (std::size_t x = 0; x < w; ++x) {
+      const std::size_t block = (y / kBlock) * bw + x / kBlock;
+      const float v = levels[y * w + x];
+      const float left = x > 0 ? levels[y * w + x - 1] : v;
+      const float right = x + 1 < w ? levels[y * w + x + 1] : v;
+      const float up = y > 0 ? levels[(y - 1) * w + x] : v;
+      const float down = y + 1 < h ? levels[(y + 1) * w + x] : v;
+      bin_blocks[static_cast<std::size_t>(bins[y * w + x]) * bw * bh + block] += 1.0f;
+      pixel_blocks[block] += 1.0f;
+      noise_blocks[block] +=
+          kToDeviation * (std::abs(left + right - 2.0f * v) + std::abs(up + down - 2.0f * v));
+    }
+  }
+  // Each block plane summed over the neighbourhood in blocks, twice, as for single pixels.
+  const Size blocks{static_cast<int>(bw), static_cast<int>(bh)};
+  constexpr int kBlocksWide = (kNeighbourhoodWidth + 1) / static_cast<int>(kBlock);
+  constexpr int kBlocksHigh = kNeighbourhoodHeight / static_cast<int>(kBlock);
+  const auto neighbourhoods = [&blocks](std::span<float> plane) {
+    box_sum(plane, blocks, kBlocksWide, kBlocksHigh);
+    box_sum(plane, blocks, kBlocksWide, kBlocksHigh);
+  };
+  for (std::size_t b = 0; b < static_cast<std::size_t>(kHistogramBins); ++b) {
+    neighbourhoods(std::span<float>(&bin_blocks[b * bw * bh], bw * bh));
+  }
+  neighbourhoods(pixel_blocks);
+  neighbourhoods(noise_blocks);
+
+  const double picture_deviation = spread_of(whole).deviation;
+  double noise_total = 0.0;
+  double pixel_total = 0.0;
+  for (std::size_t i = 0; i < noise_blocks.size(); ++i) {
+    noise_total += noise_blocks[i];
+    pixel_total += pixel_blocks[i];
+  }
+  const double picture_noise = std::max(kLeastNoise, noise_total / pixel_total);
+  const ToneCuts wider =
+      picture_deviation > kNoiseMargin * picture_noise ? fit_cuts(whole, tone_ink) : ToneCuts{};
+  const std::size_t grid_w = (w + kGridStep - 1) / kGridStep + 1;
+  const std::size_t grid_h = (h + kGridStep - 1) / kGridStep + 1;
+  std::vector<ToneCuts> grid(grid_w * grid_h);
+  Histogram local{};
+  for (std::size_t gy = 0; gy < grid_h; ++gy) {
+    for (std::size_t gx = 0; gx < grid_w; ++gx) {
+      const std::size_t bx = std::min(bw - 1, gx * (kGridStep / kBlock));
+      const std::size_t by = std::min(bh - 1, gy * (kGridStep / kBlock));
+      const std::size_t block = by * bw + bx;
+      double total = 0.0;
+      for (std::size_t b = 0; b < local.size(); ++b) {
+        local[b] = bin_blocks[b * bw * bh + block];
+        total += local[b];
+      }
+      ToneCuts& cuts = grid[gy * grid_w + gx];
+      if (!(total > 0.0)) {
+        cuts = wider;
+        continue;
+      }
+      for (double& v : local) {
+        v /= total;
+      }
+      const double pixel_noise =
+          std::max(kLeastNoise, static_cast<double>(noise_blocks[block] / pixel_blocks[block]));
+      const double deviation = spread_of(local).deviation;
+      const double noise_share = kNoiseMargin * pixel_noise / std::max(deviation, 1e-9);
+      if (noise_share >= 1.0) {
+        cuts = wider;
+        continue;
+      }
+      const double ratio = picture_deviation > 0.0 ? deviation / picture_deviation : 0.0;
+      const double weight =
+          kBusyWeight * ratio * ratio + noise_share * noise_share * noise_share * noise_share;
+      for (std::size_t b = 0; b < local.size(); ++b) {
+        local[b] += weight * whole[b];
+      }
+      cuts = fit_cuts(local, tone_ink);
+    }
+  }
+
+  // Each pixel between its four grid centres.
+  for (std::size_t y = 0; y < h; ++y) {
+    const std::size_t gy = y / kGridStep;
+    const float fy = static_cast<float>(y % kGridStep) / kGridStep;
+    for (std::size_t x = 0; x < w; ++x) {
+      const std::size_t gx = x / kGridStep;
+      const float fx = static_cast<float>(x % kGridStep) / kGridStep;
+      const ToneCuts& a = grid[gy * grid_w + gx];
+      const ToneCuts& b = grid[gy * grid_w + gx + 1];
+      const ToneCuts& c = grid[(gy + 1) * grid_w + gx];
+      const ToneCuts& d = grid[(gy + 1) * grid_w + gx + 1];
+      ToneCuts cuts;
+      for (std::size_t k = 0; k < cuts.cut.size(); ++k) {
+        const float top = a.cut[k] + (b.cut[k] - a.cut[k]) * fx;
+        const float bottom = c.cut[k] + (d.cut[k] - c.cut[k]) * fx;
+        cuts.cut[k] = top + (bottom - top) * fy;
+      }
+      levels[y * w + x] = level_in_tones(levels[y * w + x], cuts);
+    }
+  }
+}
+
 }  // namespace
 
 ToneCuts fit_cuts(const Histogram& histogram, const std::array<double, 4>& tone_ink) {
@@ -182,7 +330,7 @@ ToneCuts fit_cuts(const Histogram& histogram, const std::array<double, 4>& tone_
   }
   const double low = level_at_share(histogram, total, kFirstFitClip);
   const double high = level_at_share(histogram, total, 1.0 - kFirstFitClip);
-  if (high <= low) {
+  if (high - low < kLeastContrast) {
     return {};  // one level, or nearly: nothing to cut, and it keeps its own tone
   }
   Histogram shares = histogram;
@@ -207,6 +355,20 @@ ToneCuts fit_cuts(const Histogram& histogram, const std::array<double, 4>& tone_
   // level gets the tone its bin got.
   for (float& cut : best.cuts.cut) {
     cut = std::ceil(cut * kHistogramBins - 0.5f) / kHistogramBins;
+  }
+  // The few brightest and darkest pixels in tones of their own, where the fit, counting
+  // pixels, would give them to a tone of many: when they stand apart from the rest (a
+  // highlight, not the top of a gradient, whose cuts would then move with it).
+  const float bin = 1.0f / kHistogramBins;
+  const double top = level_at_share(histogram, total, 1.0 - kExtremeShare);
+  const double bottom = level_at_share(histogram, total, kExtremeShare);
+  if (top - high > kLeastContrast) {
+    best.cuts.cut[2] =
+        std::max(std::min(best.cuts.cut[2], static_cast<float>(top) - bin / 2), best.cuts.cut[1]);
+  }
+  if (low - bottom > kLeastContrast) {
+    best.cuts.cut[0] = std::min(std::max(best.cuts.cut[0], static_cast<float>(bottom) + bin / 2),
+                                best.cuts.cut[1]);
   }
   return best.cuts;
 }
@@ -244,8 +406,13 @@ void place_tones(std::span<float> levels, Size size, ToneMethod method,
     return;
   }
 
+  if (method == ToneMethod::kLocal) {
+    place_local_tones(levels, bins, size, whole, tone_ink);
+    return;
+  }
+
+  // Quartiles: each pixel's rank in its own neighbourhood.
   const std::vector<float> planes = neighbourhood_histograms(bins, size);
-  const double picture_deviation = spread_of(whole).deviation;
   Histogram local{};
   for (std::size_t i = 0; i < count; ++i) {
     double total = 0.0;
@@ -257,26 +424,15 @@ void place_tones(std::span<float> levels, Size size, ToneMethod method,
       w /= total;
     }
     const int own = bins[i];
-    if (method == ToneMethod::kQuartiles) {
-      // The pixel's rank in its neighbourhood, its place within its own bin counted too.
-      double below = 0.0;
-      for (int b = 0; b < own; ++b) {
-        below += local[static_cast<std::size_t>(b)];
-      }
-      const double in_bin = static_cast<double>(levels[i]) * kHistogramBins - own;
-      const double rank =
-          std::clamp(below + local[static_cast<std::size_t>(own)] * in_bin, 0.0, 1.0);
-      const int tone = std::min(3, static_cast<int>(rank * 4.0));
-      levels[i] = tone_level(tone, static_cast<float>(rank * 4.0 - tone));
-      continue;
+    // The pixel's rank in its neighbourhood, its place within its own bin counted too.
+    double below = 0.0;
+    for (int b = 0; b < own; ++b) {
+      below += local[static_cast<std::size_t>(b)];
     }
-    const double ratio =
-        picture_deviation > 0.0 ? spread_of(local).deviation / picture_deviation : 0.0;
-    const double weight = kBusyWeight * ratio * ratio;
-    for (std::size_t b = 0; b < local.size(); ++b) {
-      local[b] += weight * whole[b];
-    }
-    levels[i] = level_in_tones(levels[i], fit_cuts(local, tone_ink));
+    const double in_bin = static_cast<double>(levels[i]) * kHistogramBins - own;
+    const double rank = std::clamp(below + local[static_cast<std::size_t>(own)] * in_bin, 0.0, 1.0);
+    const int tone = std::min(3, static_cast<int>(rank * 4.0));
+    levels[i] = tone_level(tone, static_cast<float>(rank * 4.0 - tone));
   }
 }
 
