@@ -1,8 +1,9 @@
 #pragma once
-// The sRGB transfer curve as tables worked out when the program is compiled: the light of
-// each 6-bit colour register value, and the 8-bit sRGB code of each of 16385 steps of light.
-// Worked out here, the program needs no maths library and does no work for them at start;
-// linear_light.h gives the same curve to the rest of the presenters.
+// The sRGB transfer curve, the one copy of it in the project, and the tables of it worked out
+// when the program is compiled: the light of each 6-bit colour register value, and the 8-bit
+// sRGB code of each of 16385 steps of light. Worked out here, the program needs no maths
+// library and does no work for them at start; linear_light.h gives the same curve to the
+// rest of the presenters, and vorline-prep reads it with the maths library's power function.
 
 #include <array>
 #include <cstdint>
@@ -68,10 +69,23 @@ constexpr double pow(double x, double y) { return x <= 0.0 ? 0.0 : exp(y * log(x
 
 }  // namespace srgb_detail
 
-// An sRGB code (0 ... 1) as linear light.
-constexpr double srgb_code_to_linear(double v) {
-  return v <= 0.04045 ? v / 12.92 : srgb_detail::pow((v + 0.055) / 1.055, 2.4);
+// The curve: an sRGB code (0 ... 1) as linear light (0 ... 1), and back, worked out in the
+// type T with the power function given, pow(x, y) = x^y.
+template <typename T, typename Pow>
+constexpr T srgb_decode(T code, Pow pow) {
+  return code <= T(0.04045) ? code / T(12.92) : pow((code + T(0.055)) / T(1.055), T(2.4));
 }
+template <typename T, typename Pow>
+constexpr T srgb_encode(T light, Pow pow) {
+  if (light <= T(0.0031308)) {
+    return light > T(0) ? light * T(12.92) : T(0);
+  }
+  const T code = T(1.055) * pow(light, T(1) / T(2.4)) - T(0.055);
+  return code < T(1) ? code : T(1);
+}
+
+// An sRGB code (0 ... 1) as linear light, by the series above.
+constexpr double srgb_code_to_linear(double v) { return srgb_decode(v, srgb_detail::pow); }
 
 // Steps of light between 0 and 1 in the table of codes.
 inline constexpr int kLinearSteps = 16384;

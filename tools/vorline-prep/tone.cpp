@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "luminance.h"
+#include "terminal/colour/srgb.h"
 
 namespace vorline::prep {
 namespace {
@@ -18,21 +19,13 @@ float at_rank(std::vector<float>& values, double fraction) {
   return values[rank];
 }
 
+float power(float x, float y) { return std::pow(x, y); }
+
 }  // namespace
 
-float srgb_to_linear(float encoded) {
-  if (encoded <= 0.04045f) {
-    return encoded / 12.92f;
-  }
-  return std::pow((encoded + 0.055f) / 1.055f, 2.4f);
-}
+float srgb_to_linear(float encoded) { return terminal::srgb_decode(encoded, power); }
 
-float linear_to_srgb(float linear) {
-  if (linear <= 0.0031308f) {
-    return std::max(0.0f, linear * 12.92f);
-  }
-  return std::min(1.0f, 1.055f * std::pow(linear, 1.0f / 2.4f) - 0.055f);
-}
+float linear_to_srgb(float linear) { return terminal::srgb_encode(linear, power); }
 
 const std::array<float, 256>& linear_of_8bit() {
   static const std::array<float, 256> table = [] {
