@@ -123,7 +123,7 @@ Plane render_text(const InkGrid& grid, std::string_view characters) {
 }
 
 Score eye_score_text_art(std::string_view text, const vorline::prep::RgbaImage& image,
-                         Region region) {
+                         kit::Rect region) {
   Score score;
   const ParsedArt art = parse_text_art(text);
   if (!art.error.empty()) {

@@ -42,6 +42,6 @@ double mean_ssim(const Plane& a, const Plane& b, double sigma);
 Plane render_text(const InkGrid& grid, std::string_view characters);
 
 Score eye_score_text_art(std::string_view text, const vorline::prep::RgbaImage& image,
-                         Region region);
+                         kit::Rect region);
 
 }  // namespace vorline::textart

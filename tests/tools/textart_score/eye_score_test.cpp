@@ -84,7 +84,7 @@ std::string shuffled(std::string text) {
 
 TEST(EyeScore, TellsAFaithfulPictureFromAShuffledOne) {
   const RgbaImage image = disc_picture();
-  const Region whole{0, 0, image.width, image.height};
+  const kit::Rect whole{0, 0, image.width, image.height};
   const std::string art = faithful_art(image, 40, 12);
   const Score faithful = eye_score_text_art(art, image, whole);
   const Score mixed = eye_score_text_art(shuffled(art), image, whole);
@@ -97,7 +97,7 @@ TEST(EyeScore, SeesWhereInTheCellsABrightSpotIs) {
   // A small bright spot on black: a '@' in its cell looks like it, one cell off does not.
   const RgbaImage image = grey_image(
       40, 48, [](int x, int y) { return x >= 16 && x < 24 && y >= 20 && y < 28 ? 255 : 0; });
-  const Region whole{0, 0, 40, 48};
+  const kit::Rect whole{0, 0, 40, 48};
   std::string here(5 * 6, ' ');
   std::string off = here;
   here[static_cast<std::size_t>(2 * 5 + 2)] = '@';
