@@ -1,8 +1,7 @@
-// Fuzz target: any bytes as the terminal's answers to the takeover burst, framed by the key
-// decoder and read by everything that reads replies: the graphics probe and the terminal's
-// identity. Nothing may read or write outside a buffer or hang; a reply parsed again from
+// Fuzz target: any bytes as the terminal's answers to the takeover's questions, framed by
+// the key decoder and read into the terminal's profile as the device reads them. Nothing may read or write outside a buffer or hang; a reply parsed again from
 // its own bytes is the same reply (the framing and the parser agree); and every figure the
-// probe keeps lies within the bounds it believes.
+// profile keeps lies within the bounds it believes.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,10 +10,9 @@
 
 #include "terminal/input/key_decoder.h"
 #include "terminal/input/reply.h"
-#include "terminal/profile/graphics_probe.h"
-#include "terminal/profile/quirks.h"
+#include "terminal/presenters/presenter_table.h"
 #include "terminal/profile/reported_figures.h"
-#include "terminal/profile/terminal_identity.h"
+#include "terminal/profile/terminal_profile.h"
 
 namespace {
 
@@ -29,8 +27,6 @@ void read_replies(const std::uint8_t* data, std::size_t size) {
   decoder.feed(bytes, 0, decoded);
   decoder.expire(terminal::KeyDecoder::kStringTimeoutNs, decoded);
 
-  terminal::GraphicsProbe probe;
-  terminal::TerminalIdentity identity;
   for (const terminal::Reply& reply : decoded.replies) {
     if (terminal::parse_reply(reply.bytes) != reply) {
       std::abort();
@@ -40,17 +36,17 @@ void read_replies(const std::uint8_t* data, std::size_t size) {
         std::abort();
       }
     }
-    (void)terminal::take_xtversion(reply, identity);
-    (void)probe.take(reply);
   }
-  (void)terminal::quirks_for(identity);
+  const terminal::CellGeometry window{100, 40, 0, 0};
+  const terminal::TerminalProfile profile =
+      terminal::build_profile({.term = "xterm-256color"}, decoded.replies, window);
+  (void)terminal::choose_presenter(profile, window);
 
-  const terminal::GraphicsCaps& caps = probe.caps();
-  if (!within(caps.cell_px_w, terminal::kMaxCellPx) ||
-      !within(caps.cell_px_h, terminal::kMaxCellPx) ||
-      !within(caps.colour_registers, terminal::kMaxColourRegisters) ||
-      !within(caps.sixel_max_w, terminal::kMaxImageExtentPx) ||
-      !within(caps.sixel_max_h, terminal::kMaxImageExtentPx)) {
+  const terminal::TerminalAnswers& a = profile.answers;
+  if (!within(a.cell_px_w, terminal::kMaxCellPx) || !within(a.cell_px_h, terminal::kMaxCellPx) ||
+      !within(a.colour_registers, terminal::kMaxColourRegisters) ||
+      !within(a.sixel_max_w, terminal::kMaxImageExtentPx) ||
+      !within(a.sixel_max_h, terminal::kMaxImageExtentPx)) {
     std::abort();
   }
 }

@@ -14,6 +14,9 @@ struct Environment {
   std::string sty{};                   // STY: inside GNU screen
   std::string colorterm{};             // COLORTERM
   std::string vorline_colours{};       // VORLINE_COLOURS
+  // The character set of the locale the environment names (LC_ALL, LC_CTYPE, LANG), as
+  // nl_langinfo(CODESET) gives it: "UTF-8", "ANSI_X3.4-1968", "ISO-8859-1".
+  std::string codeset{"UTF-8"};
   friend bool operator==(const Environment&, const Environment&) = default;
 };
 

@@ -15,19 +15,15 @@
 #include "kit/screen.h"
 #include "kit/signals_held.h"
 #include "kit/write_all.h"
-#include "terminal/device/tty.h"
-#include "terminal/profile/graphics_probe.h"
-#include "terminal/profile/reported_figures.h"
+#include "terminal/profile/reply_readers.h"
 #include "terminal/session/restore.h"
 #include "terminal/session/session.h"
+#include "terminal/device/tty.h"
 
 namespace vorline::terminal {
 
 namespace {
 
-constexpr const char* kKittyQuery = "\x1b[?u";
-// DA1, which every terminal answers, after everything asked before it.
-constexpr const char* kPrimaryAttributesQuery = "\x1b[c";
 constexpr const char* kClear = "\x1b[0m\x1b[2J";
 
 volatile sig_atomic_t g_resized = 0;
@@ -56,31 +52,6 @@ sigset_t wait_signals() {
 }
 
 }  // namespace
-
-std::string takeover_queries(const Quirks& quirks) {
-  // A terminal that ignores the '?' would take these two for cursor and scroll commands.
-  const bool private_csi = !quirks.ignores_private_marker;
-  std::string s = private_csi ? std::string(kKittyQuery) : std::string();
-  if (!quirks.prints_unknown_strings) {
-    // A multiplexer passes no image through, and would show the queries or take the kitty
-    // graphics string for the pane's title: it is asked none.
-    if (!quirks.blocks_pixels) {
-      s += kKittyGraphicsQuery;
-      if (private_csi) {
-        s += kSixelGeometryQueries;
-      }
-      s += kCellSizeQueries;
-    }
-    s += kXtversionQuery;
-  }
-  s += kPrimaryAttributesQuery;
-  return s;
-}
-
-PresenterKind presenter_kind_for(const TerminalFeatures& features, const CellGeometry& geometry) {
-  return choose_presenter(features.graphics, !features.quirks.blocks_pixels,
-                          with_cell_pixels(geometry, features.graphics));
-}
 
 std::string capture_title(PresenterKind kind) {
   return std::string("\x1b]2;vorline - ") + presenter_row(kind).title + "\x1b\\";
@@ -125,6 +96,10 @@ void TerminalDevice::take_keyboard(bool on) {
     return;
   }
 
+  // A terminal that cannot show the picture is refused before anything is written to it.
+  if (build_profile(env_, {}).quirks.cannot_show) {
+    throw kit::DeviceUnavailable("this terminal (TERM=" + env_.term + ") cannot show the picture");
+  }
   const int fd = open_terminal(files_.terminal);
   if (fd < 0) {
     throw kit::DeviceUnavailable(std::string("no terminal: ") + std::strerror(errno));
@@ -169,32 +144,18 @@ void TerminalDevice::take_keyboard(bool on) {
   decoder_ = KeyDecoder();
   delivery_ = KeyDelivery();
   keys_down_.clear();
-  probe();
   restore_bytes_.clear();
-  if (features_.kitty_keyboard) {
-    push_kitty_flags();
-  }
+  probe();
   geometry_ = window_geometry(fd_);
-  if (features_.graphics.cell_px_w <= 0) {
-    const CellPixels cell = cell_of_area(features_.graphics.text_px_w, features_.graphics.text_px_h,
-                                         geometry_.cols, geometry_.rows);
-    features_.graphics.cell_px_w = cell.w;
-    features_.graphics.cell_px_h = cell.h;
-  }
-  kind_ = presenter_kind_for(features_, geometry_);
-  presenter_ = make_presenter(kind_, features_.graphics, geometry_);
+  kind_ = choose_presenter(profile_, geometry_);
+  presenter_ = make_presenter(kind_, profile_, geometry_);
 }
 
-void TerminalDevice::probe() {
-  features_ = TerminalFeatures{};
-  early_keys_.clear();
-  features_.identity = identity_from_environment(env_);
-  features_.quirks = quirks_for(features_.identity);
-  send(takeover_queries(features_.quirks));
+void TerminalDevice::ask(const std::string& queries) {
+  send(queries);
   const std::int64_t deadline = monotonic_ns() + kProbeTimeoutNs;
   Decoded got;
   std::string bytes;
-  GraphicsProbe graphics;
   bool answered = false;
   while (!answered) {
     const std::int64_t now = monotonic_ns();
@@ -209,31 +170,50 @@ void TerminalDevice::probe() {
     got.clear();
     decoder_.feed(bytes, monotonic_ns(), got);
     for (Reply& r : got.replies) {
-      graphics.take(r);
-      switch (r.kind) {
-        case ReplyKind::kKittyFlags:
-          features_.kitty_keyboard = true;
-          features_.kitty_flags = r.value;
-          break;
-        case ReplyKind::kPrimaryAttributes:
-          answered = true;
-          features_.primary_attributes = r.bytes;
-          break;
-        case ReplyKind::kOther:
-          take_xtversion(r, features_.identity);
-          features_.replies.push_back(std::move(r));
-          break;
-      }
+      answered = answered || r.kind == ReplyKind::kPrimaryAttributes;
+      replies_.push_back(std::move(r));
     }
     // Keys typed while the terminal answers are real keys: they wait for the first read.
     early_keys_.insert(early_keys_.end(), got.keys.begin(), got.keys.end());
   }
-  features_.graphics = graphics.caps();
-  // XTVERSION may have named a multiplexer the environment did not show.
-  features_.quirks = quirks_for(features_.identity);
-  features_.graphics.colours = colour_depth_for(env_, features_.identity);
-  features_.graphics.eight_backgrounds = features_.quirks.eight_backgrounds;
-  text_.set_colour_depth(features_.graphics.colours);
+}
+
+void TerminalDevice::probe() {
+  early_keys_.clear();
+  replies_.clear();
+  profile_ = build_profile(env_, {});
+  const std::string first = burst_queries(Burst::kNormalScreen, profile_);
+  if (!first.empty()) {
+    ask(first);
+  }
+  profile_ = build_profile(env_, replies_, window_geometry(fd_));
+  if (profile_.keyboard != KeyboardProtocol::kLegacy) {
+    push_kitty_flags();
+  }
+  // Whatever the second burst holds that this terminal does not know, it may print: on the
+  // alternate screen, which is cleared after the answers (and goes on every way out).
+  std::string out;
+  session_.enter(SessionState::kAlternate, out);
+  if (session_.in(SessionState::kKittyMain)) {
+    session_.enter(SessionState::kKittyAlternate, out);
+  }
+  update_restore();
+  send(out);
+  const std::string second = burst_queries(Burst::kAlternateScreen, profile_);
+  if (!second.empty()) {
+    ask(second);
+    send(kClear);
+    profile_ = build_profile(env_, replies_, window_geometry(fd_));
+  }
+  if (releases_reported()) {
+    restore::set_releases_reported();
+  }
+  text_.set_colour_depth(profile_.colours);
+}
+
+bool TerminalDevice::releases_reported() const {
+  return session_.in(SessionState::kKittyMain) &&
+         profile_.keyboard == KeyboardProtocol::kKittyReleases;
 }
 
 void TerminalDevice::send(const std::string& bytes) {
@@ -298,7 +278,7 @@ void TerminalDevice::show_graphics(std::string& out) {
     g_resized = 0;
     take_geometry(out);
     hint_.forget();
-    if (!features_.quirks.prints_unknown_strings && !features_.quirks.no_title_stack) {
+    if (!profile_.quirks.prints_unknown_strings && profile_.quirks.title_stack) {
       session_.enter(SessionState::kTitle, out, capture_title(kind_));
     }
     session_.enter(SessionState::kImages, out);
@@ -331,16 +311,16 @@ void TerminalDevice::show_text(std::string& out) {
 
 void TerminalDevice::take_geometry(std::string& out) {
   geometry_ = window_geometry(fd_);
-  const PresenterKind kind = presenter_kind_for(features_, geometry_);
+  const PresenterKind kind = choose_presenter(profile_, geometry_);
   if (kind != kind_) {
     // The old presenter takes its images away; the new one starts on a clear screen.
     presenter_->leave(out);
     out += "\x1b[0m\x1b[2J";
     kind_ = kind;
-    presenter_ = make_presenter(kind_, features_.graphics, geometry_);
+    presenter_ = make_presenter(kind_, profile_, geometry_);
     return;
   }
-  presenter_->resize(with_cell_pixels(geometry_, features_.graphics));
+  presenter_->resize(with_cell_pixels(geometry_, profile_));
 }
 
 void TerminalDevice::push_kitty_flags() {
@@ -348,7 +328,6 @@ void TerminalDevice::push_kitty_flags() {
   session_.enter(SessionState::kKittyMain, push);
   update_restore();
   send(push);
-  restore::set_releases_reported();
 }
 
 void TerminalDevice::update_restore() {
@@ -399,8 +378,11 @@ void TerminalDevice::take_back_after_stop() {
   update_restore();
   restore::rearm();
   ::tcsetattr(fd_, TCSANOW, &raw_);
-  if (features_.kitty_keyboard) {
+  if (profile_.keyboard != KeyboardProtocol::kLegacy) {
     push_kitty_flags();
+    if (releases_reported()) {
+      restore::set_releases_reported();
+    }
   }
   // Keys held at the stop were let go while it lasted; what the decoder held back is stale.
   decoder_ = KeyDecoder();
@@ -462,7 +444,7 @@ void TerminalDevice::read_keys(std::vector<std::uint8_t>& out) {
   forget_resize_before_first_screen();
   const std::int64_t read_at = monotonic_ns();
   take_input(read_at);
-  const bool kitty = session_.in(SessionState::kKittyMain);
+  const bool kitty = releases_reported();
   for (const KeyEvent& e : decoded_.keys) {
     keys_down_.take(e, kitty);
     delivery_.deliver(e, kitty, read_at, out);
@@ -475,7 +457,7 @@ void TerminalDevice::read_keys(std::vector<std::uint8_t>& out) {
 void TerminalDevice::await_releases() {
   // Kitty encodes a release with the flags in force at the key's press: popped before the
   // release comes, it would reach the shell as CSI 13;1:3u.
-  const bool kitty = session_.in(SessionState::kKittyMain);
+  const bool kitty = releases_reported();
   if (!taken_ || !kitty) {
     return;
   }

@@ -29,43 +29,15 @@
 #include "terminal/input/key_decoder.h"
 #include "terminal/input/key_delivery.h"
 #include "terminal/input/keys_down.h"
+#include "terminal/text/hint_line.h"
 #include "terminal/presenters/presenter.h"
 #include "terminal/presenters/presenter_table.h"
-#include "terminal/profile/graphics_caps.h"
-#include "terminal/profile/quirks.h"
-#include "terminal/profile/terminal_identity.h"
-#include "terminal/session/session.h"
-#include "terminal/text/hint_line.h"
 #include "terminal/text/text_presenter.h"
 #include "terminal/text/text_transcript.h"
+#include "terminal/profile/terminal_profile.h"
+#include "terminal/session/session.h"
 
 namespace vorline::terminal {
-
-// What the terminal told about itself when the keyboard was taken over.
-struct TerminalFeatures {
-  bool kitty_keyboard = false;     // it answered CSI ? u
-  int kitty_flags = 0;             // the flags it reported
-  std::string primary_attributes;  // the DA1 reply, CSI ? ... c
-  // Every other reply that came before the DA1 reply, parsed, for the probes of further
-  // features to read.
-  std::vector<Reply> replies;
-  // What those replies say about drawing pixels. A cell size that only came as the text
-  // area in pixels (CSI 14 t) is turned into cell_px_w/h at the window size of the probe,
-  // so that it stays right after a resize.
-  GraphicsCaps graphics;
-  // Which terminal this is (the environment, then XTVERSION), and what that means.
-  TerminalIdentity identity;
-  Quirks quirks;
-};
-
-// The queries sent at takeover, in one burst ended by DA1, which every terminal answers and
-// answers last: the kitty keyboard query (CSI ? u), then the graphics queries (none inside
-// a multiplexer, `blocks_pixels`) and XTVERSION, or DA1 alone for a terminal that
-// `prints_unknown_strings`.
-std::string takeover_queries(const Quirks& quirks);
-
-// Which presenter a terminal with these features gets in a window of this size.
-PresenterKind presenter_kind_for(const TerminalFeatures& features, const CellGeometry& geometry);
 
 // The window title shown while the capture screen is up, naming the presenter.
 std::string capture_title(PresenterKind kind);
@@ -98,12 +70,17 @@ class TerminalDevice final : public kit::Device {
   void wait_until(std::int64_t deadline_ns) override;
   bool needs_present() override;
 
-  const TerminalFeatures& features() const { return features_; }
-  const Presenter* presenter() const { return presenter_.get(); }
-  PresenterKind presenter_kind() const { return kind_; }
+  const TerminalProfile& profile() const { return profile_; }
 
  private:
+  // Sends `queries` (a burst ended by DA1) and reads the replies into replies_ until the DA1
+  // answer comes, for at most kProbeTimeoutNs; keys typed meanwhile wait in early_keys_.
+  void ask(const std::string& queries);
+  // The takeover's questions: the first burst on the normal screen; then the kitty flags
+  // pushed, the alternate screen entered and the second burst asked there.
   void probe();
+  // The terminal reports key releases: the kitty flags are pushed and flag 2 is in force.
+  bool releases_reported() const;
   void take_input(std::int64_t now);
   // Before the kitty flags are popped: reads the terminal until every key still down has
   // been released, for at most kReleaseWaitNs. The events read are dropped.
@@ -144,7 +121,8 @@ class TerminalDevice final : public kit::Device {
   std::string exit_text_;
   bool repaint_ = false;  // the terminal was taken back after a stop: present again
 
-  TerminalFeatures features_;
+  TerminalProfile profile_;
+  std::vector<Reply> replies_;  // every reply to the takeover's questions, in order
   CellGeometry geometry_;
   std::unique_ptr<Presenter> presenter_;
   PresenterKind kind_ = PresenterKind::kBlocks;

@@ -19,6 +19,10 @@ void KeyDelivery::deliver(const KeyEvent& event, bool kitty, std::int64_t now,
     return;
   }
   if (event.action == KeyAction::kRelease) {
+    if (!down_[code]) {
+      return;  // released already, as a key that seemed stuck
+    }
+    down_[code] = false;
     if (now - pressed_at_[code] < kMinHoldNs) {
       release_due_[code] = pressed_at_[code] + kMinHoldNs;
     } else {
@@ -28,9 +32,11 @@ void KeyDelivery::deliver(const KeyEvent& event, bool kitty, std::int64_t now,
   }
   // A press, or a repeat: the key is down (again), and it is the last key.
   release_due_[code] = 0;
-  if (event.action == KeyAction::kPress) {
+  if (event.action == KeyAction::kPress || !down_[code]) {
     pressed_at_[code] = now;
   }
+  down_[code] = true;
+  last_seen_[code] = now;
   out.push_back(code);
 }
 
@@ -40,15 +46,22 @@ void KeyDelivery::expire(std::int64_t now, std::vector<std::uint8_t>& out) {
       release_due_[code] = 0;
       out.push_back(static_cast<std::uint8_t>(code | kit::scan::kReleaseBit));
     }
+    if (down_[code] && now - last_seen_[code] >= kStuckKeyNs) {
+      down_[code] = false;
+      out.push_back(static_cast<std::uint8_t>(code | kit::scan::kReleaseBit));
+    }
   }
   legacy_.expire(now, out);
 }
 
 std::int64_t KeyDelivery::deadline() const {
   std::int64_t t = legacy_.deadline();
-  for (const std::int64_t due : release_due_) {
-    if (due != 0) {
-      t = std::min(t, due);
+  for (std::size_t code = 0; code < 128; ++code) {
+    if (release_due_[code] != 0) {
+      t = std::min(t, release_due_[code]);
+    }
+    if (down_[code]) {
+      t = std::min(t, last_seen_[code] + kStuckKeyNs);
     }
   }
   return t;

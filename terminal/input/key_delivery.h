@@ -6,7 +6,9 @@
 // - A key whose release the terminal reports (the kitty keyboard protocol) is exact: its
 //   press, repeats and release pass through, except that a release coming soon after its
 //   press (in the same read, say, when the program was busy) is held back until the key has
-//   been down kMinHoldNs.
+//   been down kMinHoldNs. A key that has been down for kStuckKeyNs with neither a repeat
+//   nor its release is released then: a release the terminal lost (or never sends) does not
+//   leave the key held for ever.
 // - Any other key is held for as long as its bytes keep coming (legacy_hold.h).
 
 #include <cstdint>
@@ -22,6 +24,10 @@ class KeyDelivery {
   // Longer than the clock tick a moving box waits for, so the pass after the wait still
   // sees the key, and about as long as a quick tap.
   static constexpr std::int64_t kMinHoldNs = 75'000'000;
+  // Longer than the delay before a held key's first repeat on every system measured (X 660
+  // ms, GNOME 500 ms, the Linux console 250 ms, macOS about 375 ms): a key held down
+  // repeats well within it.
+  static constexpr std::int64_t kStuckKeyNs = 1'000'000'000;
 
   // `kitty`: the kitty keyboard flags are pushed, so every CSI key reports its release.
   // Appends the scan codes the event read at `now_ns` gives.
@@ -37,6 +43,9 @@ class KeyDelivery {
   // Exact keys: when each was last pressed, and releases held back until a time.
   std::int64_t pressed_at_[128] = {};
   std::int64_t release_due_[128] = {};  // 0: none waiting
+  // Exact keys down: since their last press or repeat.
+  bool down_[128] = {};
+  std::int64_t last_seen_[128] = {};
 };
 
 }  // namespace vorline::terminal

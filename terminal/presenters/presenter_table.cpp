@@ -11,35 +11,37 @@ namespace {
 
 // Sixel with fewer colour registers than the palette would need dithering; an unknown
 // number (0) is taken as enough.
-bool enough_registers(const GraphicsCaps& caps) {
-  return caps.colour_registers == 0 || caps.colour_registers >= 256;
+bool enough_registers(const TerminalAnswers& a) {
+  return a.colour_registers == 0 || a.colour_registers >= 256;
 }
 
 const std::array kTable = {
-    PresenterRow{PresenterKind::kKitty, "kitty graphics",
-                 [](const GraphicsCaps& caps, const CellGeometry& g) {
-                   return caps.kitty_graphics && KittyPresenter::layout_for(g).scale.fits();
+    PresenterRow{PresenterKind::kKitty, "kitty graphics", "kitty",
+                 [](const TerminalProfile& p, const CellGeometry& g) {
+                   return p.answers.kitty_graphics && KittyPresenter::layout_for(g).scale.fits();
                  },
-                 [](const GraphicsCaps&, const CellGeometry& g) -> std::unique_ptr<Presenter> {
+                 [](const TerminalProfile&, const CellGeometry& g) -> std::unique_ptr<Presenter> {
                    auto p = std::make_unique<KittyPresenter>();
                    p->resize(g);
                    return p;
                  }},
-    PresenterRow{
-        PresenterKind::kSixel, "sixel",
-        [](const GraphicsCaps& caps, const CellGeometry& g) {
-          return caps.sixel && enough_registers(caps) &&
-                 SixelPresenter::layout_for(g, caps.sixel_max_w, caps.sixel_max_h).scale.fits();
-        },
-        [](const GraphicsCaps& caps, const CellGeometry& g) -> std::unique_ptr<Presenter> {
-          auto p = std::make_unique<SixelPresenter>(caps.sixel_max_w, caps.sixel_max_h);
-          p->resize(g);
-          return p;
-        }},
-    PresenterRow{PresenterKind::kBlocks, "text blocks",
-                 [](const GraphicsCaps&, const CellGeometry&) { return true; },
-                 [](const GraphicsCaps& caps, const CellGeometry& g) -> std::unique_ptr<Presenter> {
-                   return std::make_unique<BlockPresenter>(g, caps.colours, caps.eight_backgrounds);
+    PresenterRow{PresenterKind::kSixel, "sixel", "sixel",
+                 [](const TerminalProfile& p, const CellGeometry& g) {
+                   const TerminalAnswers& a = p.answers;
+                   return a.sixel && enough_registers(a) &&
+                          SixelPresenter::layout_for(g, a.sixel_max_w, a.sixel_max_h).scale.fits();
+                 },
+                 [](const TerminalProfile& p, const CellGeometry& g) -> std::unique_ptr<Presenter> {
+                   auto s = std::make_unique<SixelPresenter>(p.answers.sixel_max_w,
+                                                             p.answers.sixel_max_h);
+                   s->resize(g);
+                   return s;
+                 }},
+    PresenterRow{PresenterKind::kBlocks, "text blocks", "blocks",
+                 [](const TerminalProfile&, const CellGeometry&) { return true; },
+                 [](const TerminalProfile& p, const CellGeometry& g) -> std::unique_ptr<Presenter> {
+                   return std::make_unique<BlockPresenter>(g, p.colours,
+                                                           p.quirks.eight_backgrounds);
                  }},
 };
 
@@ -56,22 +58,31 @@ const PresenterRow& presenter_row(PresenterKind kind) {
   return kTable.back();
 }
 
-PresenterKind choose_presenter(const GraphicsCaps& caps, bool pixels_pass,
-                               const CellGeometry& geometry) {
-  if (!pixels_pass) {
+const PresenterRow* presenter_named(std::string_view name) {
+  for (const PresenterRow& row : kTable) {
+    if (name == row.name) {
+      return &row;
+    }
+  }
+  return nullptr;
+}
+
+PresenterKind choose_presenter(const TerminalProfile& profile, const CellGeometry& geometry) {
+  if (profile.quirks.blocks_pixels) {
     return kTable.back().kind;
   }
+  const CellGeometry g = with_cell_pixels(geometry, profile);
   for (const PresenterRow& row : kTable) {
-    if (row.fits(caps, geometry)) {
+    if (row.fits(profile, g)) {
       return row.kind;
     }
   }
   return kTable.back().kind;
 }
 
-std::unique_ptr<Presenter> make_presenter(PresenterKind kind, const GraphicsCaps& caps,
+std::unique_ptr<Presenter> make_presenter(PresenterKind kind, const TerminalProfile& profile,
                                           const CellGeometry& geometry) {
-  return presenter_row(kind).make(caps, with_cell_pixels(geometry, caps));
+  return presenter_row(kind).make(profile, with_cell_pixels(geometry, profile));
 }
 
 }  // namespace vorline::terminal

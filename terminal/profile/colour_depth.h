@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "terminal/device/environment.h"
-#include "terminal/profile/terminal_identity.h"
+#include "terminal/profile/quirks.h"
 
 namespace vorline::terminal {
 
@@ -20,14 +20,12 @@ const char* colour_depth_name(ColourDepth depth);
 
 // The depth of this terminal, first rule that holds:
 // - VORLINE_COLOURS, when it names a depth;
-// - a terminal known to show fewer colours than it may claim: the Linux console 16; GNU
-//   screen (which drops or blackens many 24-bit colours), urxvt (wrong greys in 24-bit) and
-//   Apple's Terminal 256 (the quirks table's rows for `no_direct_colour`);
+// - a terminal known to show fewer colours than it may claim (the quirks table's rows):
+//   `sixteen_colours` 16, `no_direct_colour` 256;
 // - COLORTERM=truecolor or 24bit, or a TERM of the "-direct" kind: 24-bit;
-// - a terminal known to show 24-bit colour, by the name it gave (XTVERSION, TERM_PROGRAM)
-//   or its own TERM: 24-bit;
+// - a terminal known to show 24-bit colour (`direct_colour`): 24-bit;
 // - TERM with "256color": 256;
 // - otherwise 16.
-ColourDepth colour_depth_for(const Environment& env, const TerminalIdentity& identity);
+ColourDepth colour_depth_for(const Environment& env, const Quirks& quirks);
 
 }  // namespace vorline::terminal

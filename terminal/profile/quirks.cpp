@@ -1,49 +1,73 @@
 #include "terminal/profile/quirks.h"
 
+#include <algorithm>
 #include <array>
+#include <initializer_list>
+#include <string_view>
 
 namespace vorline::terminal {
 namespace {
 
 bool everywhere(const TerminalIdentity&) { return true; }
 
-// The terminals seen to put the user's title back from the title stack. xterm counts only
-// when it named itself (XTVERSION): zutty, VTE and konsole say TERM=xterm-256color too.
-bool keeps_title_stack(const TerminalIdentity& id) {
-  if (!id.multiplexer.empty()) {
-    return false;
-  }
-  if (id.name == "xterm") {
-    return !id.version.empty();
-  }
-  return id.name == "kitty" || id.name == "foot" || id.name == "mlterm" || id.name == "alacritty" ||
-         id.name == "vte";
+bool named(const TerminalIdentity& id, std::initializer_list<std::string_view> names) {
+  return std::find(names.begin(), names.end(), id.name) != names.end();
 }
 
+// xterm counts only when it named itself (XTVERSION gives it a version): zutty, VTE, konsole
+// and many others say TERM=xterm-256color too.
+bool xterm_itself(const TerminalIdentity& id) { return id.name == "xterm" && !id.version.empty(); }
+
+bool linux_console(const TerminalIdentity& id) { return id.term.starts_with("linux"); }
+
 const std::array kQuirks = {
+    QuirkRow{"TERM=dumb (every terminal that sets it: Emacs shell buffers, editors' panes)",
+             "moves no cursor and shows no colour: the program ends with a message before it "
+             "writes anything to the terminal",
+             [](const TerminalIdentity& id) { return id.term == "dumb"; }, &Quirks::cannot_show,
+             "terminal/device/terminal_device.cpp"},
     QuirkRow{"Linux console (every version)",
              "prints the text of an APC or OSC string it does not know, so the kitty graphics "
              "query and the window title would land on the screen",
-             [](const TerminalIdentity& id) { return id.term.starts_with("linux"); },
-             &Quirks::prints_unknown_strings, "terminal/device/terminal_device.cpp"},
+             linux_console, &Quirks::prints_unknown_strings, "terminal/profile/reply_readers.cpp"},
     QuirkRow{"tmux 3.3a, GNU screen",
              "answer for themselves and pass no sixel or kitty image through to the terminal; "
              "tmux takes the kitty graphics query for the pane's title: blocks, and no "
              "graphics query in the takeover burst",
              [](const TerminalIdentity& id) { return !id.multiplexer.empty(); },
              &Quirks::blocks_pixels, "terminal/presenters/presenter_table.cpp"},
-    QuirkRow{"urxvt 9.30, st 0.9, zutty 0.14, konsole 22.12, GNU screen",
-             "keep no title stack: the title vorline set stayed after it had popped the user's. "
-             "Only terminals seen to put it back (xterm, kitty, foot, mlterm, alacritty, VTE) "
-             "get a title",
-             [](const TerminalIdentity& id) { return !keeps_title_stack(id); },
-             &Quirks::no_title_stack, "terminal/device/terminal_device.cpp"},
+    QuirkRow{"xterm 379, kitty 0.26, foot 1.13, mlterm 3.9, alacritty 0.11, GNOME Terminal 3.46 "
+             "(VTE)",
+             "put the user's title back from the title stack after vorline popped it: they "
+             "get a window title naming the presenter (urxvt 9.30, st 0.9, zutty 0.14, "
+             "konsole 22.12 and GNU screen left vorline's title in place: no row, no title)",
+             [](const TerminalIdentity& id) {
+               return id.multiplexer.empty() &&
+                      (xterm_itself(id) || named(id, {"kitty", "foot", "mlterm", "alacritty",
+                                                      "vte", "gnome-terminal"}));
+             },
+             &Quirks::title_stack, "terminal/device/terminal_device.cpp"},
+    QuirkRow{"xterm 379, kitty 0.26, foot 1.13, mlterm 3.9, konsole 22.12, alacritty 0.11, st 0.9, "
+             "GNOME Terminal 3.46 (VTE)",
+             "show 24-bit colour exactly, whether or not COLORTERM says so",
+             [](const TerminalIdentity& id) {
+               return xterm_itself(id) || named(id, {"kitty", "foot", "mlterm", "konsole",
+                                                     "alacritty", "st", "vte", "gnome-terminal"});
+             },
+             &Quirks::direct_colour, "terminal/profile/colour_depth.cpp"},
+    QuirkRow{"WezTerm, iTerm2 3, Ghostty 1, Contour, VS Code's terminal (read)",
+             "show 24-bit colour", [](const TerminalIdentity& id) {
+               return named(id, {"wezterm", "iterm2", "iterm", "ghostty", "contour", "vscode"});
+             },
+             &Quirks::direct_colour, "terminal/profile/colour_depth.cpp"},
+    QuirkRow{"Linux console (every version)",
+             "shows 16 colours whatever COLORTERM carried in from elsewhere says", linux_console,
+             &Quirks::sixteen_colours, "terminal/profile/colour_depth.cpp"},
     QuirkRow{"Linux console (every version)",
              "has 8 background colours: 100-107 show as 40-47; 90-97 make the foreground "
              "bright by setting bold, which stays for 30-37 until 22. A text-block cell then "
              "holds at most one bright colour, as its foreground",
-             [](const TerminalIdentity& id) { return id.term.starts_with("linux"); },
-             &Quirks::eight_backgrounds, "terminal/presenters/block_presenter.cpp"},
+             linux_console, &Quirks::eight_backgrounds, "terminal/presenters/block_presenter.cpp"},
     QuirkRow{"GNU screen 4.9",
              "drops 48;2;128;128;128 and shows 48;2;40;40;40 as black, while 48;5;244 is "
              "right: 256 colours, also when COLORTERM (set for the terminal outside) says 24-bit",
@@ -53,7 +77,7 @@ const std::array kQuirks = {
              "takes 24-bit colours but shows wrong greys (gradients in bands, circles striped): "
              "256 colours",
              [](const TerminalIdentity& id) {
-               return id.name == "rxvt" || id.name == "urxvt" || id.term.starts_with("rxvt");
+               return named(id, {"rxvt", "urxvt"}) || id.term.starts_with("rxvt");
              },
              &Quirks::no_direct_colour, "terminal/profile/colour_depth.cpp"},
     QuirkRow{"Apple Terminal (read)", "has no 24-bit colour: 256 colours",
@@ -64,7 +88,15 @@ const std::array kQuirks = {
              "by its first number): the user's lines above the prompt were lost or written "
              "over. Asked neither",
              [](const TerminalIdentity& id) { return id.name == "st"; },
-             &Quirks::ignores_private_marker, "terminal/device/terminal_device.cpp"},
+             &Quirks::ignores_private_marker, "terminal/profile/reply_readers.cpp"},
+    QuirkRow{"iTerm2 3.5, WezTerm 20230712, mintty 3.6, VS Code 1.80 with images enabled (read)",
+             "show iTerm2 inline images (OSC 1337 ; File=...) at the cursor, cell-aligned, each "
+             "replacing what the cells under it held",
+             [](const TerminalIdentity& id) {
+               return id.multiplexer.empty() &&
+                      named(id, {"iterm2", "iterm", "wezterm", "mintty", "vscode"});
+             },
+             &Quirks::inline_images, "terminal/presenters/presenter_table.cpp"},
     QuirkRow{"xterm 379 (-ti vt340)",
              "defining a sixel colour register does not select it: each definition is followed "
              "by its own # selection",
@@ -81,6 +113,11 @@ const std::array kQuirks = {
              "counts its border into the window's pixel size (604 x 524 for 100 x 40 cells of "
              "6 x 13): the cell size is the division rounded down",
              everywhere, nullptr, "terminal/device/tty.cpp"},
+    QuirkRow{"urxvt 9.30, zutty 0.14",
+             "print the body of an APC string they do not know as text: every query that a "
+             "terminal might print goes out on the alternate screen, which is cleared after "
+             "the answers",
+             everywhere, nullptr, "terminal/device/terminal_device.cpp"},
 };
 
 }  // namespace

@@ -1,9 +1,10 @@
 #pragma once
-// Every way a terminal differs from what the program otherwise assumes, one row each, with
-// the terminal and version that needs it. A row either sets a flag that the device reads
-// at run time, or (no flag) names a workaround that costs so little that every terminal gets
-// it: the code that does it lives where the row says. A new quirk is one row here plus the
-// code that honours it.
+// Everything the program knows of particular terminals, one row each, with the terminal and
+// version it was seen in (or "(read)": from the terminal's own documentation). A row either
+// sets a flag that the profile carries and the code named as its home acts on (a terminal
+// that prints unknown strings, one known to keep a title stack or to show 24-bit colour), or
+// (no flag) names a workaround that costs so little that every terminal gets it. A new quirk
+// is one row here plus the code that honours it.
 
 #include <span>
 
@@ -17,12 +18,16 @@ struct Quirks {
   bool prints_unknown_strings = false;
   // Keeps pixel graphics from the terminal behind it: blocks only.
   bool blocks_pixels = false;
-  // Not known to keep a title stack: CSI 22 t / 23 t may save and restore nothing, and a
-  // title set would stay after the program, so the window title is left alone.
-  bool no_title_stack = false;
+  // Seen to put the user's title back from the title stack (CSI 22 t / 23 t): only such a
+  // terminal is given a window title, which elsewhere would stay after the program.
+  bool title_stack = false;
+  // Seen (or documented) to show 24-bit colour: the text blocks use it without COLORTERM.
+  bool direct_colour = false;
   // Takes 24-bit colour but shows it wrongly, or not at all: the text blocks get 256 colours
   // whatever COLORTERM says (colour_depth.h).
   bool no_direct_colour = false;
+  // Shows the 16 standard colours only, whatever it is told.
+  bool sixteen_colours = false;
   // At 16 colours: backgrounds are colours 0..7 only (100-107 show as 40-47), and a bright
   // foreground (90-97) sets bold, which stays for the 30-37 after it until 22.
   bool eight_backgrounds = false;
@@ -31,6 +36,10 @@ struct Quirks {
   // scroll up, which would move the cursor and scroll the user's screen before the
   // alternate screen is entered; it is asked neither (it speaks neither).
   bool ignores_private_marker = false;
+  // Shows pictures sent as iTerm2 inline images (OSC 1337 ; File=...).
+  bool inline_images = false;
+  // Not a screen at all: no cursor movement, no colours. The program refuses to start.
+  bool cannot_show = false;
   friend bool operator==(const Quirks&, const Quirks&) = default;
 };
 

@@ -12,9 +12,6 @@
 
 namespace vorline::terminal {
 
-// XTVERSION: the terminal names itself in a DCS reply, DCS > | text ST.
-inline constexpr std::string_view kXtversionQuery = "\x1b[>q";
-
 struct TerminalIdentity {
   std::string name;     // lower case, "xterm", "kitty", "wezterm", "tmux", "linux"; "" unknown
   std::string version;  // as the terminal wrote it ("388", "0.26.5"); "" when it did not say

@@ -258,6 +258,9 @@ class PtyTest : public testing::Test {
     EXPECT_TRUE(same_settings(p.settings(), p.initial_settings()));
     const std::string out = p.output();
     EXPECT_GT(out.rfind(kLeaveAlternate), out.rfind(kEnterAlternate));
+    // urxvt and zutty print an APC string they do not know: on the user's screen it would
+    // stay there after the program.
+    EXPECT_EQ(m.strings_on_normal_screen, 0) << "a question went out on the normal screen";
   }
 
   // Autorepeat as a terminal without release events sends it: the key's bytes every 40 ms.
@@ -650,7 +653,7 @@ TEST_F(PtyTest, TheTerminalNamesItselfInTheTakeoverBurst) {
       env.sty.clear();
       terminal::TerminalDevice device(env, {});
       device.take_keyboard(true);
-      const terminal::TerminalFeatures f = device.features();
+      const terminal::TerminalProfile f = device.profile();
       device.take_keyboard(false);
       const bool right = f.identity.name == c.name && f.identity.version == c.version &&
                          f.quirks.blocks_pixels == c.blocks_pixels;
@@ -1312,9 +1315,11 @@ TEST_P(PixelTerminal, ShowsTheScreenExactlyAndABoxMoveCostsLittle) {
   const auto entered = p.wait_for(kEnterAlternate);
   ASSERT_TRUE(entered);
   settle(p);
-  // The probe went out once, and the answers chose the presenter the title names.
-  EXPECT_EQ(p.modes().attribute_queries, 1);
+  // The questions went out once, in two bursts each ended by DA1 (on the normal screen, then
+  // on the alternate screen), and the answers chose the presenter the title names.
+  EXPECT_EQ(p.modes().attribute_queries, 2);
   EXPECT_EQ(p.modes().kitty_graphics_queries, 1);
+  EXPECT_EQ(p.modes().strings_on_normal_screen, 0);
   EXPECT_EQ(p.modes().title, c.title);
   EXPECT_EQ(p.modes().title_depth, 1);
   std::string out = p.output();
@@ -1966,6 +1971,48 @@ TEST_F(PtyTest, ASignalWhileWritingLeavesNoTemporaryFile) {
     for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"bands.pcx"});
   }
+}
+
+// A terminal that is no screen at all is refused before a byte is sent to it.
+TEST_F(PtyTest, TermDumbIsRefusedBeforeAnythingIsWritten) {
+  PtyOptions o = options(false);
+  o.term = "dumb";
+  PtyProcess p(o);
+  const auto status = p.wait_exit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2) << *status;
+  const std::string out = p.output();
+  EXPECT_NE(out.find("vorline: this terminal (TERM=dumb) cannot show the picture"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find('\x1b'), std::string::npos) << testing::PrintToString(out);
+  EXPECT_TRUE(same_settings(p.settings(), p.initial_settings()));
+}
+
+// A terminal that takes the kitty flags but reports no releases (flag 2 stays off, as
+// tmux's kitty-keyboard patches do): its keys follow the legacy hold rules, so one press of
+// Right moves the box a step or two, and Enter and Esc sent as CSI u work once each.
+TEST_F(PtyTest, KittyFlagsWithoutReleasesFallBackToTheLegacyHold) {
+  PtyOptions o = options(true);
+  o.kitty_releases = false;
+  PtyProcess p(o);
+  wait_capture_screen(p);
+  EXPECT_EQ(p.modes().kitty_queries, 2) << "asked again after the push";
+  p.send("\x1b[C");
+  std::this_thread::sleep_for(milliseconds(1000));
+  const std::size_t mark = p.output_size();
+  p.send("\x1b[13u");
+  const auto box = find_box(wait_text(p, mark), 8, false, 0);
+  ASSERT_TRUE(box);
+  EXPECT_LE(box->x, 4) << "the box ran on by itself";
+  EXPECT_EQ(box->y, 0);
+  let_go();
+  p.send("\x1b[27u");
+  const auto status = p.wait_exit(milliseconds(3000));
+  ASSERT_TRUE(status) << "Esc did not end text mode";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  EXPECT_FALSE(fs::exists(text_path()));
+  expect_restored(p);
 }
 
 }  // namespace

@@ -370,6 +370,10 @@ void PtyProcess::scan_locked() {
         break;
       }
       const std::string_view body = std::string_view(out_).substr(esc + 2, end - esc - 2);
+      if (!modes_.alternate && (out_[esc + 1] == '_' || out_[esc + 1] == ']') &&
+          !body.starts_with("2;") && !body.starts_with("0;")) {
+        ++modes_.strings_on_normal_screen;
+      }
       if (out_[esc + 1] == '_' && !body.empty() && body[0] == 'G') {
         graphics_command_locked(body.substr(1), replies);
       } else if (out_[esc + 1] == 'P' && options_.graphics == PtyGraphics::kSixel &&
@@ -405,7 +409,8 @@ void PtyProcess::scan_locked() {
     if (final_byte == 'u' && params == "?") {
       ++modes_.kitty_queries;
       if (options_.kitty) {
-        replies += "\x1b[?" + std::to_string(modes_.kitty_flags()) + "u";
+        const int flags = modes_.kitty_flags() & (options_.kitty_releases ? ~0 : ~2);
+        replies += "\x1b[?" + std::to_string(flags) + "u";
       }
     } else if (final_byte == 'u' && !params.empty() && params[0] == '>') {
       stack.push_back(std::atoi(params.c_str() + 1));

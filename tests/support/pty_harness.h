@@ -42,6 +42,9 @@ struct PtyOptions {
   int ypixel = 0;
   // Answer CSI ? u with the current flags, as a terminal with the kitty keyboard protocol.
   bool kitty = false;
+  // With `kitty`: false for a terminal that takes the push but keeps event types (flag 2)
+  // off, so that it reports no releases, and says so when asked again.
+  bool kitty_releases = true;
   PtyGraphics graphics = PtyGraphics::kNone;
   // The cell size in pixels the terminal answers to CSI 16 t (with graphics only).
   int cell_w = 10;
@@ -74,6 +77,9 @@ struct TerminalModes {
   int kitty_queries = 0;
   int attribute_queries = 0;
   int kitty_graphics_queries = 0;
+  // APC and OSC strings other than the window title sent while the normal screen was shown:
+  // a terminal that does not know them prints them there, under the user's lines.
+  int strings_on_normal_screen = 0;
   // Kitty graphics images sent and not deleted since, by id.
   std::set<int> kitty_images;
   int kitty_transmissions = 0;

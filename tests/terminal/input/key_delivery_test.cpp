@@ -80,6 +80,18 @@ TEST(KeyDelivery, PressesAndReleasesFollowTheRules) {
        {legacy(0, key::kUp), legacy(30, key::kLeft), look(60)},
        {kUpCode, kUpCode | kRel, kLeftCode}},
       {"a key with no scan code gives nothing", true, {exact(0, 0x2603, press)}, {}},
+      {"an exact key with neither repeat nor release is let go after a second",
+       true,
+       {exact(0, key::kUp, press), look(999), look(1000)},
+       {kUpCode, kUpCode | kRel}},
+      {"a repeat keeps it down",
+       true,
+       {exact(0, key::kUp, press), exact(900, key::kUp, repeat), look(1800)},
+       {kUpCode, kUpCode}},
+      {"the release that comes after all is not given twice",
+       true,
+       {exact(0, key::kUp, press), look(1000), exact(1200, key::kUp, release), look(1300)},
+       {kUpCode, kUpCode | kRel}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

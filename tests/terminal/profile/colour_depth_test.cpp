@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "terminal/input/reply.h"
+#include "terminal/profile/quirks.h"
 #include "terminal/profile/terminal_identity.h"
+#include "terminal/input/reply.h"
 
 namespace vorline::terminal {
 namespace {
@@ -85,7 +86,7 @@ TEST(ColourDepth, FromTheEnvironmentAndTheTerminalsAnswer) {
       ASSERT_TRUE(take_xtversion(parse_reply(std::string("\x1bP") + c.xtversion + "\x1b\\"), id))
           << c.what;
     }
-    EXPECT_EQ(colour_depth_for(c.env, id), c.want) << c.what;
+    EXPECT_EQ(colour_depth_for(c.env, quirks_for(id)), c.want) << c.what;
   }
 }
 

@@ -5,10 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "terminal/device/terminal_device.h"
-#include "terminal/input/reply.h"
-#include "terminal/profile/graphics_probe.h"
 #include "terminal/profile/quirks.h"
+#include "terminal/input/reply.h"
+#include "terminal/profile/reply_readers.h"
 
 namespace vorline::terminal {
 namespace {
@@ -81,31 +80,39 @@ TEST(Quirks, EachTerminalGetsItsRows) {
     Quirks want;
   };
   const Case cases[] = {
-      {"xterm", {"xterm", "379", "xterm-256color", ""}, {}},
+      {"xterm", {"xterm", "379", "xterm-256color", ""}, {.title_stack = true, .direct_colour = true}},
       {"Linux console",
        {"linux", "", "linux", ""},
-       {.prints_unknown_strings = true, .no_title_stack = true, .eight_backgrounds = true}},
+       {.prints_unknown_strings = true, .sixteen_colours = true, .eight_backgrounds = true}},
       {"Linux console, 16 colours",
        {"linux", "", "linux-16color", ""},
-       {.prints_unknown_strings = true, .no_title_stack = true, .eight_backgrounds = true}},
-      {"tmux",
-       {"tmux", "3.3a", "tmux-256color", "tmux"},
-       {.blocks_pixels = true, .no_title_stack = true}},
+       {.prints_unknown_strings = true, .sixteen_colours = true, .eight_backgrounds = true}},
+      {"tmux", {"tmux", "3.3a", "tmux-256color", "tmux"}, {.blocks_pixels = true}},
       {"screen",
        {"xterm", "", "xterm", "screen"},
-       {.blocks_pixels = true, .no_title_stack = true, .no_direct_colour = true}},
-      {"kitty", {"kitty", "0.26.5", "xterm-kitty", ""}, {}},
-      {"kitty by TERM alone", {"kitty", "", "xterm-kitty", ""}, {}},
-      {"foot", {"foot", "1.13.1", "foot", ""}, {}},
-      {"alacritty", {"alacritty", "", "alacritty", ""}, {}},
+       {.blocks_pixels = true, .no_direct_colour = true}},
+      {"kitty", {"kitty", "0.26.5", "xterm-kitty", ""}, {.title_stack = true, .direct_colour = true}},
+      {"kitty by TERM alone",
+       {"kitty", "", "xterm-kitty", ""},
+       {.title_stack = true, .direct_colour = true}},
+      {"kitty inside tmux", {"kitty", "0.26.5", "tmux-256color", "tmux"},
+       {.blocks_pixels = true, .direct_colour = true}},
+      {"foot", {"foot", "1.13.1", "foot", ""}, {.title_stack = true, .direct_colour = true}},
+      {"alacritty", {"alacritty", "", "alacritty", ""}, {.title_stack = true, .direct_colour = true}},
       // TERM=xterm-256color without an XTVERSION answer: zutty, VTE or konsole as well.
-      {"xterm by TERM alone", {"xterm", "", "xterm-256color", ""}, {.no_title_stack = true}},
-      {"urxvt",
-       {"rxvt", "", "rxvt-unicode-256color", ""},
-       {.no_title_stack = true, .no_direct_colour = true}},
+      {"xterm by TERM alone", {"xterm", "", "xterm-256color", ""}, {}},
+      {"urxvt", {"rxvt", "", "rxvt-unicode-256color", ""}, {.no_direct_colour = true}},
       {"st",
        {"st", "", "st-256color", ""},
-       {.no_title_stack = true, .ignores_private_marker = true}},
+       {.direct_colour = true, .ignores_private_marker = true}},
+      {"iTerm2 by TERM_PROGRAM", {"iterm", "3.5.0", "xterm-256color", ""},
+       {.direct_colour = true, .inline_images = true}},
+      {"WezTerm by XTVERSION", {"wezterm", "20230712", "xterm-256color", ""},
+       {.direct_colour = true, .inline_images = true}},
+      {"mintty", {"mintty", "3.6.4", "xterm", ""}, {.inline_images = true}},
+      {"VS Code", {"vscode", "1.80.0", "xterm-256color", ""},
+       {.direct_colour = true, .inline_images = true}},
+      {"TERM=dumb", {"dumb", "", "dumb", ""}, {.cannot_show = true}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(quirks_for(c.id), c.want) << c.what;
@@ -120,22 +127,48 @@ TEST(Quirks, EveryRowSaysWhoNeedsItAndWhereItIsHandled) {
   }
 }
 
-TEST(TakeoverQueries, OneBurstEndedByDa1) {
-  const std::string full = takeover_queries(Quirks{});
-  const std::string linux_console = takeover_queries(Quirks{.prints_unknown_strings = true});
-  const std::string multiplexer = takeover_queries(Quirks{.blocks_pixels = true});
-  EXPECT_TRUE(full.starts_with("\x1b[?u\x1b_Gi=31,"));
-  EXPECT_TRUE(full.ends_with(std::string(kXtversionQuery) + "\x1b[c"));
-  // The Linux console is asked nothing it could print.
-  EXPECT_EQ(linux_console, "\x1b[?u\x1b[c");
-  // tmux and GNU screen are asked who they are, and no graphics question.
-  EXPECT_EQ(multiplexer, "\x1b[?u" + std::string(kXtversionQuery) + "\x1b[c");
-  // st would move the cursor on CSI ? u and scroll the user's screen on XTSMGRAPHICS: it
-  // gets every question but those.
-  const std::string st = takeover_queries(Quirks{.ignores_private_marker = true});
-  EXPECT_NE(full.find(kSixelGeometryQueries), std::string::npos);
-  EXPECT_EQ(st, std::string(kKittyGraphicsQuery) + std::string(kCellSizeQueries) +
-                    std::string(kXtversionQuery) + "\x1b[c");
+TEST(TakeoverQueries, TwoBurstsEachEndedByDa1) {
+  const auto asked = [](const Quirks& quirks, bool kitty_keyboard = false) {
+    TerminalProfile p;
+    p.quirks = quirks;
+    p.answers.kitty_keyboard = kitty_keyboard;
+    return std::pair{burst_queries(Burst::kNormalScreen, p),
+                     burst_queries(Burst::kAlternateScreen, p)};
+  };
+  const std::string names = std::string(kKittyKeyboardQuery) + std::string(kXtversionQuery);
+  const std::string pixels = std::string(kKittyGraphicsQuery) + std::string(kSixelGeometryQueries) +
+                             std::string(kCellSizeQueries);
+  struct Case {
+    const char* what;
+    Quirks quirks;
+    bool kitty_keyboard;
+    std::string normal;
+    std::string alternate;
+  };
+  const Case cases[] = {
+      // Only questions no terminal prints go to the user's screen.
+      {"any terminal", {}, false, names + "\x1b[c", pixels + "\x1b[c"},
+      // After the flags are pushed, the terminal says which are really in force.
+      {"a kitty keyboard", {}, true, names + "\x1b[c", pixels + "\x1b[?u\x1b[c"},
+      // The Linux console is asked nothing it could print.
+      {"Linux console", {.prints_unknown_strings = true}, false, "\x1b[?u\x1b[c", ""},
+      // tmux and GNU screen are asked who they are, and no graphics question.
+      {"multiplexer", {.blocks_pixels = true}, false, names + "\x1b[c", ""},
+      {"multiplexer, kitty keyboard", {.blocks_pixels = true}, true, names + "\x1b[c",
+       "\x1b[?u\x1b[c"},
+      // st would move the cursor on CSI ? u and scroll the screen on XTSMGRAPHICS.
+      {"st", {.ignores_private_marker = true}, false, std::string(kXtversionQuery) + "\x1b[c",
+       std::string(kKittyGraphicsQuery) + std::string(kCellSizeQueries) + "\x1b[c"},
+      // iTerm2 is asked its own cell size too.
+      {"inline images", {.inline_images = true}, false, names + "\x1b[c",
+       pixels + std::string(kReportCellSizeQuery) + "\x1b[c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto [normal, alternate] = asked(c.quirks, c.kitty_keyboard);
+    EXPECT_EQ(normal, c.normal);
+    EXPECT_EQ(alternate, c.alternate);
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "terminal/profile/graphics_probe.h"
+#include "terminal/profile/reply_readers.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 
 #include "terminal/input/key_decoder.h"
 #include "terminal/presenters/presenter_table.h"
+#include "terminal/profile/terminal_profile.h"
 
 namespace vorline::terminal {
 namespace {
@@ -16,32 +17,32 @@ namespace {
 struct Answers {
   const char* terminal;
   std::string bytes;
-  GraphicsCaps caps;
+  TerminalAnswers caps;
   bool multiplexer;
   CellGeometry window;  // as TIOCGWINSZ gave it
   PresenterKind kind;
 };
 
 std::vector<Answers> answers() {
-  const GraphicsCaps vt340{.answered = true,
+  const TerminalAnswers vt340{.attributes = true,
                            .sixel = true,
                            .colour_registers = 1024,
                            .sixel_max_w = 1000,
                            .sixel_max_h = 1000};
-  const GraphicsCaps plain{.answered = true};
-  const GraphicsCaps mlterm{.answered = true,
+  const TerminalAnswers plain{.attributes = true};
+  const TerminalAnswers mlterm{.attributes = true,
                             .sixel = true,
                             .cell_px_w = 10,
                             .cell_px_h = 22,
                             .text_px_w = 1000,
                             .text_px_h = 880};
-  const GraphicsCaps kitty{.answered = true,
+  const TerminalAnswers kitty{.attributes = true,
                            .kitty_graphics = true,
                            .cell_px_w = 8,
                            .cell_px_h = 19,
                            .text_px_w = 800,
                            .text_px_h = 760};
-  const GraphicsCaps tmux{.answered = true};
+  const TerminalAnswers tmux{.attributes = true};
 
   return {
       {"xterm -ti vt340",
@@ -73,33 +74,37 @@ std::vector<Answers> answers() {
 }
 
 // What the device does with the terminal's bytes during the takeover: the key decoder frames
-// them, `step` bytes at a time, and every reply goes to the probe until it is done.
+// them, `step` bytes at a time, and the replies make the profile.
 struct Probed {
-  GraphicsCaps caps;
+  TerminalAnswers caps;
+  TerminalProfile profile;
   bool done = false;
   std::vector<KeyEvent> keys;
   std::vector<std::string> ignored;  // replies that answered nothing
 };
 
-Probed probe(std::string_view bytes, std::size_t step) {
+Probed probe(std::string_view bytes, std::size_t step, const Environment& env = {}) {
   Probed out;
   KeyDecoder decoder;
-  GraphicsProbe p;
   Decoded got;
+  std::vector<Reply> replies;
   for (std::size_t at = 0; at < bytes.size(); at += step) {
     got.clear();
     decoder.feed(bytes.substr(at, step), 0, got);
     for (const Reply& r : got.replies) {
-      if (!p.take(r)) out.ignored.push_back(r.bytes);
+      TerminalProfile scratch;
+      if (!read_reply(r, scratch)) out.ignored.push_back(r.bytes);
+      replies.push_back(r);
     }
     out.keys.insert(out.keys.end(), got.keys.begin(), got.keys.end());
   }
-  out.caps = p.caps();
-  out.done = p.done();
+  out.profile = build_profile(env, replies);
+  out.caps = out.profile.answers;
+  out.done = out.caps.attributes;
   return out;
 }
 
-TEST(GraphicsProbe, RealRepliesGiveTheirCapabilitiesAndPresenter) {
+TEST(ReplyReaders, RealRepliesGiveTheirCapabilitiesAndPresenter) {
   for (const Answers& r : answers()) {
     SCOPED_TRACE(r.terminal);
     // Whole, and a few bytes at a time, as a terminal may deliver them.
@@ -109,12 +114,14 @@ TEST(GraphicsProbe, RealRepliesGiveTheirCapabilitiesAndPresenter) {
       EXPECT_EQ(got.caps, r.caps) << "in pieces of " << step;
       EXPECT_TRUE(got.ignored.empty());
       EXPECT_TRUE(got.keys.empty());
-      EXPECT_EQ(choose_presenter(got.caps, !r.multiplexer, r.window), r.kind);
+      TerminalProfile profile = got.profile;
+      profile.quirks.blocks_pixels = r.multiplexer;
+      EXPECT_EQ(choose_presenter(profile, r.window), r.kind);
     }
   }
 }
 
-TEST(GraphicsProbe, RepliesThatAnswerNothingChangeNothing) {
+TEST(ReplyReaders, RepliesThatAnswerNothingChangeNothing) {
   struct Case {
     const char* what;
     std::string bytes;
@@ -122,10 +129,8 @@ TEST(GraphicsProbe, RepliesThatAnswerNothingChangeNothing) {
     bool done;
   };
   const Case cases[] = {
-      {"kitty keyboard answer", "\x1b[?1u\x1b[?62;c", {"\x1b[?1u"}, true},
       {"other graphics answer", "\x1b_Gi=7;OK\x1b\\\x1b[?62;c", {"\x1b_Gi=7;OK\x1b\\"}, true},
       {"DA2 is not DA1", "\x1b[>1;4000;29c", {"\x1b[>1;4000;29c"}, false},
-      {"replies after DA1", "\x1b[?62;c\x1b[6;20;10t", {"\x1b[6;20;10t"}, true},
       {"DCS answer", "\x1bP1$r0m\x1b\\\x1b[?62;c", {"\x1bP1$r0m\x1b\\"}, true},
       {"window title report", "\x1b[8;40;100t\x1b[?62;c", {"\x1b[8;40;100t"}, true},
       {"not plain numbers", "\x1b[6;2>;1t\x1b[?62;c", {"\x1b[6;2>;1t"}, true},
@@ -139,7 +144,61 @@ TEST(GraphicsProbe, RepliesThatAnswerNothingChangeNothing) {
   }
 }
 
-TEST(GraphicsProbe, KeysTypedDuringTheWaitStayKeys) {
+// The second burst, on the alternate screen, is read as the first: its figures count, and
+// the kitty flags it reports after the push say whether releases come.
+TEST(ReplyReaders, BothBurstsAreRead) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int cell_w;
+    KeyboardProtocol keyboard;
+  };
+  const Case cases[] = {
+      {"no kitty keyboard", "\x1b[?62;c\x1b[6;20;10t\x1b[?62;c", 10, KeyboardProtocol::kLegacy},
+      {"flags 11 in force after the push", "\x1b[?0u\x1b[?62;c\x1b[6;20;10t\x1b[?11u\x1b[?62;c",
+       10, KeyboardProtocol::kKittyReleases},
+      {"flags 9: the push taken without event types",
+       "\x1b[?0u\x1b[?62;c\x1b[?9u\x1b[?62;c", 0, KeyboardProtocol::kKittyNoReleases},
+      {"no answer after the push", "\x1b[?0u\x1b[?62;c\x1b[?62;c", 0,
+       KeyboardProtocol::kKittyNoReleases},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Probed got = probe(c.bytes, 3);
+    EXPECT_TRUE(got.ignored.empty());
+    EXPECT_EQ(got.caps.cell_px_w, c.cell_w);
+    EXPECT_EQ(got.profile.keyboard, c.keyboard);
+  }
+}
+
+// iTerm2's cell size, in points times the points-to-pixels scale.
+TEST(ReplyReaders, ItermReportCellSize) {
+  struct Case {
+    const char* body;
+    int w;
+    int h;
+  };
+  const Case cases[] = {
+      {"1337;ReportCellSize=17.0;8.0;2.0", 16, 34},
+      {"1337;ReportCellSize=16;7.5", 8, 16},  // before iTerm2 3.2: no scale, points are pixels
+      {"1337;ReportCellSize=16.6;7.8;1", 8, 17},
+      {"1337;ReportCellSize=17;8;0", 0, 0},
+      {"1337;ReportCellSize=-17;8;1", 0, 0},
+      {"1337;ReportCellSize=1e9;8;1", 0, 0},
+      {"1337;ReportCellSize=nan;8;1", 0, 0},
+      {"1337;ReportCellSize=x;8;1", 0, 0},
+      {"1337;ReportCellSize=", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    const Probed got = probe(std::string("\x1b]") + c.body + "\x1b\\\x1b[?62;c", 100);
+    EXPECT_TRUE(got.ignored.empty());
+    EXPECT_EQ(got.caps.cell_px_w, c.w);
+    EXPECT_EQ(got.caps.cell_px_h, c.h);
+  }
+}
+
+TEST(ReplyReaders, KeysTypedDuringTheWaitStayKeys) {
   const Probed got = probe("a\x1b[A\x1b_Gi=31;OK\x1b\\b\x1b[?62;c", 64);
   EXPECT_TRUE(got.done);
   EXPECT_TRUE(got.caps.kitty_graphics);
@@ -148,7 +207,7 @@ TEST(GraphicsProbe, KeysTypedDuringTheWaitStayKeys) {
   EXPECT_EQ(got.keys[2].key, std::uint32_t{'b'});
 }
 
-TEST(GraphicsProbe, KittyErrorMeansNoKittyGraphics) {
+TEST(ReplyReaders, KittyErrorMeansNoKittyGraphics) {
   const Probed got = probe("\x1b_Gi=31;ENOTSUPPORTED:no such format\x1b\\\x1b[?62;c", 100);
   EXPECT_FALSE(got.caps.kitty_graphics);
   EXPECT_TRUE(got.ignored.empty());
@@ -156,10 +215,10 @@ TEST(GraphicsProbe, KittyErrorMeansNoKittyGraphics) {
 
 // A figure out of sane bounds is one the terminal did not tell: cells of 1 ... 512 pixels,
 // 1 ... 65536 colour registers, sixel images of 1 ... 65535 pixels each way.
-TEST(GraphicsProbe, FiguresOutOfBoundsAreNotTold) {
+TEST(ReplyReaders, FiguresOutOfBoundsAreNotTold) {
   struct Case {
     const char* reply;
-    GraphicsCaps want;
+    TerminalAnswers want;
   };
   const Case cases[] = {
       {"\x1b[?1;0;99999999999999999999S", {}},  // overlong: no overflow either
@@ -179,30 +238,30 @@ TEST(GraphicsProbe, FiguresOutOfBoundsAreNotTold) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.reply)));
     const Probed got = probe(std::string(c.reply) + "\x1b[?62;c", 100);
     EXPECT_TRUE(got.done);
-    GraphicsCaps want = c.want;
-    want.answered = true;
+    TerminalAnswers want = c.want;
+    want.attributes = true;
     EXPECT_EQ(got.caps, want);
   }
 }
 
 TEST(ChoosePresenter, FallsBackWhenPixelsCannotBeShown) {
-  GraphicsCaps both;
-  both.answered = true;
+  TerminalAnswers both;
+  both.attributes = true;
   both.kitty_graphics = true;
   both.sixel = true;
-  GraphicsCaps sixel16 = both;
+  TerminalAnswers sixel16 = both;
   sixel16.kitty_graphics = false;
   sixel16.colour_registers = 16;
-  GraphicsCaps sixel_small = both;
+  TerminalAnswers sixel_small = both;
   sixel_small.kitty_graphics = false;
   sixel_small.sixel_max_w = 300;
   sixel_small.sixel_max_h = 300;
-  GraphicsCaps sixel_only = both;
+  TerminalAnswers sixel_only = both;
   sixel_only.kitty_graphics = false;
 
   struct Case {
     const char* what;
-    GraphicsCaps caps;
+    TerminalAnswers caps;
     bool multiplexer;
     CellGeometry window;
     PresenterKind kind;
@@ -218,17 +277,20 @@ TEST(ChoosePresenter, FallsBackWhenPixelsCannotBeShown) {
       {"kitty can use the last row", both, false, {40, 13, 8, 16}, PresenterKind::kKitty},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(choose_presenter(c.caps, !c.multiplexer, c.window), c.kind) << c.what;
+    TerminalProfile profile;
+    profile.answers = c.caps;
+    profile.quirks.blocks_pixels = c.multiplexer;
+    EXPECT_EQ(choose_presenter(profile, c.window), c.kind) << c.what;
   }
 }
 
 TEST(CellPixels, KernelFirstThenTheAnswers) {
-  const GraphicsCaps with16{.cell_px_w = 10, .cell_px_h = 22, .text_px_w = 999, .text_px_h = 999};
-  const GraphicsCaps with14{.text_px_w = 900, .text_px_h = 840};
+  const TerminalAnswers with16{.cell_px_w = 10, .cell_px_h = 22, .text_px_w = 999, .text_px_h = 999};
+  const TerminalAnswers with14{.text_px_w = 900, .text_px_h = 840};
 
   struct Case {
     CellGeometry kernel;
-    GraphicsCaps caps;
+    TerminalAnswers caps;
     CellGeometry want;
   };
   const Case cases[] = {
@@ -238,9 +300,13 @@ TEST(CellPixels, KernelFirstThenTheAnswers) {
       // A text area whose cells would be larger than any font's is no answer.
       {{100, 40, 0, 0}, {.text_px_w = 1'000'000, .text_px_h = 1'000'000}, {100, 40, 0, 0}},
       {{100, 40, 0, 0}, {.text_px_w = 51'300, .text_px_h = 800}, {100, 40, 0, 0}},
-      {{100, 40, 0, 0}, GraphicsCaps{}, {100, 40, 0, 0}},
+      {{100, 40, 0, 0}, TerminalAnswers{}, {100, 40, 0, 0}},
   };
-  for (const Case& c : cases) EXPECT_EQ(with_cell_pixels(c.kernel, c.caps), c.want);
+  for (const Case& c : cases) {
+    TerminalProfile profile;
+    profile.answers = c.caps;
+    EXPECT_EQ(with_cell_pixels(c.kernel, profile), c.want);
+  }
 }
 
 }  // namespace
