@@ -1,7 +1,8 @@
 // Fuzz target: any bytes as the terminal's answers to the takeover's questions, framed by
-// the key decoder and read into the terminal's profile as the device reads them. Nothing may read or write outside a buffer or hang; a reply parsed again from
-// its own bytes is the same reply (the framing and the parser agree); and every figure the
-// profile keeps lies within the bounds it believes.
+// the key decoder and read into the terminal's profile as the device reads them. Nothing may read
+// or write outside a buffer or hang; a reply parsed again from its own bytes is the same reply (the
+// framing and the parser agree); and every figure the profile keeps lies within the bounds it
+// believes.
 
 #include <cstddef>
 #include <cstdint>

@@ -15,10 +15,10 @@
 #include "kit/screen.h"
 #include "kit/signals_held.h"
 #include "kit/write_all.h"
+#include "terminal/device/tty.h"
 #include "terminal/profile/reply_readers.h"
 #include "terminal/session/restore.h"
 #include "terminal/session/session.h"
-#include "terminal/device/tty.h"
 
 namespace vorline::terminal {
 

@@ -29,13 +29,13 @@
 #include "terminal/input/key_decoder.h"
 #include "terminal/input/key_delivery.h"
 #include "terminal/input/keys_down.h"
-#include "terminal/text/hint_line.h"
 #include "terminal/presenters/presenter.h"
 #include "terminal/presenters/presenter_table.h"
-#include "terminal/text/text_presenter.h"
-#include "terminal/text/text_transcript.h"
 #include "terminal/profile/terminal_profile.h"
 #include "terminal/session/session.h"
+#include "terminal/text/hint_line.h"
+#include "terminal/text/text_presenter.h"
+#include "terminal/text/text_transcript.h"
 
 namespace vorline::terminal {
 

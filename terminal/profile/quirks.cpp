@@ -43,8 +43,8 @@ const std::array kQuirks = {
              "konsole 22.12 and GNU screen left vorline's title in place: no row, no title)",
              [](const TerminalIdentity& id) {
                return id.multiplexer.empty() &&
-                      (xterm_itself(id) || named(id, {"kitty", "foot", "mlterm", "alacritty",
-                                                      "vte", "gnome-terminal"}));
+                      (xterm_itself(id) || named(id, {"kitty", "foot", "mlterm", "alacritty", "vte",
+                                                      "gnome-terminal"}));
              },
              &Quirks::title_stack, "terminal/device/terminal_device.cpp"},
     QuirkRow{"xterm 379, kitty 0.26, foot 1.13, mlterm 3.9, konsole 22.12, alacritty 0.11, st 0.9, "
@@ -56,7 +56,8 @@ const std::array kQuirks = {
              },
              &Quirks::direct_colour, "terminal/profile/colour_depth.cpp"},
     QuirkRow{"WezTerm, iTerm2 3, Ghostty 1, Contour, VS Code's terminal (read)",
-             "show 24-bit colour", [](const TerminalIdentity& id) {
+             "show 24-bit colour",
+             [](const TerminalIdentity& id) {
                return named(id, {"wezterm", "iterm2", "iterm", "ghostty", "contour", "vscode"});
              },
              &Quirks::direct_colour, "terminal/profile/colour_depth.cpp"},

@@ -152,10 +152,9 @@ const std::array kReaders = {
                 Burst::kNormalScreen,
                 [](const TerminalProfile& p) { return !p.quirks.ignores_private_marker; },
                 take_kitty_flags},
-    ReplyReader{"the terminal's name and version: DCS > | text ST", kXtversionQuery,
-                Burst::kNormalScreen,
-                [](const TerminalProfile& p) { return !p.quirks.prints_unknown_strings; },
-                take_xtversion},
+    ReplyReader{
+        "the terminal's name and version: DCS > | text ST", kXtversionQuery, Burst::kNormalScreen,
+        [](const TerminalProfile& p) { return !p.quirks.prints_unknown_strings; }, take_xtversion},
     ReplyReader{"kitty graphics: APC G i=31;OK ST", kKittyGraphicsQuery, Burst::kAlternateScreen,
                 asked_for_pixels, take_kitty_graphics},
     ReplyReader{"XTSMGRAPHICS: CSI ? item ; status ; values S", kSixelGeometryQueries,
@@ -166,17 +165,18 @@ const std::array kReaders = {
                 take_sixel_geometry},
     ReplyReader{"the cell and the text area in pixels: CSI 6 ; h ; w t, CSI 4 ; h ; w t",
                 kCellSizeQueries, Burst::kAlternateScreen, asked_for_pixels, take_window_report},
-    ReplyReader{"iTerm2's cell size: OSC 1337 ; ReportCellSize=h;w;scale ST",
-                kReportCellSizeQuery, Burst::kAlternateScreen,
-                [](const TerminalProfile& p) { return asked_for_pixels(p) && p.quirks.inline_images; },
-                take_report_cell_size},
+    ReplyReader{
+        "iTerm2's cell size: OSC 1337 ; ReportCellSize=h;w;scale ST", kReportCellSizeQuery,
+        Burst::kAlternateScreen,
+        [](const TerminalProfile& p) { return asked_for_pixels(p) && p.quirks.inline_images; },
+        take_report_cell_size},
     ReplyReader{"the kitty keyboard flags in force after the push", kKittyKeyboardQuery,
                 Burst::kAlternateScreen,
                 [](const TerminalProfile& p) { return p.answers.kitty_keyboard; },
                 take_kitty_flags},
     ReplyReader{"DA1, which ends every burst: CSI ? class ; features c (4: sixel)",
-                kPrimaryAttributesQuery, Burst::kEvery,
-                [](const TerminalProfile&) { return true; }, take_primary_attributes},
+                kPrimaryAttributesQuery, Burst::kEvery, [](const TerminalProfile&) { return true; },
+                take_primary_attributes},
 };
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "terminal/profile/reported_figures.h"
 #include "terminal/profile/reply_readers.h"
+#include "terminal/profile/reported_figures.h"
 
 namespace vorline::terminal {
 namespace {

@@ -8,11 +8,11 @@
 #include <span>
 
 #include "terminal/device/environment.h"
+#include "terminal/input/reply.h"
+#include "terminal/presenters/presenter.h"
 #include "terminal/profile/colour_depth.h"
 #include "terminal/profile/quirks.h"
 #include "terminal/profile/terminal_identity.h"
-#include "terminal/input/reply.h"
-#include "terminal/presenters/presenter.h"
 
 namespace vorline::terminal {
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "terminal/input/reply.h"
 #include "terminal/profile/quirks.h"
 #include "terminal/profile/terminal_identity.h"
-#include "terminal/input/reply.h"
 
 namespace vorline::terminal {
 namespace {

@@ -25,23 +25,23 @@ struct Answers {
 
 std::vector<Answers> answers() {
   const TerminalAnswers vt340{.attributes = true,
-                           .sixel = true,
-                           .colour_registers = 1024,
-                           .sixel_max_w = 1000,
-                           .sixel_max_h = 1000};
+                              .sixel = true,
+                              .colour_registers = 1024,
+                              .sixel_max_w = 1000,
+                              .sixel_max_h = 1000};
   const TerminalAnswers plain{.attributes = true};
   const TerminalAnswers mlterm{.attributes = true,
-                            .sixel = true,
-                            .cell_px_w = 10,
-                            .cell_px_h = 22,
-                            .text_px_w = 1000,
-                            .text_px_h = 880};
+                               .sixel = true,
+                               .cell_px_w = 10,
+                               .cell_px_h = 22,
+                               .text_px_w = 1000,
+                               .text_px_h = 880};
   const TerminalAnswers kitty{.attributes = true,
-                           .kitty_graphics = true,
-                           .cell_px_w = 8,
-                           .cell_px_h = 19,
-                           .text_px_w = 800,
-                           .text_px_h = 760};
+                              .kitty_graphics = true,
+                              .cell_px_w = 8,
+                              .cell_px_h = 19,
+                              .text_px_w = 800,
+                              .text_px_h = 760};
   const TerminalAnswers tmux{.attributes = true};
 
   return {
@@ -155,10 +155,10 @@ TEST(ReplyReaders, BothBurstsAreRead) {
   };
   const Case cases[] = {
       {"no kitty keyboard", "\x1b[?62;c\x1b[6;20;10t\x1b[?62;c", 10, KeyboardProtocol::kLegacy},
-      {"flags 11 in force after the push", "\x1b[?0u\x1b[?62;c\x1b[6;20;10t\x1b[?11u\x1b[?62;c",
-       10, KeyboardProtocol::kKittyReleases},
-      {"flags 9: the push taken without event types",
-       "\x1b[?0u\x1b[?62;c\x1b[?9u\x1b[?62;c", 0, KeyboardProtocol::kKittyNoReleases},
+      {"flags 11 in force after the push", "\x1b[?0u\x1b[?62;c\x1b[6;20;10t\x1b[?11u\x1b[?62;c", 10,
+       KeyboardProtocol::kKittyReleases},
+      {"flags 9: the push taken without event types", "\x1b[?0u\x1b[?62;c\x1b[?9u\x1b[?62;c", 0,
+       KeyboardProtocol::kKittyNoReleases},
       {"no answer after the push", "\x1b[?0u\x1b[?62;c\x1b[?62;c", 0,
        KeyboardProtocol::kKittyNoReleases},
   };
@@ -285,7 +285,8 @@ TEST(ChoosePresenter, FallsBackWhenPixelsCannotBeShown) {
 }
 
 TEST(CellPixels, KernelFirstThenTheAnswers) {
-  const TerminalAnswers with16{.cell_px_w = 10, .cell_px_h = 22, .text_px_w = 999, .text_px_h = 999};
+  const TerminalAnswers with16{
+      .cell_px_w = 10, .cell_px_h = 22, .text_px_w = 999, .text_px_h = 999};
   const TerminalAnswers with14{.text_px_w = 900, .text_px_h = 840};
 
   struct Case {

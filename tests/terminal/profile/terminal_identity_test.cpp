@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "terminal/profile/quirks.h"
 #include "terminal/input/reply.h"
+#include "terminal/profile/quirks.h"
 #include "terminal/profile/reply_readers.h"
 
 namespace vorline::terminal {
@@ -80,7 +80,9 @@ TEST(Quirks, EachTerminalGetsItsRows) {
     Quirks want;
   };
   const Case cases[] = {
-      {"xterm", {"xterm", "379", "xterm-256color", ""}, {.title_stack = true, .direct_colour = true}},
+      {"xterm",
+       {"xterm", "379", "xterm-256color", ""},
+       {.title_stack = true, .direct_colour = true}},
       {"Linux console",
        {"linux", "", "linux", ""},
        {.prints_unknown_strings = true, .sixteen_colours = true, .eight_backgrounds = true}},
@@ -91,26 +93,34 @@ TEST(Quirks, EachTerminalGetsItsRows) {
       {"screen",
        {"xterm", "", "xterm", "screen"},
        {.blocks_pixels = true, .no_direct_colour = true}},
-      {"kitty", {"kitty", "0.26.5", "xterm-kitty", ""}, {.title_stack = true, .direct_colour = true}},
+      {"kitty",
+       {"kitty", "0.26.5", "xterm-kitty", ""},
+       {.title_stack = true, .direct_colour = true}},
       {"kitty by TERM alone",
        {"kitty", "", "xterm-kitty", ""},
        {.title_stack = true, .direct_colour = true}},
-      {"kitty inside tmux", {"kitty", "0.26.5", "tmux-256color", "tmux"},
+      {"kitty inside tmux",
+       {"kitty", "0.26.5", "tmux-256color", "tmux"},
        {.blocks_pixels = true, .direct_colour = true}},
       {"foot", {"foot", "1.13.1", "foot", ""}, {.title_stack = true, .direct_colour = true}},
-      {"alacritty", {"alacritty", "", "alacritty", ""}, {.title_stack = true, .direct_colour = true}},
+      {"alacritty",
+       {"alacritty", "", "alacritty", ""},
+       {.title_stack = true, .direct_colour = true}},
       // TERM=xterm-256color without an XTVERSION answer: zutty, VTE or konsole as well.
       {"xterm by TERM alone", {"xterm", "", "xterm-256color", ""}, {}},
       {"urxvt", {"rxvt", "", "rxvt-unicode-256color", ""}, {.no_direct_colour = true}},
       {"st",
        {"st", "", "st-256color", ""},
        {.direct_colour = true, .ignores_private_marker = true}},
-      {"iTerm2 by TERM_PROGRAM", {"iterm", "3.5.0", "xterm-256color", ""},
+      {"iTerm2 by TERM_PROGRAM",
+       {"iterm", "3.5.0", "xterm-256color", ""},
        {.direct_colour = true, .inline_images = true}},
-      {"WezTerm by XTVERSION", {"wezterm", "20230712", "xterm-256color", ""},
+      {"WezTerm by XTVERSION",
+       {"wezterm", "20230712", "xterm-256color", ""},
        {.direct_colour = true, .inline_images = true}},
       {"mintty", {"mintty", "3.6.4", "xterm", ""}, {.inline_images = true}},
-      {"VS Code", {"vscode", "1.80.0", "xterm-256color", ""},
+      {"VS Code",
+       {"vscode", "1.80.0", "xterm-256color", ""},
        {.direct_colour = true, .inline_images = true}},
       {"TERM=dumb", {"dumb", "", "dumb", ""}, {.cannot_show = true}},
   };
@@ -154,13 +164,22 @@ TEST(TakeoverQueries, TwoBurstsEachEndedByDa1) {
       {"Linux console", {.prints_unknown_strings = true}, false, "\x1b[?u\x1b[c", ""},
       // tmux and GNU screen are asked who they are, and no graphics question.
       {"multiplexer", {.blocks_pixels = true}, false, names + "\x1b[c", ""},
-      {"multiplexer, kitty keyboard", {.blocks_pixels = true}, true, names + "\x1b[c",
+      {"multiplexer, kitty keyboard",
+       {.blocks_pixels = true},
+       true,
+       names + "\x1b[c",
        "\x1b[?u\x1b[c"},
       // st would move the cursor on CSI ? u and scroll the screen on XTSMGRAPHICS.
-      {"st", {.ignores_private_marker = true}, false, std::string(kXtversionQuery) + "\x1b[c",
+      {"st",
+       {.ignores_private_marker = true},
+       false,
+       std::string(kXtversionQuery) + "\x1b[c",
        std::string(kKittyGraphicsQuery) + std::string(kCellSizeQueries) + "\x1b[c"},
       // iTerm2 is asked its own cell size too.
-      {"inline images", {.inline_images = true}, false, names + "\x1b[c",
+      {"inline images",
+       {.inline_images = true},
+       false,
+       names + "\x1b[c",
        pixels + std::string(kReportCellSizeQuery) + "\x1b[c"},
   };
   for (const Case& c : cases) {
