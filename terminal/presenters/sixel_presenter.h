@@ -49,8 +49,6 @@ class SixelPresenter final : public Presenter {
 
  private:
   void send_rect(const kit::Screen& screen, const kit::Rect& rect, std::string& out);
-  // The cell-aligned rectangles (in image pixels) that cover every changed pixel.
-  void changed_rects(const kit::Screen& screen, std::vector<kit::Rect>& rects);
 
   int max_image_w_;
   int max_image_h_;
