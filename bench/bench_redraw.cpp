@@ -13,9 +13,7 @@
 
 #include "kit/palette.h"
 #include "kit/screen.h"
-#include "terminal/presenters/block_presenter.h"
-#include "terminal/presenters/kitty_presenter.h"
-#include "terminal/presenters/sixel_presenter.h"
+#include "terminal/presenters/presenter_table.h"
 
 namespace {
 
@@ -46,30 +44,30 @@ kit::Screen picture(bool noise = false) {
   return s;
 }
 
-enum Kind { kBlocks, kSixel, kKitty };
-
-std::unique_ptr<terminal::Presenter> make(Kind kind) {
-  switch (kind) {
-    case kKitty:
-      return std::make_unique<terminal::KittyPresenter>();
-    case kSixel:
-      return std::make_unique<terminal::SixelPresenter>();
-    case kBlocks:
-      break;
-  }
-  return std::make_unique<terminal::BlockPresenter>();
+// A terminal that draws every way the table knows: each row makes its presenter from it.
+terminal::TerminalProfile draws_everything() {
+  terminal::TerminalProfile p;
+  p.answers.kitty_graphics = true;
+  p.answers.sixel = true;
+  p.quirks.inline_images = true;
+  p.colours = terminal::ColourDepth::kDirect;
+  return p;
 }
 
-// Arguments: presenter, columns, rows, cell width, cell height, and 1 for the noise picture.
+// Arguments: the presenter's row in the table, columns, rows, cell width, cell height, and 1 for
+// the noise picture.
 void BM_FullRedraw(benchmark::State& state) {
   const kit::Screen screen = picture(state.range(5) != 0);
   const terminal::CellGeometry g{static_cast<int>(state.range(1)), static_cast<int>(state.range(2)),
                                  static_cast<int>(state.range(3)),
                                  static_cast<int>(state.range(4))};
+  const terminal::PresenterRow& row =
+      terminal::presenter_table()[static_cast<std::size_t>(state.range(0))];
+  const terminal::TerminalProfile profile = draws_everything();
+  state.SetLabel(row.name);
   std::string out;
   for (auto _ : state) {
-    auto p = make(static_cast<Kind>(state.range(0)));
-    p->resize(g);
+    auto p = row.make(profile, g);
     out.clear();
     p->draw(screen, out);
     benchmark::DoNotOptimize(out.data());
@@ -78,7 +76,7 @@ void BM_FullRedraw(benchmark::State& state) {
 }
 
 void windows(benchmark::internal::Benchmark* b) {
-  for (const int kind : {kBlocks, kSixel, kKitty}) {
+  for (int kind = 0; kind < static_cast<int>(terminal::presenter_table().size()); ++kind) {
     b->Args({kind, 100, 40, 10, 20, 0});       // an ordinary window
     b->Args({kind, 160, 50, 10, 20, 1});       // a larger one, the hardest picture
     b->Args({kind, 384, 140, 10, 20, 0});      // a 4K screen

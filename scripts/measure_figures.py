@@ -53,7 +53,7 @@ def write_picture(path, width, height):
 
 
 def measure(binary, picture, out_path, label, seconds, repeats, cols, rows):
-    answer_as, colours = mt.PRESENTERS[label]
+    answer_as, colours = mt.presenters()[label]
     kitty_keys = answer_as == "kitty"
 
     def start():
@@ -119,7 +119,7 @@ def main():
               f" {'VmHWM KiB':>9} {'first frame ms':>14} {'Enter ms':>8}")
         print(f"{'':12} {'':12} {'capture  text':>15} {'capture text':>13} {'':9}"
               f" {'first  last':>14}")
-        for label in mt.PRESENTERS:
+        for label in mt.presenters():
             for name, path in pictures:
                 f = measure(a.binary, path, os.path.join(tmp, "out.txt"), label, a.seconds,
                             a.repeats, a.cols, a.rows)

@@ -2,7 +2,7 @@
 """Measures vorline in a pseudo-terminal: the figures of the terminal device.
 
   scripts/measure_terminal.py [--binary build/vorline] [--picture samples/shaded_scene.pcx]
-                              [--answer-as plain|sixel|kitty]
+                              [--answer-as blocks|sixel|kitty|iterm]
 
 - startup: from starting the program to the first byte of the picture (the first block
   glyph), the terminal answering at once, with and without the kitty keyboard protocol;
@@ -17,10 +17,12 @@
 
 The terminal is emulated here as a terminal would behave: a fixed window size, the kitty
 keyboard query and the device attributes answered at once, keys sent as a terminal sends
-them. --answer-as picks what it says it can draw, and so the presenter the program uses:
-plain (the default; Unicode blocks), sixel (as xterm -ti vt340: DA1 with 4, XTSMGRAPHICS,
-legacy keys) or kitty (kitty graphics and the kitty keyboard protocol); with sixel and
-kitty the window reports its size in pixels (10 x 20 per cell). For the arrow it also gives
+them. --answer-as picks what it says it can draw, and so the presenter the program uses,
+by the presenter's name in terminal/presenters/presenter_table.cpp (the one list of them):
+blocks (the default; Unicode blocks), sixel (as xterm -ti vt340: DA1 with 4, XTSMGRAPHICS,
+legacy keys), kitty (kitty graphics and the kitty keyboard protocol) or iterm (iTerm2
+inline images: it names itself iTerm2 in its XTVERSION answer); with a pixel presenter the
+window reports its size in pixels (10 x 20 per cell). For the arrow it also gives
 the time to the last byte of the redraw. Nothing is asserted: the figures are printed, one
 per line.
 """
@@ -29,6 +31,7 @@ import argparse
 import fcntl
 import os
 import pty
+import re
 import select
 import signal
 import statistics
@@ -51,7 +54,7 @@ class Run:
 
     CELL_W, CELL_H = 10, 20
 
-    def __init__(self, binary, picture, out_path, kitty, cols, rows, answer_as="plain", env=None):
+    def __init__(self, binary, picture, out_path, kitty, cols, rows, answer_as="blocks", env=None):
         self.kitty = kitty
         self.answer_as = answer_as
         self.cols, self.rows = cols, rows
@@ -61,7 +64,7 @@ class Run:
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             os.execve(binary, [binary, picture, out_path], env if env is not None else os.environ)
-        pixels = answer_as != "plain"
+        pixels = answer_as != "blocks"
         xpix = cols * self.CELL_W if pixels else 0
         ypix = rows * self.CELL_H if pixels else 0
         fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, xpix, ypix))
@@ -89,10 +92,13 @@ class Run:
             self.chunks.append((now, data))
             self.out += data
             reply = b""
-            if b"\x1b[?u" in data and self.kitty:
-                reply += b"\x1b[?0u"
+            # The push comes before the second question, which must see its flags.
             if b"\x1b[>11u" in data:
                 self.flags.append(11)
+            if b"\x1b[?u" in data and self.kitty:
+                reply += b"\x1b[?%du" % self.flags[-1]
+            if b"\x1b[>q" in data and self.answer_as == "iterm":
+                reply += b"\x1bP>|iTerm2 3.5.0\x1b\\"
             if self.answer_as == "kitty" and b"a=q" in data:
                 reply += b"\x1b_Gi=31;OK\x1b\\"
             if self.answer_as == "sixel":
@@ -163,13 +169,29 @@ class Run:
 
 # The presenters the emulated terminal can make the program choose: label -> (what the
 # terminal answers as, VORLINE_COLOURS or None). The Unicode blocks at each colour depth.
-PRESENTERS = {
-    "blocks-24bit": ("plain", "24bit"),
-    "blocks-256": ("plain", "256"),
-    "blocks-16": ("plain", "16"),
-    "sixel": ("sixel", None),
-    "kitty": ("kitty", None),
-}
+def presenter_names():
+    """The presenters' names, in the table's order of preference, from the table itself
+    (terminal/presenters/presenter_table.cpp); each must have its answers here."""
+    table = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                         "terminal", "presenters", "presenter_table.cpp")
+    with open(table) as f:
+        names = re.findall(r'PresenterRow\{PresenterKind::\w+,\s*"[^"]*",\s*"([^"]+)"', f.read())
+    missing = [n for n in names if n not in FIRST_FRAME]
+    if not names or missing:
+        raise SystemExit(f"measure_terminal.py: no emulated answers for the presenters {missing}"
+                         f" of {table}")
+    return names
+
+
+def presenters():
+    labels = {}
+    for name in presenter_names():
+        if name == "blocks":
+            for depth in ("24bit", "256", "16"):
+                labels[f"blocks-{depth}"] = ("blocks", depth)
+        else:
+            labels[name] = (name, None)
+    return labels
 
 
 def environment(colours):
@@ -232,7 +254,7 @@ def main():
     ap.add_argument("--cols", type=int, default=160)
     ap.add_argument("--rows", type=int, default=50)
     ap.add_argument("--repeats", type=int, default=5)
-    ap.add_argument("--answer-as", choices=sorted(FIRST_FRAME), default="plain",
+    ap.add_argument("--answer-as", choices=presenter_names(), default="blocks",
                     help="what the emulated terminal says it can draw")
     a = ap.parse_args()
     tmp = tempfile.mkdtemp(prefix="vorline-measure-")
@@ -241,7 +263,7 @@ def main():
     def start(kitty):
         if a.answer_as == "kitty":
             kitty = True  # kitty draws kitty graphics and speaks the keyboard protocol
-        elif a.answer_as == "sixel":
+        elif a.answer_as != "blocks":
             kitty = False
         return Run(a.binary, a.picture, out_path, kitty, a.cols, a.rows, a.answer_as)
 
@@ -250,7 +272,7 @@ def main():
     print(machine_state())
 
     # Startup to the first frame.
-    for kitty in ((False, True) if a.answer_as == "plain" else (a.answer_as == "kitty",)):
+    for kitty in ((False, True) if a.answer_as == "blocks" else (a.answer_as == "kitty",)):
         times = []
         for _ in range(a.repeats):
             r = start(kitty)
@@ -265,7 +287,7 @@ def main():
                         break
                 times.append((first - r.started) / 1e6)
             r.finish()
-        label = a.answer_as if a.answer_as != "plain" else ("kitty" if kitty else "legacy")
+        label = a.answer_as if a.answer_as != "blocks" else ("kitty" if kitty else "legacy")
         print(f"startup to first frame ({label}): median {statistics.median(times):.1f} ms"
               f" (min {min(times):.1f}, max {max(times):.1f}, {len(times)} runs)")
 
@@ -286,7 +308,7 @@ def main():
 
     # Latency: Enter in capture mode to the first byte of the text screen; an arrow to the
     # first and the last byte of its redraw; bytes per one-pixel move.
-    exact = a.answer_as != "sixel"  # keys with press and release (kitty protocol)
+    exact = a.answer_as in ("blocks", "kitty")  # keys with press and release (kitty protocol)
     grabs = []
     moves = []
     move_ends = []
@@ -397,10 +419,11 @@ def bursts_of(chunks):
 
 
 # What the first frame of each presenter begins with.
-FIRST_FRAME = {"plain": b"\xe2\x96", "sixel": b"\x1bP", "kitty": b"\x1b_Ga=t"}
+FIRST_FRAME = {"blocks": b"\xe2\x96", "sixel": b"\x1bP", "kitty": b"\x1b_Ga=t",
+               "iterm": b"\x1b]1337;File="}
 
 
-def drawn_bytes(seen, answer_as="plain"):
+def drawn_bytes(seen, answer_as="blocks"):
     i = seen.find(b"\x1b[?1049h")
     return i >= 0 and FIRST_FRAME[answer_as] in seen[i:]
 

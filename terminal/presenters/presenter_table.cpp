@@ -3,6 +3,7 @@
 #include <array>
 
 #include "terminal/presenters/block_presenter.h"
+#include "terminal/presenters/iterm_presenter.h"
 #include "terminal/presenters/kitty_presenter.h"
 #include "terminal/presenters/sixel_presenter.h"
 
@@ -22,6 +23,15 @@ const std::array kTable = {
                  },
                  [](const TerminalProfile&, const CellGeometry& g) -> std::unique_ptr<Presenter> {
                    auto p = std::make_unique<KittyPresenter>();
+                   p->resize(g);
+                   return p;
+                 }},
+    PresenterRow{PresenterKind::kInlineImages, "iTerm2 inline images", "iterm",
+                 [](const TerminalProfile& p, const CellGeometry& g) {
+                   return p.quirks.inline_images && ItermPresenter::layout_for(g).scale.fits();
+                 },
+                 [](const TerminalProfile&, const CellGeometry& g) -> std::unique_ptr<Presenter> {
+                   auto p = std::make_unique<ItermPresenter>();
                    p->resize(g);
                    return p;
                  }},

@@ -31,6 +31,7 @@
 #include "kit/pending_temporary.h"
 #include "kit/screen.h"
 #include "support/ansi_grid.h"
+#include "support/iterm_decoder.h"
 #include "support/kitty_decoder.h"
 #include "support/pty_harness.h"
 #include "support/sixel_decoder.h"
@@ -38,6 +39,7 @@
 #include "terminal/device/run_on_terminal.h"
 #include "terminal/device/terminal_device.h"
 #include "terminal/geometry/pixel_scale.h"
+#include "terminal/presenters/iterm_presenter.h"
 #include "terminal/presenters/kitty_presenter.h"
 #include "terminal/presenters/sixel_presenter.h"
 #include "terminal/text/text_presenter.h"
@@ -1104,10 +1106,10 @@ TEST_F(PtyTest, AClosedTerminalEndsTheProgramAsAHangup) {
 // ---- Terminals that draw pixels ----
 
 // What a pixel decoder reads of the program's output, in order: cursor positions
-// (CSI row ; col H, one-step moves CSI A ... D), CSI 2 J if asked for, sixel images, and kitty
-// graphics commands other than the probe's query. Everything else (modes, the title, text) is left
-// out, and so is all from a cursor save (ESC 7) to its restore (ESC 8): the hint line below the
-// picture, which leaves the cursor where it was.
+// (CSI row ; col H, one-step moves CSI A ... D), CSI 2 J if asked for, sixel images, kitty
+// graphics commands other than the probe's query, and inline images. Everything else (modes, the
+// title, text) is left out, and so is all from a cursor save (ESC 7) to its restore (ESC 8): the
+// hint line below the picture, which leaves the cursor where it was.
 std::string pixel_stream(std::string_view out, bool with_erase) {
   std::string s;
   std::size_t i = 0;
@@ -1156,7 +1158,8 @@ std::string pixel_stream(std::string_view out, bool with_erase) {
         break;
       }
       const std::string_view seq = out.substr(i, end + len - i);
-      if (kind == 'P' || (kind == '_' && seq.find("a=q") == std::string_view::npos)) {
+      if (kind == 'P' || (kind == '_' && seq.find("a=q") == std::string_view::npos) ||
+          seq.starts_with("\x1b]1337;File=")) {
         s += seq;
       }
       i = end + len;
@@ -1223,13 +1226,18 @@ struct PixelCase {
   PtyGraphics graphics;
   bool kitty_keys;
   bool window_pixels;  // TIOCGWINSZ gives the pixel size; else only CSI 16 t does
-  const char* title;
+  const char* xtversion;
+  const char* title;           // "": a terminal not known to keep a title stack gets none
+  const char* first_frame;     // what the first frame's image begins with
   std::size_t max_move_bytes;  // what one one-pixel box move may cost at most
 };
 
 const PixelCase kPixelCases[] = {
-    {"sixel", PtyGraphics::kSixel, false, true, "vorline - sixel", 40'000},
-    {"kitty", PtyGraphics::kKitty, true, false, "vorline - kitty graphics", 300},
+    {"sixel", PtyGraphics::kSixel, false, true, "XTerm(379)", "vorline - sixel", "\x1bP", 40'000},
+    {"kitty", PtyGraphics::kKitty, true, false, "kitty(0.26.5)", "vorline - kitty graphics",
+     "\x1b_Ga=t", 300},
+    {"iterm", PtyGraphics::kInlineImages, false, true, "iTerm2 3.5.0", "",
+     "\x1b]1337;File=", 15'000},
 };
 
 void PrintTo(const PixelCase& c, std::ostream* os) { *os << c.name; }
@@ -1249,8 +1257,7 @@ class PixelTerminal : public PtyTest, public testing::WithParamInterface<PixelCa
     o.graphics = c.graphics;
     o.cell_w = kCellW;
     o.cell_h = kCellH;
-    // Both name themselves, and both keep a title stack.
-    o.xtversion = c.graphics == PtyGraphics::kSixel ? "XTerm(379)" : "kitty(0.26.5)";
+    o.xtversion = c.xtversion;
     if (c.window_pixels) {
       o.xpixel = kCols * kCellW;
       o.ypixel = kRows * kCellH;
@@ -1275,8 +1282,22 @@ class PixelTerminal : public PtyTest, public testing::WithParamInterface<PixelCa
   // returns where the box is, searching x = 0 ... max_x on the top edge.
   std::optional<int> box_shown(const std::string& out, std::size_t from, int max_x) const {
     const bool sixel = GetParam().graphics == PtyGraphics::kSixel;
-    const std::string stream = pixel_stream(std::string_view(out).substr(from), sixel);
+    const bool iterm = GetParam().graphics == PtyGraphics::kInlineImages;
+    const std::string stream = pixel_stream(std::string_view(out).substr(from), sixel || iterm);
     const terminal::CellGeometry g{kCols, kRows, kCellW, kCellH};
+    if (iterm) {
+      test::ItermWindow w(kCols, kRows, kCellW, kCellH);
+      EXPECT_TRUE(w.feed(stream)) << w.error();
+      const auto l = terminal::ItermPresenter::layout_for(g);
+      for (int x = 0; x <= max_x; ++x) {
+        const kit::Screen s = capture_screen(x);
+        if (window_shows(w, l.col * kCellW, l.row * kCellH, l.scale, s, as_kitty, false) &&
+            window_shows(w, l.col * kCellW, l.row * kCellH, l.scale, s, as_kitty, true)) {
+          return x;
+        }
+      }
+      return std::nullopt;
+    }
     if (sixel) {
       test::SixelWindow w(kCols, kRows, kCellW, kCellH);
       EXPECT_TRUE(w.feed(stream)) << w.error();
@@ -1321,7 +1342,7 @@ TEST_P(PixelTerminal, ShowsTheScreenExactlyAndABoxMoveCostsLittle) {
   EXPECT_EQ(p.modes().kitty_graphics_queries, 1);
   EXPECT_EQ(p.modes().strings_on_normal_screen, 0);
   EXPECT_EQ(p.modes().title, c.title);
-  EXPECT_EQ(p.modes().title_depth, 1);
+  EXPECT_EQ(p.modes().title_depth, *c.title != '\0' ? 1 : 0);
   std::string out = p.output();
   EXPECT_EQ(out.find("\xe2\x96", *entered), std::string::npos) << "blocks drawn";
   EXPECT_EQ(box_shown(out, *entered, 0), 0) << "first frame";
@@ -1395,22 +1416,17 @@ TEST_P(PixelTerminal, ResizeChangesPresenterWhenThePictureNoLongerFits) {
   p.resize(30, 10, c.window_pixels ? 30 * kCellW : 0, c.window_pixels ? 10 * kCellH : 0);
   ASSERT_TRUE(p.wait_for("\xe2\x96", mark)) << "no blocks in the small window";
   settle(p, milliseconds(100));
-  EXPECT_EQ(p.modes().title, "vorline - text blocks");
+  EXPECT_EQ(p.modes().title, *c.title != '\0' ? "vorline - text blocks" : "");
   EXPECT_TRUE(p.modes().kitty_images.empty());
 
   mark = p.output_size();
   p.resize(kCols, kRows, c.window_pixels ? kCols * kCellW : 0,
            c.window_pixels ? kRows * kCellH : 0);
-  ASSERT_TRUE(p.wait_for(c.graphics == PtyGraphics::kSixel ? "\x1bP" : "\x1b_Ga=t", mark));
+  ASSERT_TRUE(p.wait_for(c.first_frame, mark));
   settle(p, milliseconds(100));
   EXPECT_EQ(p.modes().title, c.title);
   const std::string out = p.output();
-  EXPECT_EQ(box_shown(out,
-                      out.rfind("\x1b[2J",
-                                out.find(c.graphics == PtyGraphics::kSixel ? "\x1bP" : "\x1b_Ga=t",
-                                         mark)),
-                      0),
-            0);
+  EXPECT_EQ(box_shown(out, out.rfind("\x1b[2J", out.find(c.first_frame, mark)), 0), 0);
 
   p.signal(SIGTERM);
   ASSERT_TRUE(p.wait_exit());
@@ -1473,7 +1489,7 @@ TEST_F(PtyTest, AbsurdCellsAndHugeWindowsDrawPromptlyAndTheKeysWork) {
       {"kitty, 65535 x 65535 cells", PtyGraphics::kKitty, 65535, 65535, 10, 20,
        "vorline - kitty graphics"},
       {"sixel, 65535 x 65535 cells", PtyGraphics::kSixel, 65535, 65535, 10, 20, "vorline - sixel"},
-      {"blocks, 65535 x 65535 cells", PtyGraphics::kNone, 65535, 65535, 10, 20,
+      {"blocks, 65535 x 65535 cells", PtyGraphics::kBlocks, 65535, 65535, 10, 20,
        "vorline - text blocks"},
       // Cells of 655 x 1638 pixels by the kernel's count: not told, so CSI 16 t's count.
       {"kitty, TIOCGWINSZ of 65535 x 65535 px", PtyGraphics::kKitty, 100, 40, 10, 20,
@@ -1678,8 +1694,8 @@ struct TapCase {
 };
 
 const TapCase kTapCases[] = {
-    {"blocks_legacy_keys", PtyGraphics::kNone, false, "\xe2\x96"},
-    {"blocks_kitty_keys", PtyGraphics::kNone, true, "\xe2\x96"},
+    {"blocks_legacy_keys", PtyGraphics::kBlocks, false, "\xe2\x96"},
+    {"blocks_kitty_keys", PtyGraphics::kBlocks, true, "\xe2\x96"},
     {"sixel", PtyGraphics::kSixel, false, "\x1bP"},
     {"kitty", PtyGraphics::kKitty, true, "\x1b_Ga=t"},
 };
@@ -1692,8 +1708,8 @@ TEST_P(Taps, EveryTapRedrawsTheBox) {
   const TapCase& c = GetParam();
   PtyOptions o = options(c.kitty_keys);
   o.graphics = c.graphics;
-  o.xpixel = c.graphics == PtyGraphics::kNone ? 0 : o.cols * o.cell_w;
-  o.ypixel = c.graphics == PtyGraphics::kNone ? 0 : o.rows * o.cell_h;
+  o.xpixel = c.graphics == PtyGraphics::kBlocks ? 0 : o.cols * o.cell_w;
+  o.ypixel = c.graphics == PtyGraphics::kBlocks ? 0 : o.rows * o.cell_h;
   PtyProcess p(o);
   const auto entered = p.wait_for(kEnterAlternate);
   ASSERT_TRUE(entered);

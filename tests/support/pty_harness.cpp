@@ -292,7 +292,7 @@ std::string PtyProcess::csi_reply_locked(const std::string& params, char final_b
       return "\x1b[?2;0;" + w + ";" + h + "S";
     }
   }
-  if (final_byte == 't' && g != PtyGraphics::kNone) {
+  if (final_byte == 't' && g != PtyGraphics::kBlocks) {  // every pixel terminal
     if (params == "16") {
       return "\x1b[6;" + std::to_string(options_.cell_h) + ";" + std::to_string(options_.cell_w) +
              "t";
@@ -379,6 +379,9 @@ void PtyProcess::scan_locked() {
       } else if (out_[esc + 1] == 'P' && options_.graphics == PtyGraphics::kSixel &&
                  body.find('q') != std::string_view::npos) {
         modes_.sixels_up = true;
+      } else if (out_[esc + 1] == ']' && options_.graphics == PtyGraphics::kInlineImages &&
+                 body.starts_with("1337;File=")) {
+        modes_.sixels_up = true;
       } else if (out_[esc + 1] == ']' && (body.starts_with("2;") || body.starts_with("0;"))) {
         modes_.title = std::string(body.substr(2));
       }
@@ -419,8 +422,10 @@ void PtyProcess::scan_locked() {
       for (int k = 0; k < n && !stack.empty(); ++k) {
         stack.pop_back();
       }
-    } else if (final_byte == 'q' && params == ">" && !options_.xtversion.empty()) {
-      replies += "\x1bP>|" + options_.xtversion + "\x1b\\";
+    } else if (final_byte == 'q' && params == ">" &&
+               (!options_.xtversion.empty() || options_.graphics == PtyGraphics::kInlineImages)) {
+      const std::string name = options_.xtversion.empty() ? "iTerm2 3.5.0" : options_.xtversion;
+      replies += "\x1bP>|" + name + "\x1b\\";
     } else if (final_byte == 'c' || final_byte == 'S' || final_byte == 't') {
       replies += csi_reply_locked(params, final_byte);
     } else if ((final_byte == 'h' || final_byte == 'l') && params == "?1049") {

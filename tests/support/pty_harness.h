@@ -22,16 +22,18 @@
 #include <thread>
 #include <vector>
 
+#include "terminal/presenters/presenter_table.h"
+
 namespace vorline::test {
 
 using std::chrono::milliseconds;
 
-// What pixels the emulated terminal draws, as its answers to the graphics queries say.
-enum class PtyGraphics {
-  kNone,   // a plain xterm: DA1 without 4, no kitty graphics answer
-  kSixel,  // xterm -ti vt340: DA1 with 4, XTSMGRAPHICS, CSI 16 t and 14 t answered
-  kKitty,  // kitty: the a=q query answered OK, CSI 16 t and 14 t answered
-};
+// The emulated terminal answers the graphics questions as a terminal that makes the program
+// choose this presenter of the table (terminal/presenters/presenter_table.h): blocks as a
+// plain xterm (DA1 without 4, no kitty graphics answer); sixel as xterm -ti vt340 (DA1 with
+// 4, XTSMGRAPHICS, CSI 16 t and 14 t); kitty as kitty (the a=q query answered OK, CSI 16 t
+// and 14 t); inline images as iTerm2 (it names itself, CSI 16 t and 14 t).
+using PtyGraphics = terminal::PresenterKind;
 
 struct PtyOptions {
   std::string program;
@@ -45,7 +47,7 @@ struct PtyOptions {
   // With `kitty`: false for a terminal that takes the push but keeps event types (flag 2)
   // off, so that it reports no releases, and says so when asked again.
   bool kitty_releases = true;
-  PtyGraphics graphics = PtyGraphics::kNone;
+  PtyGraphics graphics = PtyGraphics::kBlocks;
   // The cell size in pixels the terminal answers to CSI 16 t (with graphics only).
   int cell_w = 10;
   int cell_h = 20;
@@ -87,9 +89,9 @@ struct TerminalModes {
   std::string title;
   int title_depth = 0;
   // Pixel images still up when the alternate screen was last left: kitty images not
-  // deleted, or 1 for sixels drawn and not erased (CSI 2 J) since.
+  // deleted, or 1 for sixels or inline images drawn and not erased (CSI 2 J) since.
   int images_left_on_leaving = 0;
-  bool sixels_up = false;
+  bool sixels_up = false;  // sixel or inline images
   // Flags in force on the screen now shown.
   int kitty_flags() const;
   std::vector<int> main_stack;

@@ -1,4 +1,5 @@
-// Prints what the pixel presenters send and how long they take:
+// Prints what the presenters of the table (terminal/presenters/presenter_table.h) send and
+// how long they take:
 //  - for each presenter and window: bytes and CPU time of the first full frame, and bytes
 //    and CPU time per one-pixel move of the capture box (mean and largest over a walk of 40
 //    moves right, down, left and up, the box drawn and erased by xor as capture mode does);
@@ -20,9 +21,8 @@
 #include "kit/pcx.h"
 #include "kit/screen.h"
 #include "terminal/encoders/sixel_encoder.h"
-#include "terminal/presenters/kitty_presenter.h"
 #include "terminal/presenters/presenter.h"
-#include "terminal/presenters/sixel_presenter.h"
+#include "terminal/presenters/presenter_table.h"
 #include "tools/common/measure_pictures.h"
 
 namespace {
@@ -35,22 +35,12 @@ using vorline::measure::move_box;
 using vorline::measure::noisy;
 using vorline::measure::Picture;
 using vorline::terminal::CellGeometry;
-using vorline::terminal::KittyPresenter;
 using vorline::terminal::Presenter;
-using vorline::terminal::SixelPresenter;
+using vorline::terminal::PresenterRow;
 using Clock = std::chrono::steady_clock;
 
 double ms_since(Clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-// "3 x 18/5 (3.60, shape off by 0.00 %)": across, the mean down, how far from 1.2.
-std::string describe(const vorline::terminal::PixelScale& scale) {
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "%d x %d/%d (%.2f, shape off by %.2f %%)", scale.sx, scale.down,
-                scale.per, scale.per > 0 ? static_cast<double>(scale.down) / scale.per : 0.0,
-                scale.shape_error_basis_points() / 100.0);
-  return buf;
 }
 
 struct Window {
@@ -58,22 +48,19 @@ struct Window {
   CellGeometry geometry;
 };
 
-void measure_presenter(const char* kind, const Window& win, const Picture& pic) {
-  std::unique_ptr<Presenter> p;
-  std::string scale;
-  if (std::string(kind) == "sixel") {
-    auto s = std::make_unique<SixelPresenter>();
-    s->resize(win.geometry);
-    const auto& l = s->layout();
-    scale = describe(l.scale);
-    p = std::move(s);
-  } else {
-    auto k = std::make_unique<KittyPresenter>();
-    k->resize(win.geometry);
-    const auto& l = k->layout();
-    scale = describe(l.scale);
-    p = std::move(k);
-  }
+// A terminal that draws every way the table knows, in 24-bit colour: each row makes its
+// presenter from it.
+vorline::terminal::TerminalProfile draws_everything() {
+  vorline::terminal::TerminalProfile p;
+  p.answers.kitty_graphics = true;
+  p.answers.sixel = true;
+  p.quirks.inline_images = true;
+  p.colours = vorline::terminal::ColourDepth::kDirect;
+  return p;
+}
+
+void measure_presenter(const PresenterRow& row, const Window& win, const Picture& pic) {
+  const std::unique_ptr<Presenter> p = row.make(draws_everything(), win.geometry);
   Screen s = pic.screen;
   int x = 100;
   int y = 60;
@@ -104,10 +91,10 @@ void measure_presenter(const char* kind, const Window& win, const Picture& pic) 
     }
   }
   std::printf(
-      "%-6s %-22s %-38s %-14s full %8zu B %7.2f ms | move mean %7.0f B max %7zu B, "
+      "%-6s %-22s %-14s full %8zu B %7.2f ms | move mean %7.0f B max %7zu B, "
       "%6.3f ms (max %6.3f)\n",
-      kind, win.what, scale.c_str(), pic.name.c_str(), full, full_ms,
-      static_cast<double>(total) / moves, largest, total_ms / moves, largest_ms);
+      row.name, win.what, pic.name.c_str(), full, full_ms, static_cast<double>(total) / moves,
+      largest, total_ms / moves, largest_ms);
 }
 
 void measure_sixel_encode(const Picture& pic) {
@@ -147,10 +134,10 @@ int main(int argc, char** argv) {
       {"120x50 of 10x20", {120, 50, 10, 20}},       {"160x50 of 10x20", {160, 50, 10, 20}},
       {"200x60 of 9x21", {200, 60, 9, 21}},
   };
-  for (const char* kind : {"kitty", "sixel"}) {
+  for (const PresenterRow& row : vorline::terminal::presenter_table()) {
     for (const Window& w : windows) {
       for (const Picture& pic : pictures) {
-        measure_presenter(kind, w, pic);
+        measure_presenter(row, w, pic);
       }
     }
   }

@@ -1,0 +1,169 @@
+#include "terminal/presenters/iterm_presenter.h"
+
+#include <algorithm>
+#include <string>
+
+#include "kit/palette.h"
+#include "terminal/encoders/base64.h"
+#include "terminal/encoders/indexed_png.h"
+#include "terminal/encoders/repeated_row_deflate.h"
+#include "terminal/geometry/changed_cells.h"
+
+namespace vorline::terminal {
+namespace {
+
+void append_cursor(int row, int col, std::string& out) {
+  out += "\x1b[";
+  out += std::to_string(row + 1);
+  out += ';';
+  out += std::to_string(col + 1);
+  out += 'H';
+}
+
+// Above this share of the picture in changed rectangles one whole image is cheaper.
+constexpr int kFullFramePercent = 60;
+// zlib level: the first frame in a few milliseconds, as the kitty presenter's.
+constexpr int kZlibLevel = 2;
+
+}  // namespace
+
+ItermPresenter::Layout ItermPresenter::layout_for(const CellGeometry& g) {
+  if (g.cell_px_w <= 0 || g.cell_px_h <= 0 || g.cols <= 0 || g.rows <= 1) {
+    return {};
+  }
+  const int avail_w = g.cols * g.cell_px_w;
+  const int avail_h = (g.rows - 1) * g.cell_px_h;
+  Layout l;
+  l.scale = choose_pixel_scale(std::min(avail_w, kMaxDrawnPx), std::min(avail_h, kMaxDrawnPx));
+  if (!l.scale.fits()) {
+    return {};
+  }
+  l.width = l.scale.width_px();
+  l.height = l.scale.height_px();
+  l.col = (avail_w - l.width) / 2 / g.cell_px_w;
+  l.row = (avail_h - l.height) / 2 / g.cell_px_h;
+  return l;
+}
+
+int ItermPresenter::picture_rows() const {
+  if (!layout_.scale.fits() || geometry_.cell_px_h <= 0) {
+    return 0;
+  }
+  const int bottom_px = layout_.row * geometry_.cell_px_h + layout_.height;
+  return (bottom_px + geometry_.cell_px_h - 1) / geometry_.cell_px_h;
+}
+
+void ItermPresenter::resize(const CellGeometry& geometry) {
+  if (geometry == geometry_) {
+    return;
+  }
+  geometry_ = geometry;
+  stale_elsewhere_ = stale_elsewhere_ || drawn_;
+  drawn_ = false;
+  layout_ = layout_for(geometry);
+}
+
+void ItermPresenter::send_rect(const kit::Screen& screen, const kit::Rect& rect, std::string& out) {
+  const PixelScale& scale = layout_.scale;
+  const auto pixels = screen.pixels();
+  // The rows of the rectangle, each picture row's as often as it is tall within it.
+  const std::size_t row_bytes = indexed_png_row_bytes(rect.width);
+  const int tallest = (scale.down + scale.per - 1) / scale.per;
+  const bool repeat_rows = tallest > 1 && row_bytes >= 251 && row_bytes <= 32768;
+  packed_.clear();
+  {
+    RepeatedRowDeflate deflater(row_bytes, repeat_rows ? tallest : 1, kZlibLevel, packed_);
+    row_.resize(row_bytes);
+    for (int py = rect.y; py < rect.y + rect.height;) {
+      const int y = scale.row_at(py);
+      const int times = std::min(scale.top(y + 1), rect.y + rect.height) - py;
+      std::uint8_t* p = row_.data();
+      *p++ = 0;  // no filter
+      const std::size_t line = static_cast<std::size_t>(y * kit::kScreenWidth);
+      for (int px = rect.x; px < rect.x + rect.width; ++px) {
+        *p++ = pixels[line + static_cast<std::size_t>(scale.column_at(px))];
+      }
+      if (repeat_rows) {
+        deflater.add_row(row_, times);
+      } else {
+        for (int k = 0; k < times; ++k) {
+          deflater.add_row(row_);
+        }
+      }
+      py += times;
+    }
+    deflater.finish();
+  }
+  std::array<std::uint8_t, 256 * 3> rgb;
+  for (std::size_t i = 0; i < 256; ++i) {
+    const kit::Rgb6 c = screen.palette()[i];
+    rgb[3 * i] = kit::widen6(c.r);
+    rgb[3 * i + 1] = kit::widen6(c.g);
+    rgb[3 * i + 2] = kit::widen6(c.b);
+  }
+  png_.clear();
+  append_indexed_png(rect.width, rect.height, packed_, rgb, png_);
+
+  append_cursor(layout_.row + rect.y / geometry_.cell_px_h,
+                layout_.col + rect.x / geometry_.cell_px_w, out);
+  // Shown at its own size in pixels, so each pixel is one of the terminal's; the cursor
+  // stays on the image's first cell.
+  out += "\x1b]1337;File=inline=1;size=";
+  out += std::to_string(png_.size());
+  out += ";width=";
+  out += std::to_string(rect.width);
+  out += "px;height=";
+  out += std::to_string(rect.height);
+  out += "px;preserveAspectRatio=0;doNotMoveCursor=1:";
+  base64_append(png_, out);
+  out += '\a';
+}
+
+void ItermPresenter::draw(const kit::Screen& screen, std::string& out) {
+  if (!layout_.scale.fits() || !screen.graphics()) {
+    return;
+  }
+  const kit::Rect whole{0, 0, layout_.width, layout_.height};
+  if (!drawn_ || screen.palette() != sent_palette_) {
+    // An image of the old size or place would stay beside the new one.
+    if (stale_elsewhere_) {
+      out += "\x1b[2J";
+    }
+    stale_elsewhere_ = false;
+    send_rect(screen, whole, out);
+  } else {
+    changed_cell_rects(sent_, screen.pixels(), layout_.scale, geometry_.cell_px_w,
+                       geometry_.cell_px_h, dirty_cells_, rects_);
+    if (rects_.empty()) {
+      return;
+    }
+    long area = 0;
+    for (const kit::Rect& r : rects_) {
+      area += long{r.width} * r.height;
+    }
+    if (area * 100 > long{whole.width} * whole.height * kFullFramePercent) {
+      send_rect(screen, whole, out);
+    } else {
+      for (const kit::Rect& r : rects_) {
+        send_rect(screen, r, out);
+      }
+    }
+  }
+  std::copy(screen.pixels().begin(), screen.pixels().end(), sent_.begin());
+  sent_palette_ = screen.palette();
+  drawn_ = true;
+}
+
+void ItermPresenter::removal(std::string& out) const {
+  if (drawn_ || stale_elsewhere_) {
+    out += "\x1b[2J";
+  }
+}
+
+void ItermPresenter::leave(std::string& out) {
+  removal(out);
+  drawn_ = false;
+  stale_elsewhere_ = false;
+}
+
+}  // namespace vorline::terminal
