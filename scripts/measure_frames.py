@@ -67,7 +67,7 @@ def move_bytes(r, exact, final, moves):
 
 
 def measure(a, picture, out_path, label):
-    answer_as, colours = mt.PRESENTERS[label]
+    answer_as, colours = mt.presenters()[label]
     frames = []
     for _ in range(a.repeats):
         r = start(a, picture, out_path, answer_as, colours)
@@ -106,12 +106,12 @@ def main():
     ap.add_argument("--moves", type=int, default=10)
     ap.add_argument("--cols", type=int, default=160)
     ap.add_argument("--rows", type=int, default=50)
-    ap.add_argument("--presenters", default=",".join(mt.PRESENTERS))
+    ap.add_argument("--presenters", default=",".join(mt.presenters()))
     a = ap.parse_args()
     labels = a.presenters.split(",")
     for label in labels:
-        if label not in mt.PRESENTERS:
-            ap.error(f"no presenter {label}: one of {', '.join(mt.PRESENTERS)}")
+        if label not in mt.presenters():
+            ap.error(f"no presenter {label}: one of {', '.join(mt.presenters())}")
 
     tmp = tempfile.mkdtemp(prefix="vorline-frames-")
     try:
