@@ -28,30 +28,10 @@ constexpr int kZlibLevel = 2;
 }  // namespace
 
 ItermPresenter::Layout ItermPresenter::layout_for(const CellGeometry& g) {
-  if (g.cell_px_w <= 0 || g.cell_px_h <= 0 || g.cols <= 0 || g.rows <= 1) {
-    return {};
-  }
-  const int avail_w = g.cols * g.cell_px_w;
-  const int avail_h = (g.rows - 1) * g.cell_px_h;
-  Layout l;
-  l.scale = choose_pixel_scale(std::min(avail_w, kMaxDrawnPx), std::min(avail_h, kMaxDrawnPx));
-  if (!l.scale.fits()) {
-    return {};
-  }
-  l.width = l.scale.width_px();
-  l.height = l.scale.height_px();
-  l.col = (avail_w - l.width) / 2 / g.cell_px_w;
-  l.row = (avail_h - l.height) / 2 / g.cell_px_h;
-  return l;
+  return pixel_layout(g, {.keep_last_row = true, .corner_on_cell = true});
 }
 
-int ItermPresenter::picture_rows() const {
-  if (!layout_.scale.fits() || geometry_.cell_px_h <= 0) {
-    return 0;
-  }
-  const int bottom_px = layout_.row * geometry_.cell_px_h + layout_.height;
-  return (bottom_px + geometry_.cell_px_h - 1) / geometry_.cell_px_h;
-}
+int ItermPresenter::picture_rows() const { return layout_.rows_reached(geometry_); }
 
 void ItermPresenter::resize(const CellGeometry& geometry) {
   if (geometry == geometry_) {
@@ -104,8 +84,8 @@ void ItermPresenter::send_rect(const kit::Screen& screen, const kit::Rect& rect,
   png_.clear();
   append_indexed_png(rect.width, rect.height, packed_, rgb, png_);
 
-  append_cursor(layout_.row + rect.y / geometry_.cell_px_h,
-                layout_.col + rect.x / geometry_.cell_px_w, out);
+  append_cursor((layout_.top + rect.y) / geometry_.cell_px_h,
+                (layout_.left + rect.x) / geometry_.cell_px_w, out);
   // Shown at its own size in pixels, so each pixel is one of the terminal's; the cursor
   // stays on the image's first cell.
   out += "\x1b]1337;File=inline=1;size=";

@@ -18,23 +18,16 @@
 
 #include "kit/rect.h"
 #include "kit/screen.h"
-#include "terminal/geometry/pixel_scale.h"
+#include "terminal/geometry/pixel_layout.h"
 #include "terminal/presenters/presenter.h"
 
 namespace vorline::terminal {
 
 class ItermPresenter final : public Presenter {
  public:
-  // Where the screen goes in the window; empty (a scale that does not fit) when the cell
-  // size is unknown or the window too small.
-  struct Layout {
-    PixelScale scale;
-    int col = 0;  // top-left cell of the picture, from 0
-    int row = 0;
-    int width = 0;  // terminal pixels
-    int height = 0;
-    friend bool operator==(const Layout&, const Layout&) = default;
-  };
+  // Where the screen goes in the window: the last row free, the corner on a cell corner;
+  // one that does not fit when the cell size is unknown or the window too small.
+  using Layout = PixelLayout;
 
   void resize(const CellGeometry& geometry) override;
   void draw(const kit::Screen& screen, std::string& out) override;

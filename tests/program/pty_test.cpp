@@ -1291,8 +1291,8 @@ class PixelTerminal : public PtyTest, public testing::WithParamInterface<PixelCa
       const auto l = terminal::ItermPresenter::layout_for(g);
       for (int x = 0; x <= max_x; ++x) {
         const kit::Screen s = capture_screen(x);
-        if (window_shows(w, l.col * kCellW, l.row * kCellH, l.scale, s, as_kitty, false) &&
-            window_shows(w, l.col * kCellW, l.row * kCellH, l.scale, s, as_kitty, true)) {
+        if (window_shows(w, l.left, l.top, l.scale, s, as_kitty, false) &&
+            window_shows(w, l.left, l.top, l.scale, s, as_kitty, true)) {
           return x;
         }
       }

@@ -28,8 +28,7 @@ test::ItermWindow::Rgb as_shown(kit::Rgb6 c) {
 
 ::testing::AssertionResult shows_screen(const test::ItermWindow& w, const CellGeometry& g,
                                         const ItermPresenter::Layout& l, const kit::Screen& s) {
-  return test::window_shows_screen(
-      w, g, {l.col * g.cell_px_w, l.row * g.cell_px_h, l.width, l.height, l.scale}, s, as_shown);
+  return test::window_shows_screen(w, g, {l.left, l.top, l.width, l.height}, l.scale, s, as_shown);
 }
 
 ::testing::AssertionResult shows_screen(const Rig& rig, const kit::Screen& s) {
@@ -65,7 +64,9 @@ TEST(ItermPresenter, FirstDrawShowsTheWholeScreenExactlyAtTheOldShape) {
     ASSERT_TRUE(rig.draw(s));
     EXPECT_EQ(rig.window.images(), 1);
     EXPECT_TRUE(shows_screen(rig, s));
-    const int left = l.col * g.cell_px_w;
+    EXPECT_EQ(l.left % g.cell_px_w, 0);
+    EXPECT_EQ(l.top % g.cell_px_h, 0);
+    const int left = l.left;
     const int right = g.cols * g.cell_px_w - left - l.width;
     EXPECT_LT(std::abs(right - left), 2 * g.cell_px_w);
     EXPECT_LT(rig.presenter.picture_rows(), g.rows);
