@@ -10,7 +10,11 @@ namespace {
 constexpr std::string_view kKittyPush = "\x1b[>11u";
 constexpr std::string_view kKittyPop = "\x1b[<u";
 constexpr std::string_view kEnterAlternate = "\x1b[?1049h\x1b[?25l";
-constexpr std::string_view kLeaveAlternate = "\x1b[0m\x1b[?1049l";
+// After the switch back, the rest of the screen from the cursor down is erased: on the user's
+// normal screen that is the blank space below their last line, and on a terminal that
+// ignores the alternate screen (GNU screen with altscreen off) it is what text mode left
+// there, its hint among it, which the closing lines would otherwise be printed over.
+constexpr std::string_view kLeaveAlternate = "\x1b[0m\x1b[?1049l\x1b[J";
 // The cursor, hidden with the alternate screen, comes back last, after every state left.
 constexpr std::string_view kShowCursor = "\x1b[?25h";
 // The window title is pushed on the terminal's title stack while the capture screen is up

@@ -625,6 +625,63 @@ TEST_F(PtyTest, TheUserScreenIsKeptOnEveryWayOut) {
   }
 }
 
+// A terminal that ignores the alternate screen (GNU screen as Debian ships it, altscreen off)
+// keeps the text screen and its hint after the way out: the closing lines must still start
+// on a clean line with nothing of the hint left beside or below them.
+TEST_F(PtyTest, WithoutAnAlternateScreenTheClosingLinesStartClean) {
+  struct Way {
+    const char* name;
+    const char* keys;  // in text mode: Enter writes, ESC does not
+    int signal;
+  };
+  const Way ways[] = {
+      {"enter", "\r", 0},
+      {"escape", "\x1b", 0},
+      {"sigterm", nullptr, SIGTERM},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    std::error_code ec;
+    fs::remove(text_path(), ec);
+    PtyOptions o = options(false);
+    o.term = "screen";
+    o.environment = {"STY=1234.pts-0.host"};
+    PtyProcess p(o);
+    wait_capture_screen(p);
+    const std::size_t mark = p.output_size();
+    p.send("\r");
+    wait_text(p, mark);
+    let_go();
+    if (way.signal != 0) {
+      p.signal(way.signal);
+    } else {
+      p.send(way.keys);
+    }
+    ASSERT_TRUE(p.wait_exit());
+    expect_restored(p);
+    // The screen as such a terminal shows it: the switches to and from the alternate screen
+    // do nothing.
+    std::string out = p.output();
+    for (const std::string_view ignored : {"\x1b[?1049h", "\x1b[?1049l"}) {
+      for (auto at = out.find(ignored); at != std::string::npos; at = out.find(ignored)) {
+        out.erase(at, ignored.size());
+      }
+    }
+    AnsiGrid grid(o.cols, o.rows);
+    grid.feed(out);
+    int title_row = -1;
+    for (int r = 0; r < o.rows; ++r) {
+      if (grid.text(r).find("VORLINE v1.0") != std::string::npos) title_row = r;
+    }
+    ASSERT_GE(title_row, 0) << rows_shown(grid, o.rows);
+    EXPECT_EQ(grid.text(title_row), kTitleLine);
+    for (int r = title_row + 1; r < o.rows; ++r) {
+      const std::string row = grid.text(r);
+      EXPECT_TRUE(row.empty() || row.starts_with("vorline: ")) << "row " << r << ": " << row;
+    }
+  }
+}
+
 // The terminal's identity comes from the real takeover burst: its XTVERSION answer, read
 // through the terminal, over what the environment says; a multiplexer that names itself
 // keeps the pixels away.
@@ -805,9 +862,9 @@ TEST_P(WaysOut, RestoreTheTerminal) {
     // Nothing comes after the restore: the output ends with it.
     const std::string out = p.output();
     // The restore ends by printing on the normal screen what the exit sequence would have.
-    const std::string tail =
-        (kitty ? "\x1b[<u\x1b[0m\x1b[?1049l\x1b[<u\x1b[?25h" : "\x1b[0m\x1b[?1049l\x1b[?25h") +
-        std::string("\r\n") + kTitleLine + "\r\n\r\n";
+    const std::string tail = (kitty ? "\x1b[<u\x1b[0m\x1b[?1049l\x1b[J\x1b[<u\x1b[?25h"
+                                    : "\x1b[0m\x1b[?1049l\x1b[J\x1b[?25h") +
+                             std::string("\r\n") + kTitleLine + "\r\n\r\n";
     ASSERT_GE(out.size(), tail.size());
     EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
   } else {

@@ -278,6 +278,15 @@ void AnsiGrid::csi(std::string_view params, char final_byte, bool private_mode) 
       if (arg(0, 0) == 2 || arg(0, 0) == 3) {
         erase_all();
         ++erases_;
+      } else if (arg(0, 0) <= 1) {
+        // Erase below (0: from the cursor to the end) or above (1: from the start to the
+        // cursor), the cursor's own cell included.
+        const std::size_t at = static_cast<std::size_t>(row_) * static_cast<std::size_t>(cols_) +
+                               static_cast<std::size_t>(col_);
+        const std::size_t from = arg(0, 0) == 0 ? at : 0;
+        const std::size_t to = arg(0, 0) == 0 ? cells_.size() : at + 1;
+        for (std::size_t i = from; i < to; ++i)
+          cells_[i] = AnsiCell{U' ', std::nullopt, bg_, false};
       } else {
         unknown_.push_back("CSI " + std::string(params) + "J");
       }
