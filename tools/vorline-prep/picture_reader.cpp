@@ -386,7 +386,11 @@ std::variant<Opened, Failed> open_picture(VipsSource* source, const std::string*
                                      std::string_view(loader)) != kStreamingLoaders.end();
   bool is_jpeg = false;
   bool is_webp = false;
+  bool decoded_whole = false;
   if (streaming) {
+    // GIF and HEIF frames are decoded whole by their libraries, at full size.
+    decoded_whole = std::string_view(loader) == "VipsForeignLoadNsgifSource" ||
+                    std::string_view(loader) == "VipsForeignLoadHeifSource";
     is_jpeg = std::string_view(loader) == "VipsForeignLoadJpegSource";
     is_webp = std::string_view(loader) == "VipsForeignLoadWebpSource";
     VipsImage* out = vips_image_new_from_source(source, "", "access",
@@ -426,6 +430,10 @@ std::variant<Opened, Failed> open_picture(VipsSource* source, const std::string*
   const int height = image->Ysize;
   if (width <= 0 || height <= 0) {
     return Failed{ReadStatus::kDamaged, "no pixels"};
+  }
+  if (decoded_whole && static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) >
+                           std::min(max_pixels, kMaxWholePixels)) {
+    return Failed{ReadStatus::kUnreadable, "a GIF or HEIF picture of more than 100 million pixels"};
   }
   if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > max_pixels) {
     return Failed{ReadStatus::kUnreadable, max_pixels == kMaxInputPixels

@@ -15,7 +15,8 @@ namespace vorline::prep {
 
 // Larger pictures are refused by the size their header declares, before they are decoded.
 inline constexpr std::uint64_t kMaxInputPixels = 1'000'000'000;
-// BMP and TGA pictures are decoded whole, so they have a smaller limit of their own.
+// GIF, HEIC/AVIF, BMP and TGA pictures are decoded whole by their libraries, so they have a
+// smaller limit of their own.
 inline constexpr std::uint64_t kMaxWholePixels = 100'000'000;
 
 enum class ReadStatus {

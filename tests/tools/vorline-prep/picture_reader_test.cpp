@@ -198,7 +198,16 @@ struct RefusalCase {
   const char* error_part;
 };
 
-TEST(PictureReader, WhatIsNotAPictureIsRefused) {
+// A GIF header that declares 20000 x 20000 pixels over one tiny frame: its decoder would
+// take 1.6 GB for the whole frame before finding the data short.
+std::vector<std::uint8_t> huge_gif() {
+  const std::uint8_t lo = 20000 & 0xff;
+  const std::uint8_t hi = 20000 >> 8;
+  return {'G',  'I',  'F', '8', '9', 'a', lo, hi, lo, hi, 0x80, 0, 0, 0,    0, 0, 0xff, 0xff,
+          0xff, 0x2c, 0,   0,   0,   0,   lo, hi, lo, hi, 0,    2, 2, 0x44, 1, 0, 0x3b};
+}
+
+TEST(PictureReader, WhatCannotBeReadIsRefused) {
   std::vector<std::uint8_t> svg = {'<', 's', 'v', 'g', ' ', 'x', 'm', 'l', 'n', 's', '=',
                                    '"', 'h', 't', 't', 'p', ':', '/', '/', 'w', 'w', 'w',
                                    '.', 'w', '3', '.', 'o', 'r', 'g', '/', '2', '0', '0',
@@ -208,6 +217,8 @@ TEST(PictureReader, WhatIsNotAPictureIsRefused) {
       {"text", {'h', 'e', 'l', 'l', 'o', '\n'}, ReadStatus::kUnsupported, "not a PNG"},
       // libvips reads SVG, but that is no photo and its reader is not let near the data.
       {"SVG", svg, ReadStatus::kUnsupported, "not a PNG"},
+      {"a GIF frame of 400 million pixels", huge_gif(), ReadStatus::kUnreadable,
+       "more than 100 million pixels"},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);

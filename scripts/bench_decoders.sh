@@ -2,7 +2,7 @@
 # Measures vorline-prep's whole run on large photos beside vipsthumbnail and ImageMagick doing
 # the nearest job (a picture shrunk to fit 320 x 200), and vorline-prep's peak memory.
 #
-#   scripts/bench_prep.sh [BUILD_DIR] [WORK_DIR]
+#   scripts/bench_decoders.sh [BUILD_DIR] [WORK_DIR]
 #
 # The inputs are made once in WORK_DIR (default /tmp/vorline-bench-prep) with vips from a
 # smooth synthetic scene plus grain, so that the compressed files are photo-like in size.
@@ -14,9 +14,9 @@ build="$(cd "${1:-$root/build}" && pwd)"
 work="${2:-/tmp/vorline-bench-prep}"
 prep="$build/vorline-prep"
 for tool in vips vipsthumbnail /usr/bin/convert /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "bench_prep.sh: $tool is needed" >&2; exit 2; }
+  command -v "$tool" >/dev/null || { echo "bench_decoders.sh: $tool is needed" >&2; exit 2; }
 done
-[ -x "$prep" ] || { echo "bench_prep.sh: no $prep (build first)" >&2; exit 2; }
+[ -x "$prep" ] || { echo "bench_decoders.sh: no $prep (build first)" >&2; exit 2; }
 mkdir -p "$work"
 cd "$work"
 
@@ -46,11 +46,15 @@ photo 6000 4000 photo-6000x4000.heic
 photo 6000 4000 photo-6000x4000.webp
 photo 30000 20000 photo-30000x20000.jpg
 
-# best SECONDS of three runs of a command, printed as "seconds max_rss_kib"
+# best SECONDS of three runs of a command, printed as "seconds max_rss_kib", or "- -" when
+# the command fails (ImageMagick's resource policy refuses some of the largest pictures)
 measure() {
   local best="" rss=""
   for _ in 1 2 3; do
-    /usr/bin/time -f '%e %M' -o time.out "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; return 1; }
+    if ! /usr/bin/time -f '%e %M' -o time.out "$@" >/dev/null 2>&1; then
+      echo "- -"
+      return
+    fi
     read -r t m <time.out
     if [ -z "$best" ] || awk "BEGIN{exit !($t < $best)}"; then best=$t; rss=$m; fi
   done
@@ -64,7 +68,11 @@ for input in photo-4000x3000.jpg photo-10000x10000.jpg photo-10000x10000.png \
   read -r p pm < <(measure "$prep" "$input" out.pcx)
   read -r v _ < <(measure vipsthumbnail "$input" --size 320x200 -o "$work/thumb.jpg")
   read -r c _ < <(measure /usr/bin/convert "$input" -resize 320x200 thumb-im.png)
-  awk -v i="$input" -v p="$p" -v pm="$pm" -v v="$v" -v c="$c" 'BEGIN {
-    printf "%-28s %10.2f %10.1f %12.2f %12.2f %10.2f %10.2f\n", i, p, pm / 1024, v, c,
-           (v > 0 ? p / v : 0), (c > 0 ? p / c : 0) }'
+  awk -v i="$input" -v p="$p" -v pm="$pm" -v v="$v" -v c="$c" '
+    function shown(x, f) { return x == "-" ? "failed" : sprintf(f, x) }
+    function ratio(a, b) { return (a == "-" || b == "-" || b == 0) ? "-" : sprintf("%.2f", a / b) }
+    BEGIN {
+      printf "%-28s %10s %10s %12s %12s %10s %10s\n", i, shown(p, "%.2f"),
+             (pm == "-" ? "-" : sprintf("%.1f", pm / 1024)), shown(v, "%.2f"), shown(c, "%.2f"),
+             ratio(p, v), ratio(p, c) }'
 done
