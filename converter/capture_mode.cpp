@@ -26,6 +26,7 @@ CaptureOutcome capture_mode(ProgramState& state, kit::Kit& kit) {
   }
   draw_outline(kit, box.drawn_x, box.drawn_y);
   kit.set_hint(capture_hint(box));
+  kit.set_next_hint(text_keys_reminder());
 
   for (;;) {
     // All four arrows are asked every pass, so two held arrows move the box diagonally.
@@ -49,17 +50,20 @@ CaptureOutcome capture_mode(ProgramState& state, kit::Kit& kit) {
       box.drawn_x = box.x;
       box.drawn_y = box.y;
       draw_outline(kit, box.drawn_x, box.drawn_y);
-      kit.set_hint(capture_hint(box));
     }
 
     if (kit.key_down(kit::scan::kEnter) != 0) {
       draw_outline(kit, box.x, box.y);  // the grab must read the bare picture
       return CaptureOutcome::kGrab;
     }
-    if (kit.last_key() == kit::scan::kEsc) {
+    // Asked once a pass: a question asked again before a key comes lets the kit sleep.
+    // q quits as ESC does, as it does in other programs that take the whole terminal.
+    const int last = kit.last_key();
+    if (last == kit::scan::kEsc || last == kit::scan::kQ) {
       kit.set_video_mode(state.saved_mode);
       return CaptureOutcome::kQuit;
     }
+    kit.set_hint(capture_hint(box, last == kit::scan::kC));
   }
 }
 

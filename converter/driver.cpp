@@ -21,7 +21,7 @@ namespace {
 // The hint that replaces the key hints after a write failed, until the next key's own. The
 // name comes last, as in the text mode hint: where the window is narrow, it is what is cut.
 std::string failed_write_hint(const WriteResult& written) {
-  return "cannot write: " + written.reason + "  Enter tries again  ESC quits  " + written.file;
+  return "cannot write: " + written.reason + "  Enter tries again  ESC or q quits  " + written.file;
 }
 
 // The way out after the run, with the lines that say what became of the text; returns the

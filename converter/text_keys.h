@@ -7,7 +7,7 @@
 // repeat delay, and from then on on every pass. A key waiting out its delay does not apply,
 // so the later tests of the pass are made. An Enter already down when text mode begins (held
 // over from the grab) does not write until it has been released and pressed again. ESC is
-// not gated: it need only be the last key pressed.
+// not gated: it need only be the last key pressed; q (or Q) quits as ESC does.
 
 #include <array>
 #include <cstddef>
@@ -27,7 +27,7 @@ enum class TextCommand {
   kRotateRight,    // Right
   kDetailUp,       // Up, detail < 8
   kDetailDown,     // Down, detail > 1
-  kQuit,           // the last key pressed is ESC
+  kQuit,           // the last key pressed is ESC or q
   kReverse,        // N
   kWrite,          // Enter: write the file and end
   kFitCharacters,  // A: the detail and rotation that suit the box, or back again
@@ -57,6 +57,7 @@ inline constexpr std::array kTextKeys = {
     TextKey{"Up", kit::scan::kUp, TextCommand::kDetailUp, KeyRepeat::kGated},
     TextKey{"Down", kit::scan::kDown, TextCommand::kDetailDown, KeyRepeat::kGated},
     TextKey{"ESC", kit::scan::kEsc, TextCommand::kQuit, KeyRepeat::kLastPressed},
+    TextKey{"q", kit::scan::kQ, TextCommand::kQuit, KeyRepeat::kLastPressed},
     TextKey{"N", kit::scan::kN, TextCommand::kReverse, KeyRepeat::kGated},
     TextKey{"Enter", kit::scan::kEnter, TextCommand::kWrite, KeyRepeat::kFreshPress},
     TextKey{"A", kit::scan::kA, TextCommand::kFitCharacters, KeyRepeat::kGated},

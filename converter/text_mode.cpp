@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "converter/character_fit.h"
+#include "converter/key_hints.h"
 #include "converter/text_keys.h"
 #include "converter/text_picture.h"
 
@@ -17,10 +18,16 @@ namespace {
 KeySnapshot read_keys(kit::Kit& kit) {
   KeySnapshot keys;
   bool any_down = false;
+  bool last_key_read = false;
   for (std::size_t i = 0; i < kTextKeys.size(); ++i) {
     const TextKey& key = kTextKeys[i];
     if (key.repeat == KeyRepeat::kLastPressed) {
-      keys.last_key = kit.last_key();
+      // Once a pass for all the keys that need only be pressed last (ESC, q): a question
+      // asked again before a key comes lets the kit sleep.
+      if (!last_key_read) {
+        keys.last_key = kit.last_key();
+        last_key_read = true;
+      }
     } else {
       keys.down[i] = kit.key_down(key.scan_code) != 0;
       any_down = any_down || keys.down[i];
@@ -36,9 +43,17 @@ KeySnapshot read_keys(kit::Kit& kit) {
 
 TextModeEnd text_mode(ProgramState& state, kit::Kit& kit) {
   TextKeyGates gates = initial_text_gates();
+  bool after_ctrl_c = false;
   for (;;) {
-    const TextDecision decision = decide_text_command(read_keys(kit), gates, state.detail);
+    const KeySnapshot keys = read_keys(kit);
+    const TextDecision decision = decide_text_command(keys, gates, state.detail);
     gates = decision.gates;
+    // The hint changes only as Ctrl-C (C) comes and goes as the last key, so a hint the
+    // caller set (a failed write's reason) stays until then.
+    if ((keys.last_key == kit::scan::kC) != after_ctrl_c) {
+      after_ctrl_c = !after_ctrl_c;
+      kit.set_hint(text_hint(state, after_ctrl_c));
+    }
     switch (decision.command) {
       case TextCommand::kNone:
         break;

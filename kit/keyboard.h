@@ -9,8 +9,10 @@ namespace vorline::kit {
 
 namespace scan {
 inline constexpr int kEsc = 1;
+inline constexpr int kQ = 16;
 inline constexpr int kEnter = 28;
 inline constexpr int kA = 30;
+inline constexpr int kC = 46;  // also Ctrl-C, which a terminal sends as C with Ctrl held
 inline constexpr int kN = 49;
 inline constexpr int kSpace = 57;
 inline constexpr int kUp = 72;

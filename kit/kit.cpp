@@ -183,6 +183,14 @@ void Kit::set_hint(std::string_view hint) {
   changed_ = true;
 }
 
+void Kit::set_next_hint(std::string_view hint) {
+  if (hint == screen_.next_hint()) {
+    return;
+  }
+  screen_.set_next_hint(hint);
+  changed_ = true;
+}
+
 void Kit::set_exit_text(std::string_view text) { device_.set_exit_text(console_bytes(text)); }
 
 }  // namespace vorline::kit

@@ -58,6 +58,9 @@ class Kit {
   // The line of key hints shown beside the screen where there is room; a device never
   // draws it inside the screen.
   void set_hint(std::string_view hint);
+  // The keys of the screen that comes next, shown with this one's where that one will have
+  // no room for them.
+  void set_next_hint(std::string_view hint);
   // What the way out prints after reset_screen; shown in its place when the program is
   // stopped from outside. Line feeds become CR LF as in print().
   void set_exit_text(std::string_view text);

@@ -78,6 +78,10 @@ class Screen {
   // has room for it. Empty: none.
   const std::string& hint() const { return hint_; }
   void set_hint(std::string_view hint) { hint_.assign(hint); }
+  // The keys of the screen that comes next, for a device whose window will have no room for
+  // that screen's own hints: shown on a row of their own below this screen's. Empty: none.
+  const std::string& next_hint() const { return next_hint_; }
+  void set_next_hint(std::string_view hint) { next_hint_.assign(hint); }
 
  private:
   void xor_pixel(int x, int y);
@@ -94,6 +98,7 @@ class Screen {
   std::vector<Outline> outlines_;
   TextScreen text_;
   std::string hint_;
+  std::string next_hint_;
 };
 
 }  // namespace vorline::kit

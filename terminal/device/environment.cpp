@@ -41,6 +41,7 @@ Environment process_environment() {
   env.colorterm = variable("COLORTERM");
   env.vorline_colours = variable("VORLINE_COLOURS");
   env.codeset = locale_codeset();
+  env.no_color = !variable("NO_COLOR").empty();
   return env;
 }
 

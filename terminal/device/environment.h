@@ -17,6 +17,7 @@ struct Environment {
   // The character set of the locale the environment names (LC_ALL, LC_CTYPE, LANG), as
   // nl_langinfo(CODESET) gives it: "UTF-8", "ANSI_X3.4-1968", "ISO-8859-1".
   std::string codeset{"UTF-8"};
+  bool no_color = false;  // NO_COLOR set and not empty (no-color.org): no colours of our own
   friend bool operator==(const Environment&, const Environment&) = default;
 };
 

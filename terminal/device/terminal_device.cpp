@@ -16,6 +16,7 @@
 #include "kit/signals_held.h"
 #include "kit/write_all.h"
 #include "terminal/device/tty.h"
+#include "terminal/geometry/hint_rows.h"
 #include "terminal/profile/reply_readers.h"
 #include "terminal/session/restore.h"
 #include "terminal/session/session.h"
@@ -147,8 +148,8 @@ void TerminalDevice::take_keyboard(bool on) {
   restore_bytes_.clear();
   probe();
   geometry_ = window_geometry(fd_);
-  kind_ = choose_presenter(profile_, geometry_);
-  presenter_ = make_presenter(kind_, profile_, geometry_);
+  kind_ = choose_presenter(profile_, picture_area(geometry_));
+  presenter_ = make_presenter(kind_, profile_, picture_area(geometry_));
 }
 
 void TerminalDevice::ask(const std::string& queries) {
@@ -209,6 +210,7 @@ void TerminalDevice::probe() {
     restore::set_releases_reported();
   }
   text_.set_colour_depth(profile_.colours);
+  text_.set_terminal_colours(env_.no_color);
 }
 
 bool TerminalDevice::releases_reported() const {
@@ -254,8 +256,12 @@ void TerminalDevice::present(const kit::Screen& screen) {
   if (screen.graphics()) {
     show_graphics(frame_);
     presenter_->draw(screen, frame_);
-    const int below = presenter_->picture_rows();
+    // The hints on the rows kept below the picture, which end where the window ends: the
+    // picture may leave more rows free than were kept for them (a wide window).
+    const int below = std::min(presenter_->picture_rows(), picture_area(geometry_).rows);
     hint_.draw(below < geometry_.rows ? below : -1, screen.hint(), geometry_.cols, frame_);
+    const bool reminder = capture_hint_rows(geometry_.rows) > 1 && !screen.next_hint().empty();
+    next_hint_.draw(reminder ? below + 1 : -1, screen.next_hint(), geometry_.cols, frame_);
   } else {
     show_text(frame_);
     text_.draw(screen.text(), screen.hint(), frame_);
@@ -278,6 +284,7 @@ void TerminalDevice::show_graphics(std::string& out) {
     g_resized = 0;
     take_geometry(out);
     hint_.forget();
+    next_hint_.forget();
     if (!profile_.quirks.prints_unknown_strings && profile_.quirks.title_stack) {
       session_.enter(SessionState::kTitle, out, capture_title(kind_));
     }
@@ -287,6 +294,7 @@ void TerminalDevice::show_graphics(std::string& out) {
     const PresenterKind was = kind_;
     take_geometry(out);
     hint_.forget();
+    next_hint_.forget();
     if (kind_ != was && session_.in(SessionState::kTitle)) {
       out += capture_title(kind_);
     }
@@ -311,16 +319,17 @@ void TerminalDevice::show_text(std::string& out) {
 
 void TerminalDevice::take_geometry(std::string& out) {
   geometry_ = window_geometry(fd_);
-  const PresenterKind kind = choose_presenter(profile_, geometry_);
+  const CellGeometry area = picture_area(geometry_);
+  const PresenterKind kind = choose_presenter(profile_, area);
   if (kind != kind_) {
     // The old presenter takes its images away; the new one starts on a clear screen.
     presenter_->leave(out);
     out += "\x1b[0m\x1b[2J";
     kind_ = kind;
-    presenter_ = make_presenter(kind_, profile_, geometry_);
+    presenter_ = make_presenter(kind_, profile_, area);
     return;
   }
-  presenter_->resize(with_cell_pixels(geometry_, profile_));
+  presenter_->resize(with_cell_pixels(area, profile_));
 }
 
 void TerminalDevice::push_kitty_flags() {

@@ -127,7 +127,8 @@ class TerminalDevice final : public kit::Device {
   std::unique_ptr<Presenter> presenter_;
   PresenterKind kind_ = PresenterKind::kBlocks;
   TextPresenter text_;
-  HintLine hint_;  // below the graphics screen
+  HintLine hint_;       // below the graphics screen
+  HintLine next_hint_;  // below that: text mode's keys, where text mode has no row for them
   TextTranscript transcript_;
   std::string restore_bytes_;  // as last given to the restore
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "terminal/colour/colour_indices.h"
+#include "terminal/geometry/hint_rows.h"
 
 namespace vorline::terminal {
 namespace {
@@ -36,8 +37,14 @@ std::string TextPresenter::colours_for(ColourDepth depth) {
 }
 
 void TextPresenter::set_colour_depth(ColourDepth depth) {
-  colours_ = colours_for(depth);
+  depth_ = depth;
+  colours_ = terminal_colours_ ? std::string("\x1b[0m") : colours_for(depth);
   drawn_ = false;
+}
+
+void TextPresenter::set_terminal_colours(bool on) {
+  terminal_colours_ = on;
+  set_colour_depth(depth_);
 }
 
 void TextPresenter::resize(const CellGeometry& geometry) {
@@ -49,9 +56,19 @@ void TextPresenter::resize(const CellGeometry& geometry) {
 void TextPresenter::draw(const kit::TextScreen& text, std::string_view hint, std::string& out) {
   const int rows = std::min(geometry_.rows, kit::kTextRows);
   const auto cols = static_cast<std::size_t>(std::clamp(geometry_.cols, 0, kit::kTextColumns));
+  const std::string_view last = text.row(kit::kTextRows - 1);
+  const int hint_row =
+      hint.empty()
+          ? -1
+          : text_hint_row(geometry_.rows, last.find_first_not_of(' ') == std::string_view::npos);
   bool coloured = false;
   for (int r = 0; r < rows; ++r) {
     std::string& shown = shown_[static_cast<std::size_t>(r)];
+    if (r == hint_row) {
+      // The hints' row, not the screen's: drawn again in full once the hints move away.
+      shown.assign(1, '\0');
+      continue;
+    }
     const std::string_view row = text.row(r).substr(0, cols);
     if (drawn_ && shown == row) {
       continue;
@@ -76,8 +93,6 @@ void TextPresenter::draw(const kit::TextScreen& text, std::string_view hint, std
     out += "\x1b[0m";
   }
   drawn_ = true;
-  // The hints go on the row below the 25, never on the text screen itself.
-  const int hint_row = geometry_.rows > kit::kTextRows ? kit::kTextRows : -1;
   hint_.draw(hint_row, hint, geometry_.cols, out);
 }
 

@@ -3,8 +3,9 @@
 // on black, its top-left corner at the window's. A smaller window cuts it at the right and
 // bottom edges (lines are never wrapped, the page is never scrolled), so a window of 24 rows
 // shows the 24 rows of a text picture and leaves out the empty cursor row; a larger window
-// shows the whole screen with the terminal's own background around it, and the key hints on
-// the row below it. Only the rows that changed are sent.
+// shows the whole screen with the terminal's own background around it. The key hints go on
+// the text screen's last row while it is blank (the cursor row below a text picture), else
+// on the row below it (../geometry/hint_rows.h). Only the rows that changed are sent.
 
 #include <array>
 #include <string>
@@ -21,6 +22,8 @@ class TextPresenter {
  public:
   // The terminal's colour depth, decided at the takeover; the next draw sends every row.
   void set_colour_depth(ColourDepth depth);
+  // `on`: the text screen in the terminal's own colours (NO_COLOR), not the old display's.
+  void set_terminal_colours(bool on);
   // The window is known or has changed, or was cleared: the next draw sends every row.
   void resize(const CellGeometry& geometry);
   // Appends the bytes that bring the window from what this presenter last drew to `text`,
@@ -35,6 +38,8 @@ class TextPresenter {
 
  private:
   CellGeometry geometry_;
+  ColourDepth depth_ = ColourDepth::kDirect;
+  bool terminal_colours_ = false;
   std::string colours_ = colours_for(ColourDepth::kDirect);
   bool drawn_ = false;
   std::array<std::string, kit::kTextRows> shown_;

@@ -183,5 +183,22 @@ TEST_F(CaptureTest, EscNeedOnlyBeTheLastKeyPressed) {
   EXPECT_EQ(kit_.get_video_mode(), kit::kColorTextMode);
 }
 
+// q quits as ESC does, let go at once or not; Ctrl-C (C) does not, and the hint then says
+// how to quit.
+TEST_F(CaptureTest, QQuitsAsEscDoesAndCtrlCTellsHow) {
+  std::vector<std::string> hints;
+  device_.on_present = [&](const kit::Screen& s, std::int64_t) {
+    if (hints.empty() || hints.back() != s.hint()) hints.push_back(s.hint());
+  };
+  device_.tap(100, scan::kC, 5);
+  device_.tap(1000, scan::kQ, 0);
+  EXPECT_EQ(capture_mode(state_, kit_), CaptureOutcome::kQuit);
+  EXPECT_GE(device_.now_ms(), 1000);
+  EXPECT_LT(device_.now_ms(), 1010);
+  EXPECT_EQ(kit_.get_video_mode(), kit::kColorTextMode);
+  ASSERT_EQ(hints.size(), 2u);
+  EXPECT_EQ(hints[1], "Ctrl-C does not quit: ESC or q quits  box at 0,0");
+}
+
 }  // namespace
 }  // namespace vorline::converter

@@ -16,13 +16,13 @@ namespace {
 namespace scan = kit::scan;
 
 std::string capture_hint_at(int x, int y) {
-  return "arrows move  Enter grabs  ESC quits  box at " + std::to_string(x) + "," +
+  return "arrows move  Enter grabs  ESC or q quits  box at " + std::to_string(x) + "," +
          std::to_string(y);
 }
 
 std::string text_hint_for(int detail, const std::string& file) {
   return "U/D detail " + std::to_string(detail) +
-         "  L/R chars  A fits  N reverse  Space reclip  ESC quit  Enter writes " + file;
+         "  L/R chars  A fits  N reverse  Space reclip  ESC or q quits  Enter writes " + file;
 }
 
 TEST(KeyHints, FollowTheBoxInCaptureModeAndTheDetailInTextMode) {

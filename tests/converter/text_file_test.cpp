@@ -271,7 +271,7 @@ TEST_F(TextFileTest, AWriteThatFailsAtEnterKeepsTextModeUntilEsc) {
   const std::string failure = std::string("cannot write /dev/full: ") + std::strerror(ENOSPC);
   EXPECT_EQ(status, 2);
   EXPECT_EQ(hint_after_enter, std::string("cannot write: ") + std::strerror(ENOSPC) +
-                                  "  Enter tries again  ESC quits  /dev/full");
+                                  "  Enter tries again  ESC or q quits  /dev/full");
   EXPECT_GE(m.device.now_ms(), 3000.0) << "ended before ESC";
   EXPECT_EQ(err, "vorline: " + failure + "\nvorline: nothing written\n");
   EXPECT_TRUE(m.device.console().ends_with(test::exit_sequence_bytes()));

@@ -75,6 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"esc_before_n", {K::kN, K::kEnter}, kEsc, 8, C::kQuit},
         OrderCase{"esc_need_not_be_held", {}, kEsc, 8, C::kQuit},
         OrderCase{"other_last_key_is_not_esc", {}, kit::scan::kN, 8, C::kNone},
+        OrderCase{"q_quits_as_esc", {}, kit::scan::kQ, 8, C::kQuit},
+        OrderCase{"q_before_n", {K::kN, K::kEnter}, kit::scan::kQ, 8, C::kQuit},
         OrderCase{"n_before_enter", {K::kN, K::kEnter}, 0, 8, C::kReverse},
         OrderCase{"enter", {K::kEnter}, 0, 8, C::kWrite}),
     test::CaseName());

@@ -38,6 +38,7 @@
 #include "support/test_screens.h"
 #include "terminal/device/run_on_terminal.h"
 #include "terminal/device/terminal_device.h"
+#include "terminal/geometry/hint_rows.h"
 #include "terminal/geometry/pixel_scale.h"
 #include "terminal/presenters/iterm_presenter.h"
 #include "terminal/presenters/kitty_presenter.h"
@@ -467,39 +468,54 @@ TEST_F(PtyTest, AResizedWindowIsRepaintedToItsNewSize) {
   expect_restored(p);
 }
 
-// The text screen in windows of every size: the 80 x 25 screen at the top-left corner, cut at
-// the window's edges, one picture after any sequence of reprints and fresh grabs, and the
-// key hints only on a row that neither screen uses.
-TEST_F(PtyTest, EveryWindowShowsOnePictureAndHintsWhereThereIsRoom) {
+// Every window keeps a row for capture mode's hints, the picture fitted above it; where
+// text mode will have no row for its own hints (fewer rows than the text screen's 25), the
+// row below reminds of text mode's keys. Text mode's hints go on the row below the 24 lines
+// of the picture wherever the window has one.
+TEST_F(PtyTest, EveryWindowShowsOnePictureAndHintsAtEverySize) {
   struct Window {
     int cols;
     int rows;
-    bool capture_hint;  // the blocks leave a row below the picture
   };
-  const Window windows[] = {
-      {80, 24, false}, {80, 25, false}, {100, 26, false}, {100, 40, true}, {60, 20, false}};
+  const Window windows[] = {{80, 24},  {80, 25},  {100, 26}, {100, 30},
+                            {100, 40}, {120, 40}, {200, 60}, {60, 20}};
+  const std::string capture_hint = "arrows move  Enter grabs  ESC or q quits  box at 0,0";
+  const std::string reminder =
+      "text mode: U/D detail  L/R chars  A fits  N reverse  Space reclip  Enter writes";
   for (const Window& w : windows) {
     SCOPED_TRACE(std::to_string(w.cols) + " x " + std::to_string(w.rows));
+    // A line as the grid reads it back: cut at the window's edge, no trailing spaces.
+    const auto cut = [&w](const std::string& line) {
+      std::string shown = line.substr(0, static_cast<std::size_t>(w.cols));
+      shown.erase(shown.find_last_not_of(' ') + 1);
+      return shown;
+    };
     PtyOptions o = options(false);
     o.cols = w.cols;
     o.rows = w.rows;
     PtyProcess p(o);
     wait_capture_screen(p);
     std::this_thread::sleep_for(milliseconds(200));
-    const std::string capture_hint = "arrows move  Enter grabs  ESC quits  box at 0,0";
     AnsiGrid grid = screen_of(p, w.cols, w.rows);
-    EXPECT_EQ(grid.text(w.rows - 1) == capture_hint.substr(0, static_cast<std::size_t>(w.cols)),
-              w.capture_hint)
-        << grid.text(w.rows - 1);
+    int hint_row = -1;
+    for (int r = 0; r < w.rows && hint_row < 0; ++r) {
+      if (grid.text(r) == cut(capture_hint)) hint_row = r;
+    }
+    ASSERT_GE(hint_row, 1) << rows_shown(grid, w.rows);
+    // The picture ends on the row above the hints and is nowhere below them.
+    EXPECT_NE(grid.text(hint_row - 1).find("\xe2\x96"), std::string::npos);
+    for (int r = hint_row + 1; r < w.rows; ++r) {
+      const bool reminds = w.rows < 25 && r == hint_row + 1;
+      EXPECT_EQ(grid.text(r), reminds ? cut(reminder) : "") << "row " << r;
+    }
+    EXPECT_LT(hint_row + (w.rows < 25 ? 1 : 0), w.rows);
 
     const TextStep steps[] = {
         {"\r", 8, false, 0},       // the grab
         {"n", 8, true, 0},         // N
         {"\x1b[D", 8, true, -1},   // Left
-        {"\x1b[D", 8, true, -2},   // Left
-        {"\x1b[B", 7, false, -2},  // Down: a fresh grab
-        {"n", 7, true, -2},        // N
-        {"\x1b[C", 7, true, -1},   // Right
+        {"\x1b[B", 7, false, -1},  // Down: a fresh grab
+        {"\x1b[C", 7, false, 0},   // Right
     };
     for (const TextStep& step : steps) {
       SCOPED_TRACE(testing::PrintToString(std::string(step.keys)));
@@ -508,8 +524,8 @@ TEST_F(PtyTest, EveryWindowShowsOnePictureAndHintsWhereThereIsRoom) {
       p.send(step.keys);
       wait_text(p, mark, w.cols, w.rows);
       grid = screen_of(p, w.cols, w.rows);
-      // The picture's lines from the top row on, each cut at the window's edge; the cursor
-      // row empty; the hints on the row below the 25 where the window has one; nothing else.
+      // The picture's lines from the top row on, each cut at the window's edge; the hints
+      // on the row below them where the window has one; nothing else.
       const std::string text = expected_text(0, 0, step.detail, step.reversed, step.rotation);
       std::string want;
       for (int r = 0; r < w.rows; ++r) {
@@ -517,15 +533,96 @@ TEST_F(PtyTest, EveryWindowShowsOnePictureAndHintsWhereThereIsRoom) {
         if (r < 24) {
           line = text.substr(static_cast<std::size_t>(r) * 81,
                              static_cast<std::size_t>(std::min(w.cols, 79)));
-        } else if (r == 25) {
-          line = ("U/D detail " + std::to_string(step.detail) +
-                  "  L/R chars  A fits  N reverse  Space reclip  ESC quit  Enter writes " +
-                  text_path().string())
-                     .substr(0, static_cast<std::size_t>(w.cols));
+        } else if (r == 24) {
+          line = cut("U/D detail " + std::to_string(step.detail) +
+                     "  L/R chars  A fits  N reverse  Space reclip  ESC or q quits  Enter writes " +
+                     text_path().string());
         }
         want += line + "\r\n";
       }
       EXPECT_EQ(rows_shown(grid, w.rows), want);
+    }
+    p.send("\x1b");
+    ASSERT_TRUE(p.wait_exit());
+    expect_restored(p);
+  }
+}
+
+// q and Q quit like ESC in both modes, with nothing written; Ctrl-C does nothing but the
+// hint line then says how to quit.
+TEST_F(PtyTest, QQuitsInBothModesAndCtrlCSaysHow) {
+  struct Case {
+    const char* name;
+    bool kitty;
+    bool in_text_mode;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"q in capture mode", false, false, "q"},
+      {"Q in capture mode", false, false, "Q"},
+      {"q in text mode", false, true, "q"},
+      {"Q in text mode", false, true, "Q"},
+      {"q in text mode, kitty keys", true, true, "\x1b[113u\x1b[113;1:3u"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(text_path());
+    PtyProcess p(options(c.kitty));
+    wait_capture_screen(p);
+    std::this_thread::sleep_for(milliseconds(200));
+    std::size_t mark = p.output_size();
+    p.send(c.kitty ? "\x1b[99;5u\x1b[99;5:3u" : "\x03");  // Ctrl-C
+    ASSERT_TRUE(p.wait_for("Ctrl-C does not quit: ESC or q quits", mark));
+    EXPECT_FALSE(p.wait_exit(milliseconds(300))) << "Ctrl-C ended the program";
+    if (c.in_text_mode) {
+      let_go();
+      mark = p.output_size();
+      p.send(c.kitty ? kKittyEnter : "\r");
+      wait_text(p, mark);
+      mark = p.output_size();
+      p.send(c.kitty ? "\x1b[99;5u\x1b[99;5:3u" : "\x03");
+      ASSERT_TRUE(p.wait_for("Ctrl-C does not quit: ESC or q quits", mark));
+      EXPECT_FALSE(p.wait_exit(milliseconds(300))) << "Ctrl-C ended the program";
+    }
+    let_go();
+    p.send(c.key);
+    const std::optional<int> status = p.wait_exit();
+    ASSERT_TRUE(status) << "still running";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    EXPECT_FALSE(fs::exists(text_path()));
+    expect_restored(p);
+  }
+}
+
+// NO_COLOR: the text screen and the hint line in the terminal's own colours; the picture
+// keeps its colours. A file name in UTF-8 shows as itself in the hint line.
+TEST_F(PtyTest, NoColorAndAUtf8NameOnTheTextScreen) {
+  for (const bool no_color : {false, true}) {
+    SCOPED_TRACE(no_color ? "NO_COLOR=1" : "no NO_COLOR");
+    PtyOptions o = options(false);
+    o.cols = 200;  // room for the whole name after the keys
+    const std::string name = "caf\xc3\xa9 \xe6\x97\xa5.txt";  // "café 日.txt"
+    o.args[1] = (dir_ / name).string();
+    if (no_color) o.environment.push_back("NO_COLOR=1");
+    PtyProcess p(o);
+    wait_capture_screen(p);
+    AnsiGrid grid = screen_of(p, o.cols, o.rows);
+    EXPECT_TRUE(grid.at(50, 10).top().value_or(std::nullopt).has_value()) << "picture uncoloured";
+    let_go();
+    const std::size_t mark = p.output_size();
+    p.send("\r");
+    wait_text(p, mark, o.cols, o.rows);
+    grid = screen_of(p, o.cols, o.rows);
+    const std::string hint = grid.text(24);
+    EXPECT_NE(hint.find("Enter writes " + (dir_ / name).string()), std::string::npos) << hint;
+    for (const auto& [col, row] : {std::pair{0, 0}, std::pair{40, 12}, std::pair{5, 24}}) {
+      const AnsiCell& cell = grid.at(col, row);
+      if (no_color) {
+        EXPECT_FALSE(cell.fg.has_value()) << col << "," << row;
+        EXPECT_FALSE(cell.bg.has_value()) << col << "," << row;
+      } else if (row < 24) {
+        EXPECT_EQ(cell.bg, AnsiColour(0x000000)) << col << "," << row;
+      }
     }
     p.send("\x1b");
     ASSERT_TRUE(p.wait_exit());
@@ -1341,7 +1438,8 @@ class PixelTerminal : public PtyTest, public testing::WithParamInterface<PixelCa
     const bool sixel = GetParam().graphics == PtyGraphics::kSixel;
     const bool iterm = GetParam().graphics == PtyGraphics::kInlineImages;
     const std::string stream = pixel_stream(std::string_view(out).substr(from), sixel || iterm);
-    const terminal::CellGeometry g{kCols, kRows, kCellW, kCellH};
+    // The picture is fitted above the rows kept for the hints.
+    const terminal::CellGeometry g = terminal::picture_area({kCols, kRows, kCellW, kCellH});
     if (iterm) {
       test::ItermWindow w(kCols, kRows, kCellW, kCellH);
       EXPECT_TRUE(w.feed(stream)) << w.error();
