@@ -303,5 +303,28 @@ INSTANTIATE_TEST_SUITE_P(
                                    std::strerror(EACCES)}),
     [](const ::testing::TestParamInfo<ReadOnlyCase>& p) { return std::string(p.param.name); });
 
+#ifdef VORLINE_PREP_BINARY
+// vorline-prep writes through the same replace: a read-only picture is not replaced either.
+TEST_F(StartMessages, VorlinePrepLeavesAReadOnlyPictureAlone) {
+  const auto prefix = as_ordinary_user();
+  if (!prefix) {
+    GTEST_SKIP() << "the tests run as root and setpriv is not installed: root may write "
+                    "anything, so a refusal cannot be seen";
+  }
+  // A 4 x 2 grey PGM for the input.
+  const std::string pgm = "P5\n4 2\n255\n\x10\x40\x80\xc0\x10\x40\x80\xc0";
+  write_bytes(dir_.file("in.pgm"), std::vector<std::uint8_t>(pgm.begin(), pgm.end()));
+  const std::string target = dir_.file("keep.pcx");
+  write_bytes(target, {'k', 'e', 'e', 'p'});
+  give_to_the_user(target, 0444);
+  std::vector<std::string> argv = *prefix;
+  argv.insert(argv.end(), {VORLINE_PREP_BINARY, dir_.file("in.pgm"), target});
+  const Outcome r = run(argv, {}, dir_.path());
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_NE(r.err.find(std::strerror(EACCES)), std::string::npos) << r.err;
+  EXPECT_EQ(slurp(target), "keep");
+}
+#endif
+
 }  // namespace
 }  // namespace vorline::test
