@@ -25,7 +25,7 @@ CaptureOutcome capture_mode(ProgramState& state, kit::Kit& kit) {
     return CaptureOutcome::kPictureLost;
   }
   draw_outline(kit, box.drawn_x, box.drawn_y);
-  kit.set_hint(capture_hint(box));
+  kit.set_hint(capture_hint(box) + state.picture_note);
   kit.set_next_hint(text_keys_reminder());
 
   for (;;) {
@@ -63,7 +63,7 @@ CaptureOutcome capture_mode(ProgramState& state, kit::Kit& kit) {
       kit.set_video_mode(state.saved_mode);
       return CaptureOutcome::kQuit;
     }
-    kit.set_hint(capture_hint(box, last == kit::scan::kC));
+    kit.set_hint(capture_hint(box, last == kit::scan::kC) + state.picture_note);
   }
 }
 

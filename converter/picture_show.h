@@ -12,8 +12,12 @@ namespace vorline::converter {
 // from the start.) A picture whose header draws nothing from the start is not lost.
 bool picture_lost(kit::PcxDraw first, kit::PcxDraw now);
 
-// Shows the picture in the graphics mode. Returns false when it was lost; the first show
-// sets what later ones are held to.
+// What the capture hint adds when the picture was not drawn whole (empty when it was): a
+// header that draws nothing, or data that ends before the picture's last row.
+std::string picture_note(kit::PcxDraw drawn, const kit::PcxShown& shown);
+
+// Shows the picture in the graphics mode and keeps its picture_note in the state. Returns
+// false when it was lost; the first show sets what later ones are held to.
 bool show_picture(ProgramState& state, kit::Kit& kit);
 
 }  // namespace vorline::converter

@@ -77,6 +77,8 @@ struct ProgramState {
   std::optional<CharacterUndo> character_undo;
   // What the first show of the picture drew; a later show that draws less has lost it.
   std::optional<kit::PcxDraw> first_show;
+  // Said on the capture hint when the picture was not drawn whole (see picture_note).
+  std::string picture_note;
 };
 
 // The working ramp as it is at program start.

@@ -24,7 +24,7 @@ PcxDraw Kit::show_pcx(const std::string& path, int flags) {
     return PcxDraw::kDrawn;
   }
   changed_ = true;
-  return show_pcx_file(path, screen_, shown_);
+  return show_pcx_file(path, screen_, shown_, &last_shown_);
 }
 
 void Kit::set_color(int color) { screen_.set_color(color); }

@@ -32,6 +32,8 @@ class Kit {
   PcxCheck check_pcx_header(const std::string& path, PcxHeader& header);
   // In a text mode it does nothing and reports the picture drawn.
   PcxDraw show_pcx(const std::string& path, int flags);
+  // How much of its picture the last show in the graphics mode drew.
+  const PcxShown& last_shown() const { return last_shown_; }
 
   void set_color(int color);
   void draw_box_xor(std::int16_t min_x, std::int16_t max_x, std::int16_t min_y, std::int16_t max_y);
@@ -93,6 +95,7 @@ class Kit {
   std::string console_buffer_;
   // The picture of the last show, for the next show of the same unchanged file.
   PcxShowCache shown_;
+  PcxShown last_shown_;
 };
 
 }  // namespace vorline::kit

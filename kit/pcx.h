@@ -48,9 +48,18 @@ namespace vorline::kit {
 PcxCheck check_pcx_file(const std::string& path, std::span<std::uint8_t, kPcxHeaderSize> header);
 PcxDraw show_pcx_file(const std::string& path, Screen& screen);
 
+// How much of its picture a show drew, so that the user can be told when it was not all.
+struct PcxShown {
+  bool drawable = false;  // a whole header whose picture has rows and columns on the screen
+  int rows = 0;           // the picture's rows that fit on the screen
+  int rows_whole = 0;     // of those, the rows its data held whole
+};
+
 class PcxShowCache;
 // The same, keeping the decoded picture in `cache`: a later show of the same file with its
-// content unchanged draws the kept picture without reading the image data.
-PcxDraw show_pcx_file(const std::string& path, Screen& screen, PcxShowCache& cache);
+// content unchanged draws the kept picture without reading the image data. `shown`, when
+// given, says how much was drawn.
+PcxDraw show_pcx_file(const std::string& path, Screen& screen, PcxShowCache& cache,
+                      PcxShown* shown = nullptr);
 
 }  // namespace vorline::kit

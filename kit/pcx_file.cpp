@@ -106,25 +106,34 @@ PcxDraw show_pcx_file(const std::string& path, Screen& screen) {
   return show_pcx_file(path, screen, none);
 }
 
-PcxDraw show_pcx_file(const std::string& path, Screen& screen, PcxShowCache& cache) {
+PcxDraw show_pcx_file(const std::string& path, Screen& screen, PcxShowCache& cache,
+                      PcxShown* shown) {
+  PcxShown ignored;
+  PcxShown& told = shown != nullptr ? *shown : ignored;
+  told = PcxShown{};
+  // A kept picture was drawn whole.
+  const auto kept = [&] {
+    told = PcxShown{cache.rows() > 0, cache.rows(), cache.rows()};
+    return PcxDraw::kDrawn;
+  };
   const ReadOnlyFile file(path);
   // A file that was shown whole before and can no longer be read (removed, cut short,
   // replaced by something that is not a picture while the program ran) shows as it was:
   // the user chose the picture they saw, not a blank screen.
   if (!file.is_open()) {
-    return cache.replay_kept(path, screen) ? PcxDraw::kDrawn : PcxDraw::kCannotOpen;
+    return cache.replay_kept(path, screen) ? kept() : PcxDraw::kCannotOpen;
   }
   // One fstat tells whether the kept picture is this file's content as it is now.
   const std::optional<FileIdentity> identity = file.regular_identity();
   if (identity && cache.replay(*identity, screen)) {
-    return PcxDraw::kDrawn;
+    return kept();
   }
 
   std::array<std::uint8_t, kPcxHeaderSize> header{};
   const long got = file.read_at(header, 0);
   // A header that cannot be read whole does not say where the picture goes.
   if (got != static_cast<long>(kPcxHeaderSize) || pcx_header_status(header) != PcxCheck::kPasses) {
-    return cache.replay_kept(path, screen) ? PcxDraw::kDrawn : PcxDraw::kNoValidHeader;
+    return cache.replay_kept(path, screen) ? kept() : PcxDraw::kNoValidHeader;
   }
 
   const PcxLayout layout = pcx_layout(header);
@@ -154,8 +163,10 @@ PcxDraw show_pcx_file(const std::string& path, Screen& screen, PcxShowCache& cac
     }
   }
   if (!decoder.done() && cache.replay_kept(path, screen)) {
-    return PcxDraw::kDrawn;
+    return kept();
   }
+  told = PcxShown{layout.draws_anything(), layout.draws_anything() ? layout.shown_rows : 0,
+                  layout.draws_anything() ? decoder.rows_done() : 0};
   if (identity && decoder.done()) {
     cache.keep(
         path, *identity,

@@ -54,6 +54,8 @@ class PcxShowCache {
             const Palette* loaded, const Screen& screen);
 
   void forget() { file_.reset(); }
+  // The rows of the kept picture.
+  int rows() const { return area_.rows; }
 
  private:
   void draw(Screen& screen) const;

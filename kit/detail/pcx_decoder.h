@@ -54,6 +54,8 @@ class PcxRowDecoder {
 
   // Every shown row is on the screen: the rest of the data is not needed.
   bool done() const { return row_ >= layout_.shown_rows; }
+  // The shown rows decoded whole so far.
+  int rows_done() const { return row_; }
 
   // Decodes the chunk, putting each completed row on the screen. Bytes after the last shown
   // row are ignored.

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "kit/keyboard.h"
+#include "kit/pcx.h"
+#include "kit/pcx_writer.h"
 #include "support/converter_harness.h"
 
 namespace vorline::converter {
@@ -131,6 +133,63 @@ INSTANTIATE_TEST_SUITE_P(
         // Never shown whole, so never kept: nothing to make the art from once it is gone.
         ChangeCase{"cut_short_from_the_start_then_removed", true,
                    [](const std::string& p) { std::remove(p.c_str()); }, false}),
+    test::CaseName());
+
+// The capture hint says when the picture was not drawn whole, and how much of it was.
+struct NoteCase {
+  const char* name;
+  std::function<std::vector<std::uint8_t>()> file;
+  std::string note;  // what the hint ends with after the box position
+};
+
+void PrintTo(const NoteCase& c, std::ostream* os) { *os << c.name; }
+
+// One grey level all over: every scan line of 320 bytes codes as the same 12 bytes.
+std::vector<std::uint8_t> flat_picture_cut_after(int rows) {
+  std::vector<std::uint8_t> bytes =
+      kit::encode_pcx(test::make_picture(320, 200, [](int, int) { return std::uint8_t{100}; }));
+  bytes.resize(kit::kPcxHeaderSize + static_cast<std::size_t>(rows) * 12);
+  return bytes;
+}
+
+class PictureNote : public ::testing::TestWithParam<NoteCase> {};
+
+TEST_P(PictureNote, TheCaptureHintSaysWhatWasNotDrawn) {
+  const NoteCase& c = GetParam();
+  TempDir dir;
+  test::write_bytes(dir.file("p.pcx"), c.file());
+  test::SimMachine m;
+  std::string hint;
+  m.device.on_present = [&](const kit::Screen& screen, std::int64_t) {
+    if (screen.graphics()) hint = screen.hint();
+  };
+  m.device.tap(300, scan::kEsc);
+  ASSERT_EQ(m.run({dir.file("p.pcx"), dir.file("out.txt")}), 0);
+  const std::string box = "box at 0,0";
+  ASSERT_NE(hint.find(box), std::string::npos) << hint;
+  EXPECT_EQ(hint.substr(hint.find(box) + box.size()), c.note);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hints, PictureNote,
+    ::testing::Values(
+        NoteCase{"whole", [] { return kit::encode_pcx(test::band_picture()); }, ""},
+        NoteCase{"data_ends_at_row_37", [] { return flat_picture_cut_after(37); },
+                 "  the picture ends at row 37"},
+        NoteCase{"header_only", [] { return flat_picture_cut_after(0); },
+                 "  the picture ends at row 0"},
+        // Passes the check at the start, as the old kit's did, but says where nothing is.
+        NoteCase{"just_the_byte_10", [] { return std::vector<std::uint8_t>{10}; },
+                 "  the picture's header cannot be drawn"},
+        NoteCase{"bounds_backwards",
+                 [] {
+                   std::vector<std::uint8_t> bytes = kit::encode_pcx(test::band_picture());
+                   bytes[8] = 0;  // Xmax below Xmin
+                   bytes[9] = 0;
+                   bytes[4] = 10;
+                   return bytes;
+                 },
+                 "  the picture's header cannot be drawn"}),
     test::CaseName());
 
 }  // namespace
