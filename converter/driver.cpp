@@ -20,8 +20,8 @@ namespace {
 
 // The hint that replaces the key hints after a write failed, until the next key's own. The
 // name comes last, as in the text mode hint: where the window is narrow, it is what is cut.
-std::string failed_write_hint(const WriteResult& written) {
-  return "cannot write: " + written.reason + "  Enter tries again  ESC or q quits  " + written.file;
+std::string failed_write_hint(const std::string& file, const kit::Failure& failure) {
+  return "cannot write: " + failure.reason() + "  Enter tries again  ESC or q quits  " + file;
 }
 
 // The way out after the run, with the lines that say what became of the text; returns the
@@ -51,16 +51,17 @@ int run_modes(ProgramState& state, kit::Kit& kit) {
     // A write that fails leaves the user in text mode with the art, the reason on the hint
     // line: Enter tries again (after freeing space, making the folder), ESC gives up.
     while (end == TextModeEnd::kWrite) {
-      const WriteResult written = write_text_file(state);
-      if (written.ok) {
+      const std::optional<kit::Failure> not_written = write_text_file(state);
+      const std::string file = state.output_path.value_or("(none)");
+      if (!not_written) {
         run_exit_sequence(kit);
         static_assert(kTextFileBytes == 1944, "the line below gives the size in words");
         std::fprintf(stderr, "vorline: wrote %s (%d lines, 1,944 bytes)\n",
-                     kit::visible_text(written.file).c_str(), kGridRows);
+                     kit::visible_text(file).c_str(), kGridRows);
         return 0;
       }
-      failure = cannot_write_text(written.file, written.reason);
-      kit.set_hint(failed_write_hint(written));
+      failure = cannot_write_text(file, not_written->reason());
+      kit.set_hint(failed_write_hint(file, *not_written));
       end = text_mode(state, kit);
     }
     if (end == TextModeEnd::kQuit) {

@@ -31,13 +31,11 @@ OutputFacts output_facts(const ProgramState& state) {
   return facts;
 }
 
-WriteResult write_text_file(const ProgramState& state) {
+std::optional<kit::Failure> write_text_file(const ProgramState& state) {
   if (!state.output_path) {
-    return WriteResult{false, "(none)", "no output file was named"};
+    return kit::Failure{"no output file was named", 0};
   }
-  const std::string& path = *state.output_path;
-  const kit::FileWrite written = kit::replace_file(path, text_file_bytes(state));
-  return WriteResult{written.ok(), path, written.failure};
+  return kit::replace_file(*state.output_path, text_file_bytes(state));
 }
 
 }  // namespace vorline::converter

@@ -3,20 +3,16 @@
 // bytes, written so that a failure is reported and an existing file is never left
 // half-written.
 
+#include <optional>
 #include <string>
 
 #include "converter/program_state.h"
 #include "converter/start_refusal.h"
+#include "kit/failure.h"
 
 namespace vorline::converter {
 
 inline constexpr std::size_t kTextFileBytes = 1944;
-
-struct WriteResult {
-  bool ok = false;
-  std::string file;    // the name as given, or "(none)"
-  std::string reason;  // why it failed, for the user
-};
 
 // The file's bytes: the same characters as the screen, each line ended by CR LF.
 std::string text_file_bytes(const ProgramState& state);
@@ -32,7 +28,8 @@ OutputFacts output_facts(const ProgramState& state);
 
 // Writes the text picture to the output path by kit::replace_file: the old file stays whole
 // until the new one is complete, a pipe without a reader is refused rather than waited for,
-// and nothing is left behind on failure.
-WriteResult write_text_file(const ProgramState& state);
+// and nothing is left behind on failure. Returns nothing when it is written, else the
+// failure (with no output named: "no output file was named").
+std::optional<kit::Failure> write_text_file(const ProgramState& state);
 
 }  // namespace vorline::converter

@@ -30,12 +30,12 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs 
 
 PendingTemporary::PendingTemporary(const std::string& directory) {
   if (g_pending.load()) {
-    error_ = EBUSY;  // one at a time
+    failure_ = Failure{"create the temporary file", EBUSY};  // one at a time
     return;
   }
   const std::string_view dir = directory == "/" ? std::string_view() : std::string_view(directory);
   if (dir.size() + kTemplateName.size() >= sizeof g_path) {
-    error_ = ENAMETOOLONG;
+    failure_ = Failure{"create the temporary file", ENAMETOOLONG};
     return;
   }
   std::memcpy(g_path, dir.data(), dir.size());
@@ -45,7 +45,7 @@ PendingTemporary::PendingTemporary(const std::string& directory) {
   const SignalsHeld held(SignalsHeld::every());
   fd_ = ::mkostemp(g_path, O_CLOEXEC);
   if (fd_ < 0) {
-    error_ = errno;
+    failure_ = failed("mkostemp");
     return;
   }
   g_pending.store(true);
@@ -69,29 +69,29 @@ void PendingTemporary::discard() {
   }
 }
 
-int PendingTemporary::commit(const std::string& target) {
+std::optional<Failure> PendingTemporary::commit(const std::string& target) {
   if (fd_ < 0) {
-    return error_ != 0 ? error_ : EBADF;
+    return failure_ ? *failure_ : Failure{"commit", EBADF};
   }
   // EINTR after close leaves the descriptor closed; anything else is a failed write-back.
   const int closed = ::close(fd_);
   fd_ = -1;
   if (closed != 0 && errno != EINTR) {
-    const int err = errno;
+    const Failure close_failed = failed("close");
     discard();
-    return err;
+    return close_failed;
   }
   const SignalsHeld held(SignalsHeld::every());
   if (::rename(g_path, target.c_str()) != 0) {
-    const int err = errno;
+    const Failure rename_failed = failed("rename");
     ::unlink(g_path);
     g_pending.store(false);
     registered_ = false;
-    return err;
+    return rename_failed;
   }
   g_pending.store(false);
   registered_ = false;
-  return 0;
+  return std::nullopt;
 }
 
 void remove_pending_temporary() noexcept {

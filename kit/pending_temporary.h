@@ -7,7 +7,10 @@
 // either sees no temporary or one that exists. There is one at a time (the programs are
 // single-threaded and write one file at a time).
 
+#include <optional>
 #include <string>
+
+#include "kit/failure.h"
 
 namespace vorline::kit {
 
@@ -15,7 +18,7 @@ class PendingTemporary {
  public:
   // Creates an empty file, mode 0600, in `directory` under a short name of fixed length
   // (".vorline-" and six characters), so that it fits beside any name the file system
-  // accepts. On failure fd() is -1 and error() is the errno.
+  // accepts. On failure fd() is -1 and failure() says why (EBUSY: another is pending).
   explicit PendingTemporary(const std::string& directory);
   // Removes the file unless commit() put it in place.
   ~PendingTemporary();
@@ -23,18 +26,18 @@ class PendingTemporary {
   PendingTemporary& operator=(const PendingTemporary&) = delete;
 
   int fd() const { return fd_; }
-  int error() const { return error_; }
+  const std::optional<Failure>& failure() const { return failure_; }
 
   // Closes the file (a failed close can be a failed write-back) and renames it to `target`.
-  // Returns 0 or the errno; on failure the temporary file is removed.
-  int commit(const std::string& target);
+  // Returns nothing when it is in place, else the failure; then the temporary file is gone.
+  std::optional<Failure> commit(const std::string& target);
 
  private:
   void discard();
 
   int fd_ = -1;
-  int error_ = 0;
-  bool registered_ = false;  // this object's file is the pending one
+  std::optional<Failure> failure_;  // why there is no file
+  bool registered_ = false;         // this object's file is the pending one
 };
 
 // Removes the pending temporary file, if there is one. Async-signal-safe (an atomic exchange

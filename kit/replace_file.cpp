@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "kit/pending_temporary.h"
 #include "kit/write_all.h"
@@ -15,8 +14,6 @@
 namespace vorline::kit {
 
 namespace {
-
-FileWrite failure(int err) { return FileWrite{std::strerror(err)}; }
 
 // While it lives, a file size limit makes write() fail with EFBIG instead of SIGXFSZ ending
 // the process with the temporary file left behind.
@@ -71,40 +68,36 @@ void sync_directory(const std::string& directory) {
 // A device or a pipe cannot be replaced by renaming: write to it as it is. O_NONBLOCK makes
 // the open of a pipe without a reader fail at once (ENXIO) instead of waiting for one; the
 // writes then wait as usual, so a slow reader gets everything.
-FileWrite write_directly(const std::string& path, const struct stat& st, std::string_view bytes) {
+std::optional<Failure> write_directly(const std::string& path, const struct stat& st,
+                                      std::string_view bytes) {
   int fd;
   do {
     fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     if (errno == ENXIO && S_ISFIFO(st.st_mode)) {
-      return FileWrite{"no reader"};
+      return Failure{"no reader", 0};
     }
-    return failure(errno);
+    return failed("open");
   }
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) {
     ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   }
-  const int err = write_all(fd, bytes);
-  const int closed = ::close(fd) == 0 || errno == EINTR ? 0 : errno;
-  if (err != 0) {
-    return failure(err);
-  }
-  if (closed != 0) {
-    return failure(closed);
-  }
-  return FileWrite{};
+  const std::optional<Failure> written = write_all(fd, bytes);
+  const std::optional<Failure> closed =
+      ::close(fd) == 0 || errno == EINTR ? std::nullopt : std::optional(failed("close"));
+  return written ? written : closed;
 }
 
-FileWrite write_by_rename(const std::string& target, const struct stat* existing,
-                          std::string_view bytes) {
+std::optional<Failure> write_by_rename(const std::string& target, const struct stat* existing,
+                                       std::string_view bytes) {
   // The temporary file lives in the target's own directory so the rename cannot cross file
   // systems.
   const std::string directory = directory_of(target);
   PendingTemporary temp(directory);
   if (temp.fd() < 0) {
-    return failure(temp.error());
+    return temp.failure();
   }
 
   // The temporary file is 0600; give it what the file it replaces had, or what a newly
@@ -117,26 +110,26 @@ FileWrite write_by_rename(const std::string& target, const struct stat* existing
   }
   // After the owner, since a change of owner may clear the set-id bits.
   if (::fchmod(temp.fd(), mode) != 0) {
-    return failure(errno);
+    return failed("fchmod");
   }
-  if (const int err = write_all(temp.fd(), bytes); err != 0) {
-    return failure(err);
+  if (auto written = write_all(temp.fd(), bytes)) {
+    return written;
   }
   if (::fsync(temp.fd()) != 0) {
-    return failure(errno);
+    return failed("fsync");
   }
-  if (const int err = temp.commit(target); err != 0) {
-    return failure(err);
+  if (auto committed = temp.commit(target)) {
+    return committed;
   }
   sync_directory(directory);
-  return FileWrite{};
+  return std::nullopt;
 }
 
 }  // namespace
 
-FileWrite replace_file(const std::string& path, std::string_view bytes) {
+std::optional<Failure> replace_file(const std::string& path, std::string_view bytes) {
   if (path.empty()) {
-    return failure(ENOENT);
+    return Failure{"open", ENOENT};
   }
   const FileSizeSignalIgnored size_limit_reported;
   // Through symbolic links, the file they name is written, not the link: also a file that
@@ -145,7 +138,7 @@ FileWrite replace_file(const std::string& path, std::string_view bytes) {
   struct stat st {};
   if (::stat(target.c_str(), &st) != 0) {
     if (errno != ENOENT) {
-      return failure(errno);
+      return failed("stat");
     }
     return write_by_rename(target, nullptr, bytes);
   }
@@ -155,7 +148,7 @@ FileWrite replace_file(const std::string& path, std::string_view bytes) {
   // The rename needs only the folder's permission; a file the user may not write is left
   // alone all the same, as writing it in place would be refused.
   if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
-    return failure(errno);
+    return failed("faccessat");
   }
   return write_by_rename(target, &st, bytes);
 }

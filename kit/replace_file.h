@@ -3,20 +3,17 @@
 // file and vorline-prep's pictures both go through here.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "kit/failure.h"
+
 namespace vorline::kit {
 
-// The outcome of a write: empty when the file was written, otherwise why not, in words for
-// the user ("No space left on device", "File too large", "no reader").
-struct FileWrite {
-  std::string failure;
-  bool ok() const { return failure.empty(); }
-};
-
-// Writes `bytes` as the file at `path`.
+// Writes `bytes` as the file at `path`. Returns nothing when it is written, else the failure,
+// whose reason() is the user's ("No space left on device", "File too large", "no reader").
 // - A regular file, or a name that does not exist yet, is written to a temporary file beside
 //   it (see PendingTemporary), synced and renamed over it, so the target is either the old
 //   file or the whole new one. A replaced file keeps its mode, and its owner where that is
@@ -28,9 +25,10 @@ struct FileWrite {
 //   without waiting, so a pipe that nobody reads fails with "no reader" instead of hanging.
 // - A size limit (ulimit -f) fails the write with "File too large" instead of ending the
 //   process: SIGXFSZ is ignored while the bytes are written.
-FileWrite replace_file(const std::string& path, std::string_view bytes);
+std::optional<Failure> replace_file(const std::string& path, std::string_view bytes);
 
-inline FileWrite replace_file(const std::string& path, std::span<const std::uint8_t> bytes) {
+inline std::optional<Failure> replace_file(const std::string& path,
+                                           std::span<const std::uint8_t> bytes) {
   return replace_file(path,
                       std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }

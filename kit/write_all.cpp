@@ -7,7 +7,7 @@
 
 namespace vorline::kit {
 
-int write_all(int fd, std::string_view bytes) noexcept {
+std::optional<Failure> write_all(int fd, std::string_view bytes) noexcept {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
@@ -17,18 +17,18 @@ int write_all(int fd, std::string_view bytes) noexcept {
       if (errno == EAGAIN || errno == EWOULDBLOCK) {
         pollfd pfd{fd, POLLOUT, 0};
         if (::poll(&pfd, 1, -1) < 0 && errno != EINTR) {
-          return errno;
+          return failed("poll");
         }
         continue;
       }
-      return errno;
+      return failed("write");
     }
     if (n == 0) {
-      return EIO;  // nothing taken and no error: never loop on it
+      return Failure{"write", EIO};  // nothing taken and no error: never loop on it
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
-  return 0;
+  return std::nullopt;
 }
 
 }  // namespace vorline::kit

@@ -219,7 +219,7 @@ bool TerminalDevice::releases_reported() const {
 }
 
 void TerminalDevice::send(const std::string& bytes) {
-  if (fd_ >= 0 && !bytes.empty() && kit::write_all(fd_, bytes) != 0 && taken_) {
+  if (fd_ >= 0 && !bytes.empty() && kit::write_all(fd_, bytes) && taken_) {
     end_if_hung_up();
   }
 }
@@ -365,7 +365,7 @@ void TerminalDevice::write_console(std::string_view bytes) {
   }
   const restore::StopsHeld held;
   take_back_after_stop();
-  kit::write_all(files_.console, bytes);
+  (void)kit::write_all(files_.console, bytes);  // console output has no one to tell of a failure
 }
 
 void TerminalDevice::take_back_after_stop() {

@@ -53,7 +53,8 @@ TEST(PendingTemporary, HasAShortNameOfFixedLengthAndIsGoneUnlessCommitted) {
     // One at a time: a second is refused and leaves the first alone.
     const kit::PendingTemporary second(dir.path());
     EXPECT_EQ(second.fd(), -1);
-    EXPECT_EQ(second.error(), EBUSY);
+    ASSERT_TRUE(second.failure());
+    EXPECT_EQ(second.failure()->error, EBUSY);
   }
   EXPECT_EQ(dir.entries(), std::vector<std::string>{});
   kit::remove_pending_temporary();  // nothing pending: does nothing

@@ -78,10 +78,10 @@ TEST_P(ReplaceFile, WritesOrSaysWhyAndLeavesNothingBehind) {
   const TargetCase& c = GetParam();
   TempDir dir;
   const std::string target = c.make(dir);
-  const kit::FileWrite written = kit::replace_file(target, kNew);
-  EXPECT_EQ(written.failure, c.failure);
+  const std::optional<kit::Failure> failed = kit::replace_file(target, kNew);
+  EXPECT_EQ(failed ? failed->reason() : "", c.failure);
   EXPECT_EQ(dir.entries(), c.entries);
-  if (written.ok() && target.starts_with(dir.path())) {
+  if (!failed && target.starts_with(dir.path())) {
     EXPECT_EQ(read_file(target), kNew);
   }
 }
@@ -97,8 +97,8 @@ TEST(ReplaceFileLimit, AFileSizeLimitIsAnOrdinaryFailure) {
   const int status = in_child([&] {
     const rlimit limit{1024, 1024};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
-    const kit::FileWrite written = kit::replace_file(target, big);
-    return written.failure == std::strerror(EFBIG) ? 0 : 11;
+    const std::optional<kit::Failure> failed = kit::replace_file(target, big);
+    return failed && failed->error == EFBIG ? 0 : 11;
   });
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(read_file(target), "old");

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -33,7 +34,8 @@ TEST(WriteAll, GoesOnThroughAFullNonBlockingPipeUntilEveryByteIsTaken) {
         received.append(piece, static_cast<std::size_t>(n));
       }
     });
-    EXPECT_EQ(kit::write_all(fds[1], sent), 0);
+    const std::optional<kit::Failure> failed = kit::write_all(fds[1], sent);
+    EXPECT_FALSE(failed) << failed->reason();
     ::close(fds[1]);
     reader.join();
     ::close(fds[0]);
@@ -49,7 +51,11 @@ TEST(WriteAll, ReturnsTheErrnoOfTheWriteThatFailed) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   ::close(fds[0]);
-  EXPECT_EQ(kit::write_all(fds[1], std::string_view("no one reads this")), EPIPE);
+  const std::optional<kit::Failure> failed =
+      kit::write_all(fds[1], std::string_view("no one reads this"));
+  ASSERT_TRUE(failed);
+  EXPECT_STREQ(failed->what, "write");
+  EXPECT_EQ(failed->error, EPIPE);
   ::close(fds[1]);
   ::sigaction(SIGPIPE, &old, nullptr);
 }

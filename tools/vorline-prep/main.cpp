@@ -78,8 +78,8 @@ int main(int argc, char* argv[]) {
   if (const auto refusal = output_refusal(options.output)) {
     return fail("cannot write " + quoted(options.output) + ": " + refusal->reason(), kRefused);
   }
-  if (const auto error = write_file_replacing(options.output, bytes)) {
-    return fail("cannot write " + quoted(options.output) + ": " + *error);
+  if (const auto failed = write_file_replacing(options.output, bytes)) {
+    return fail("cannot write " + quoted(options.output) + ": " + failed->reason());
   }
   return 0;
 }

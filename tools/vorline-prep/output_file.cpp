@@ -49,14 +49,10 @@ std::optional<kit::Failure> output_refusal(const std::string& path) {
   return std::nullopt;
 }
 
-std::optional<std::string> write_file_replacing(const std::string& path,
-                                                std::span<const std::uint8_t> bytes) {
+std::optional<kit::Failure> write_file_replacing(const std::string& path,
+                                                 std::span<const std::uint8_t> bytes) {
   const TemporaryRemovedOnSignals cleanup;
-  kit::FileWrite written = kit::replace_file(path, bytes);
-  if (written.ok()) {
-    return std::nullopt;
-  }
-  return std::move(written.failure);
+  return kit::replace_file(path, bytes);
 }
 
 }  // namespace vorline::prep

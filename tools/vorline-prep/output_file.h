@@ -55,8 +55,8 @@ std::optional<kit::Failure> output_refusal(const std::string& path);
 // over the target; a pipe or a device written directly, a pipe without a reader refused; a
 // file size limit reported as "File too large"). While it writes, the signals that end the
 // process remove the temporary file first and then end it as they would have.
-// Returns the reason for a failure, in words for the user, or nothing on success.
-std::optional<std::string> write_file_replacing(const std::string& path,
-                                                std::span<const std::uint8_t> bytes);
+// Returns nothing when it is written, else the failure.
+std::optional<kit::Failure> write_file_replacing(const std::string& path,
+                                                 std::span<const std::uint8_t> bytes);
 
 }  // namespace vorline::prep
