@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "gif_frame_check.h"
 #include "luminance.h"
 #include "orientation.h"
 #include "pcx_reader.h"
@@ -358,6 +359,35 @@ int jpeg_shrink(int width, int height, Size working) {
   return shrink;
 }
 
+// A PCX or GIF file is read whole, as it is stored (a PCX's palette is at the end; the GIF
+// decoder wants the whole file anyway), at most this much of it.
+constexpr std::size_t kMaxWholeFileBytes = std::size_t{256} << 20;
+
+std::variant<std::vector<std::uint8_t>, Failed> whole_source(VipsSource* source) {
+  if (vips_source_rewind(source) != 0) {
+    return Failed{ReadStatus::kUnreadable, vips_reason()};
+  }
+  std::vector<std::uint8_t> file;
+  std::array<std::uint8_t, 1 << 16> chunk{};
+  for (;;) {
+    const gint64 n = vips_source_read(source, chunk.data(), chunk.size());
+    if (n < 0) {
+      return Failed{ReadStatus::kUnreadable, vips_reason()};
+    }
+    if (n == 0) {
+      break;
+    }
+    if (file.size() + static_cast<std::size_t>(n) > kMaxWholeFileBytes) {
+      return Failed{ReadStatus::kUnreadable, "larger than 256 MiB"};
+    }
+    file.insert(file.end(), chunk.begin(), chunk.begin() + n);
+  }
+  if (vips_source_rewind(source) != 0) {
+    return Failed{ReadStatus::kUnreadable, vips_reason()};
+  }
+  return file;
+}
+
 struct Opened {
   Image image;
   int orientation = 1;
@@ -389,8 +419,24 @@ std::variant<Opened, Failed> open_picture(VipsSource* source, const std::string*
   bool decoded_whole = false;
   if (streaming) {
     // GIF and HEIF frames are decoded whole by their libraries, at full size.
-    decoded_whole = std::string_view(loader) == "VipsForeignLoadNsgifSource" ||
-                    std::string_view(loader) == "VipsForeignLoadHeifSource";
+    const bool gif = std::string_view(loader) == "VipsForeignLoadNsgifSource";
+    decoded_whole = gif || std::string_view(loader) == "VipsForeignLoadHeifSource";
+    // The limit first, from the header's screen size: the check below reads the file.
+    if (gif && head_size >= 10 &&
+        std::uint64_t{le16(head_bytes.data() + 6)} * le16(head_bytes.data() + 8) >
+            std::min(max_pixels, kMaxWholePixels)) {
+      return Failed{ReadStatus::kUnreadable,
+                    "a GIF or HEIF picture of more than 100 million pixels"};
+    }
+    if (gif) {
+      auto file = whole_source(source);
+      if (auto* f = std::get_if<Failed>(&file)) {
+        return *f;
+      }
+      if (check_first_gif_frame(std::get<std::vector<std::uint8_t>>(file)) != GifFrame::kComplete) {
+        return Failed{ReadStatus::kDamaged, "truncated"};
+      }
+    }
     is_jpeg = std::string_view(loader) == "VipsForeignLoadJpegSource";
     is_webp = std::string_view(loader) == "VipsForeignLoadWebpSource";
     VipsImage* out = vips_image_new_from_source(source, "", "access",
@@ -485,30 +531,12 @@ struct GreyRows {
 
 GreyRead failed_read(const Failed& f) { return {f.status, f.error, {}}; }
 
-// A PCX file is read whole, as it is stored (its palette is at the end), and decoded a row
-// at a time.
-constexpr std::size_t kMaxPcxBytes = std::size_t{256} << 20;
-
 GreyRead pcx_from_source(VipsSource* source, bool enlarge) {
-  if (vips_source_rewind(source) != 0) {
-    return {ReadStatus::kUnreadable, vips_reason(), {}};
+  auto file = whole_source(source);
+  if (auto* f = std::get_if<Failed>(&file)) {
+    return failed_read(*f);
   }
-  std::vector<std::uint8_t> file;
-  std::array<std::uint8_t, 1 << 16> chunk{};
-  for (;;) {
-    const gint64 n = vips_source_read(source, chunk.data(), chunk.size());
-    if (n < 0) {
-      return {ReadStatus::kUnreadable, vips_reason(), {}};
-    }
-    if (n == 0) {
-      break;
-    }
-    if (file.size() + static_cast<std::size_t>(n) > kMaxPcxBytes) {
-      return {ReadStatus::kUnreadable, "a PCX file larger than 256 MiB", {}};
-    }
-    file.insert(file.end(), chunk.begin(), chunk.begin() + n);
-  }
-  return read_pcx_grey(file, enlarge);
+  return read_pcx_grey(std::get<std::vector<std::uint8_t>>(file), enlarge);
 }
 
 GreyRead grey_from_source(VipsSource* source, const std::string* path, bool regular, bool enlarge,

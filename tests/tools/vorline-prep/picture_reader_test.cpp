@@ -85,6 +85,8 @@ TEST(PictureReader, EveryFormatAndVariantGivesTheSameGreys) {
       // no profile at all, so the greys come back near, not equal.
       {"quarters-cmyk.jpg", 15 * kOneStep},
       {"quarters.gif", kLossless},
+      {"quarters-interlaced.gif", kLossless},
+      {"quarters-animated.gif", kLossless},
       {"quarters.webp", kLossless},
       {"quarters.heic", 3 * kOneStep},
       {"quarters.avif", 3 * kOneStep},
@@ -123,6 +125,13 @@ TEST(PictureReader, EveryFormatCutShortIsRefusedAsDamaged) {
   ends_with_eoi.resize(ends_with_eoi.size() / 2);
   ends_with_eoi.insert(ends_with_eoi.end(), {0xff, 0xd9});
   cut.emplace_back("cut-with-eoi.jpg", ends_with_eoi);
+  // A whole GIF, trailer and all, whose 64 x 64 frame's codes end after one pixel: its
+  // decoder fills the rest with the background.
+  cut.emplace_back(
+      "codes-end-early.gif",
+      std::vector<std::uint8_t>{'G', 'I', 'F', '8', '9',  'a',  64,   0,    64, 0, 0x80, 0,
+                                0,   0,   0,   0,   0xff, 0xff, 0xff, 0x2c, 0,  0, 0,    0,
+                                64,  0,   64,  0,   0,    2,    2,    0x44, 1,  0, 0x3b});
 
   for (const auto& [name, bytes] : cut) {
     SCOPED_TRACE(name);
