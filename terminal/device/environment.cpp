@@ -3,7 +3,9 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <string_view>
 
 namespace vorline::terminal {
 namespace {
@@ -13,20 +15,46 @@ std::string variable(const char* name) {
   return v != nullptr ? std::string(v) : std::string();
 }
 
-// The locale's character set, as setlocale(LC_CTYPE, "") would make it, without changing
-// the program's own locale. A locale the system does not have falls back to "C", as
-// setlocale's would.
+// The locale the environment names for the character type, as setlocale(LC_CTYPE, "")
+// reads it: LC_ALL, else LC_CTYPE, else LANG.
+std::string ctype_locale_name() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    std::string v = variable(name);
+    if (!v.empty()) {
+      return v;
+    }
+  }
+  return "C";
+}
+
+// Whether a locale's name says UTF-8 in its character set part ("C.UTF-8", "en_GB.utf8").
+bool names_utf8(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) {
+    return false;
+  }
+  std::string set;
+  for (const char c : name.substr(dot + 1, name.find('@') - dot - 1)) {
+    if (c != '-') {
+      set.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    }
+  }
+  return set == "utf8";
+}
+
+// The locale's character set, as nl_langinfo(CODESET) gives it after setlocale(LC_CTYPE,
+// ""), without changing the program's own locale. A statically linked program cannot load
+// the system's locales (its every locale reads as ASCII), so a name that says UTF-8 counts
+// as UTF-8 too.
 std::string locale_codeset() {
-  locale_t named = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-  if (named == static_cast<locale_t>(nullptr)) {
-    named = ::newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
+  const std::string name = ctype_locale_name();
+  locale_t named = ::newlocale(LC_CTYPE_MASK, name.c_str(), static_cast<locale_t>(nullptr));
+  std::string codeset =
+      named != static_cast<locale_t>(nullptr) ? ::nl_langinfo_l(CODESET, named) : "ANSI_X3.4-1968";
+  if (named != static_cast<locale_t>(nullptr)) {
+    ::freelocale(named);
   }
-  if (named == static_cast<locale_t>(nullptr)) {
-    return "ANSI_X3.4-1968";
-  }
-  std::string codeset = ::nl_langinfo_l(CODESET, named);
-  ::freelocale(named);
-  return codeset;
+  return names_utf8(name) ? std::string("UTF-8") : codeset;
 }
 
 }  // namespace

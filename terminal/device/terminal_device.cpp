@@ -20,6 +20,7 @@
 #include "terminal/profile/reply_readers.h"
 #include "terminal/session/restore.h"
 #include "terminal/session/session.h"
+#include "terminal/text/ascii_only.h"
 
 namespace vorline::terminal {
 
@@ -213,6 +214,14 @@ void TerminalDevice::probe() {
   text_.set_terminal_colours(env_.no_color);
 }
 
+std::string_view TerminalDevice::shown_text(const std::string& text, std::string& ascii) const {
+  if (profile_.charset == CharacterSet::kUtf8) {
+    return text;
+  }
+  ascii = ascii_only(text);
+  return ascii;
+}
+
 bool TerminalDevice::releases_reported() const {
   return session_.in(SessionState::kKittyMain) &&
          profile_.keyboard == KeyboardProtocol::kKittyReleases;
@@ -242,6 +251,9 @@ void TerminalDevice::present(const kit::Screen& screen) {
     // After the keyboard is given back the text screen is followed on the normal screen.
     if (handed_back_ && console_on_tty_) {
       transcript_.follow(screen.text(), frame_);
+      if (profile_.charset != CharacterSet::kUtf8) {
+        frame_ = ascii_only(frame_);
+      }
       send(frame_);
     }
     return;
@@ -259,12 +271,14 @@ void TerminalDevice::present(const kit::Screen& screen) {
     // The hints on the rows kept below the picture, which end where the window ends: the
     // picture may leave more rows free than were kept for them (a wide window).
     const int below = std::min(presenter_->picture_rows(), picture_area(geometry_).rows);
-    hint_.draw(below < geometry_.rows ? below : -1, screen.hint(), geometry_.cols, frame_);
+    hint_.draw(below < geometry_.rows ? below : -1, shown_text(screen.hint(), ascii_hint_),
+               geometry_.cols, frame_);
     const bool reminder = capture_hint_rows(geometry_.rows) > 1 && !screen.next_hint().empty();
-    next_hint_.draw(reminder ? below + 1 : -1, screen.next_hint(), geometry_.cols, frame_);
+    next_hint_.draw(reminder ? below + 1 : -1, shown_text(screen.next_hint(), ascii_next_hint_),
+                    geometry_.cols, frame_);
   } else {
     show_text(frame_);
-    text_.draw(screen.text(), screen.hint(), frame_);
+    text_.draw(screen.text(), shown_text(screen.hint(), ascii_hint_), frame_);
   }
   // The restore bytes cover the alternate screen and every image before the terminal is
   // told of them.

@@ -81,6 +81,8 @@ class TerminalDevice final : public kit::Device {
   void probe();
   // The terminal reports key releases: the kitty flags are pushed and flag 2 is in force.
   bool releases_reported() const;
+  // Text as this terminal can show it: without UTF-8, ASCII only (made in `ascii`).
+  std::string_view shown_text(const std::string& text, std::string& ascii) const;
   void take_input(std::int64_t now);
   // Before the kitty flags are popped: reads the terminal until every key still down has
   // been released, for at most kReleaseWaitNs. The events read are dropped.
@@ -123,6 +125,8 @@ class TerminalDevice final : public kit::Device {
 
   TerminalProfile profile_;
   std::vector<Reply> replies_;  // every reply to the takeover's questions, in order
+  std::string ascii_hint_;      // the hints in ASCII, where the terminal takes no UTF-8
+  std::string ascii_next_hint_;
   CellGeometry geometry_;
   std::unique_ptr<Presenter> presenter_;
   PresenterKind kind_ = PresenterKind::kBlocks;

@@ -224,6 +224,25 @@ void put_cell(std::string& out, Pen& pen, Colour top, Colour bottom) {
   out.append(buf, static_cast<std::size_t>(p - buf));
 }
 
+// One cell of one colour as a space on that background: the only spelling without bytes
+// above 0x7f. The console's bright backgrounds show as their normal ones (40-47).
+void put_space(std::string& out, Pen& pen, Colour colour) {
+  if (pen.console && colour >= 8 && colour < 16) {
+    colour -= 8;
+  }
+  if (colour != pen.bg) {
+    char buf[32];
+    char* p = buf;
+    *p++ = '\x1b';
+    *p++ = '[';
+    p = put_colour_param(p, pen.depth, '4', colour);
+    *p++ = 'm';
+    out.append(buf, static_cast<std::size_t>(p - buf));
+    pen.bg = colour;
+  }
+  out.push_back(' ');
+}
+
 // Moves the cursor to (row, col), zero-based, by the shorter of cursor-forward on the same
 // row and an absolute position.
 void move_to(std::string& out, Pen& pen, int row, int col) {
@@ -261,9 +280,10 @@ void move_to(std::string& out, Pen& pen, int row, int col) {
 // ---- Geometry ---------------------------------------------------------------------------
 
 BlockPresenter::BlockPresenter(const CellGeometry& geometry, ColourDepth depth,
-                               bool eight_backgrounds)
+                               bool eight_backgrounds, bool half_blocks)
     : depth_(depth),
       eight_backgrounds_(eight_backgrounds),
+      sub_rows_(half_blocks ? 2 : 1),
       black_(depth == ColourDepth::k256 ? static_cast<Colour>(nearest_256(kBlack)) : kBlack) {
   resize(geometry);
 }
@@ -322,7 +342,12 @@ void BlockPresenter::resize(const CellGeometry& geometry) {
   origin_col_ = std::max(0, (geometry.cols - geometry_.cols) / 2);
   origin_row_ = std::max(0, (geometry.rows - geometry_.rows) / 2);
   window_cols_ = std::max(geometry.cols, 0);
-  fit_ = fit_half_blocks(geometry_);
+  if (sub_rows_ == 2) {
+    fit_ = fit_half_blocks(geometry_);
+  } else {
+    const CellShape cell = cell_shape(geometry_);
+    fit_ = fit_centred(geometry_.cols, geometry_.rows, cell.w, cell.h, kit::kScreenAspect);
+  }
   x_map_ = make_axis(kW, fit_.width);
   y_map_ = make_axis(kH, fit_.height);
   scaled_valid_ = false;
@@ -337,9 +362,9 @@ void BlockPresenter::resize(const CellGeometry& geometry) {
                    0.0f);
   row_pass_source_.assign(static_cast<std::size_t>(most_taps), -1);
   column_sums_.assign(static_cast<std::size_t>(fit_.width) * 3, 0.0f);
-  canvas_.assign(
-      static_cast<std::size_t>(geometry_.cols) * 2 * static_cast<std::size_t>(geometry_.rows),
-      black_);
+  canvas_.assign(static_cast<std::size_t>(geometry_.cols) * static_cast<std::size_t>(sub_rows_) *
+                     static_cast<std::size_t>(geometry_.rows),
+                 black_);
   shown_.clear();
 }
 
@@ -527,7 +552,7 @@ void BlockPresenter::keep_one_bright_per_cell() {
 }
 
 int BlockPresenter::picture_rows() const {
-  const kit::Rect cells = cells_of_half_blocks(fit_);
+  const kit::Rect cells = sub_rows_ == 2 ? cells_of_half_blocks(fit_) : fit_;
   return origin_row_ + cells.y + cells.height;
 }
 
@@ -570,7 +595,7 @@ void BlockPresenter::draw(const kit::Screen& screen, std::string& out) {
       draw_outline(o, palette_rgb.data());
     }
   }
-  if (eight_backgrounds_ && depth_ == ColourDepth::k16) {
+  if (eight_backgrounds_ && depth_ == ColourDepth::k16 && sub_rows_ == 2) {
     keep_one_bright_per_cell();
   }
   emit_changes(out);
@@ -591,12 +616,14 @@ void BlockPresenter::emit_changes(std::string& out) {
     // Whatever the window showed (another size, text) goes; every cell is then drawn.
     out.append("\x1b[0m\x1b[2J");
   }
+  const auto per_row = static_cast<std::size_t>(sub_rows_) * ucols;
+  const std::size_t below = sub_rows_ == 2 ? ucols : 0;  // the bottom sub-pixel, or the top
   for (int r = 0; r < rows; ++r) {
-    const Colour* top = canvas_.data() + 2 * static_cast<std::size_t>(r) * ucols;
-    const Colour* bottom = top + ucols;
+    const Colour* top = canvas_.data() + static_cast<std::size_t>(r) * per_row;
+    const Colour* bottom = top + below;
     const Colour* old_top =
-        repaint ? nullptr : shown_.data() + 2 * static_cast<std::size_t>(r) * ucols;
-    const Colour* old_bottom = repaint ? nullptr : old_top + ucols;
+        repaint ? nullptr : shown_.data() + static_cast<std::size_t>(r) * per_row;
+    const Colour* old_bottom = repaint ? nullptr : old_top + below;
     for (int c = 0; c < cols; ++c) {
       const auto uc = static_cast<std::size_t>(c);
       if (!repaint && top[uc] == old_top[uc] && bottom[uc] == old_bottom[uc]) {
@@ -604,7 +631,11 @@ void BlockPresenter::emit_changes(std::string& out) {
       }
       const int col = origin_col_ + c;
       move_to(out, pen, origin_row_ + r, col);
-      put_cell(out, pen, top[uc], bottom[uc]);
+      if (sub_rows_ == 2) {
+        put_cell(out, pen, top[uc], bottom[uc]);
+      } else {
+        put_space(out, pen, top[uc]);
+      }
       // At the last column the cursor waits to wrap; where it then is, is not relied on.
       pen.col = col + 1 < window_cols_ ? col + 1 : -1;
       if (pen.col < 0) {

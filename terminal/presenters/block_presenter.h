@@ -4,6 +4,10 @@
 // (the upper half block's foreground on top, its background below). The picture keeps the old
 // screen's 4:3 shape, is centred in the window as large as it fits, with black around it, and
 // only the cells that change are sent.
+//
+// Where the terminal takes no UTF-8 (an 8-bit or ASCII locale, in which the half blocks'
+// bytes 0x80-0x9f are control characters), each cell is one sub-pixel instead, a space on
+// its colour: one picture row per cell row, and no byte above 0x7f.
 
 #include <array>
 #include <cstdint>
@@ -26,8 +30,10 @@ class BlockPresenter final : public Presenter {
 
   // `eight_backgrounds`: the Linux console, whose backgrounds are colours 0..7 only and whose
   // bright foregrounds set bold (a quirk, ../profile/quirks.h); used at 16 colours.
+  // `half_blocks` false: spaces on background colours, one sub-pixel a cell.
   explicit BlockPresenter(const CellGeometry& geometry = {},
-                          ColourDepth depth = ColourDepth::kDirect, bool eight_backgrounds = false);
+                          ColourDepth depth = ColourDepth::kDirect, bool eight_backgrounds = false,
+                          bool half_blocks = true);
 
   void resize(const CellGeometry& geometry) override;
   void draw(const kit::Screen& screen, std::string& out) override;
@@ -36,7 +42,7 @@ class BlockPresenter final : public Presenter {
 
   // The window as the last draw left it (0xRRGGBB in 24-bit, else palette indices): cols x
   // (2 * rows) sub-pixels row by row, sub-pixel row 2r the top and 2r + 1 the bottom half of
-  // cell row r. Empty when nothing is drawn.
+  // cell row r (without half blocks cols x rows, one a cell). Empty when nothing is drawn.
   const std::vector<Colour>& shown() const { return shown_; }
   const CellGeometry& geometry() const { return geometry_; }
   // Where the picture lies, in sub-pixels.
@@ -65,6 +71,7 @@ class BlockPresenter final : public Presenter {
 
   ColourDepth depth_;
   bool eight_backgrounds_;
+  int sub_rows_;  // sub-pixels down a cell: 2 with half blocks, else 1
   Colour black_;  // what lies around the picture, at this depth
   Dither16 dither_;
   CellGeometry geometry_;  // the part of the window drawn in

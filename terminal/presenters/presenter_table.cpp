@@ -50,8 +50,8 @@ const std::array kTable = {
     PresenterRow{PresenterKind::kBlocks, "text blocks", "blocks",
                  [](const TerminalProfile&, const CellGeometry&) { return true; },
                  [](const TerminalProfile& p, const CellGeometry& g) -> std::unique_ptr<Presenter> {
-                   return std::make_unique<BlockPresenter>(g, p.colours,
-                                                           p.quirks.eight_backgrounds);
+                   return std::make_unique<BlockPresenter>(g, p.colours, p.quirks.eight_backgrounds,
+                                                           p.charset == CharacterSet::kUtf8);
                  }},
 };
 

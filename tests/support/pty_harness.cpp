@@ -130,6 +130,8 @@ PtyProcess::PtyProcess(PtyOptions options) : options_(std::move(options)) {
          {"COLORTERM", "TERM_PROGRAM", "TERM_PROGRAM_VERSION", "VORLINE_COLOURS"}) {
       ::unsetenv(name);
     }
+    // A UTF-8 locale, as a terminal's shell usually has, whatever the tests run in.
+    ::setenv("LC_ALL", "C.UTF-8", 1);
     for (const std::string& v : options_.environment) {
       ::putenv(const_cast<char*>(v.c_str()));
     }

@@ -55,7 +55,7 @@ struct PtyOptions {
   // What the terminal answers to XTVERSION (CSI > q), as DCS > | text ST; empty: no answer.
   std::string xtversion;
   // More of it, as NAME=value (TMUX, STY, COLORTERM, TERM_PROGRAM(_VERSION) and
-  // VORLINE_COLOURS are otherwise unset).
+  // VORLINE_COLOURS are otherwise unset; LC_ALL is C.UTF-8).
   std::vector<std::string> environment;
   // Where the program's standard output goes instead of the terminal (empty: the terminal).
   std::string stdout_path;

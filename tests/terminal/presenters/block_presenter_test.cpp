@@ -155,6 +155,51 @@ TEST(BlockPresenter, BytesShowWhatItMeansToShowAcrossDraws) {
     }
 }
 
+// Without UTF-8 every cell is a space on its colour (no byte above 0x7f, which in an 8-bit
+// character set would be a control), one picture row a cell row: half as many rows as the
+// half blocks give, and box moves still send only what changed.
+TEST(BlockPresenter, WithoutUtf8EachCellIsASpaceOnItsColour) {
+  const CellGeometry windows[] = {{80, 24, 0, 0}, {123, 37, 9, 21}, {10, 5, 0, 0}};
+  for (const ColourWay& way : kColourWays)
+    for (const CellGeometry& g : windows) {
+      SCOPED_TRACE(testing::Message() << g.cols << "x" << g.rows << " in " << way.name);
+      BlockPresenter p(g, way.depth, way.console, false);
+      const BlockPresenter halves(g, way.depth, way.console);
+      EXPECT_LE(std::abs(2 * p.picture_rect().height - halves.picture_rect().height), 2);
+      test::AnsiGrid grid(g.cols, g.rows, way.console);
+      kit::Screen s = noisy_screen(5);
+      box(s, 20, 20);
+      for (int step = 0; step < 4; ++step) {
+        std::string out;
+        p.draw(s, out);
+        for (const char c : out) ASSERT_LT(static_cast<unsigned char>(c), 0x80) << "step " << step;
+        grid.feed(out);
+        ASSERT_EQ(p.shown().size(), static_cast<std::size_t>(g.cols * g.rows));
+        for (int r = 0; r < g.rows; ++r) {
+          for (int c = 0; c < g.cols; ++c) {
+            Colour want = p.shown()[static_cast<std::size_t>(r * g.cols + c)];
+            if (way.depth != ColourDepth::kDirect) {
+              // The console's bright backgrounds are its normal ones.
+              want = test::palette_colour(
+                  static_cast<int>(way.console && want >= 8 && want < 16 ? want - 8 : want));
+            }
+            const test::AnsiCell& cell = grid.at(c, r);
+            EXPECT_EQ(cell.glyph, U' ');
+            ASSERT_TRUE(cell.top() && *cell.top() && cell.bottom() && *cell.bottom());
+            EXPECT_EQ(**cell.top(), want) << c << "," << r;
+            EXPECT_EQ(**cell.bottom(), want) << c << "," << r;
+          }
+        }
+        if (step > 0) {
+          EXPECT_LT(out.size(), static_cast<std::size_t>(g.cols * g.rows)) << "a move sent all";
+        }
+        box(s, 20 + step, 20);
+        box(s, 21 + step, 20);
+      }
+      EXPECT_TRUE(grid.unknown().empty()) << grid.unknown().front();
+    }
+}
+
 // The picture shows each index in its palette colour, widened from 6 bits, and the window
 // is black around it.
 TEST(BlockPresenter, ShowsIndicesThroughThePaletteWithBlackAround) {
