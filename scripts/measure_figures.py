@@ -2,6 +2,7 @@
 """The program's figures for every presenter and picture size, beside their goals.
 
   scripts/measure_figures.py [--binary build/vorline] [--seconds 5] [--repeats 5]
+                             [--presenters blocks-24bit,sixel,...] [--sizes 320x200,...]
 
 For each presenter the emulated terminal can make the program choose (the Unicode blocks at
 24-bit, 256 and 16 colours; sixel; kitty graphics, as scripts/measure_terminal.py answers
@@ -102,11 +103,20 @@ def main():
     ap.add_argument("--repeats", type=int, default=5)
     ap.add_argument("--cols", type=int, default=160)
     ap.add_argument("--rows", type=int, default=50)
+    ap.add_argument("--presenters", default=",".join(mt.presenters()),
+                    help="which of them, comma-separated")
+    ap.add_argument("--sizes", default=",".join(f"{w}x{h}" for w, h in SIZES),
+                    help="picture sizes, comma-separated (WxH)")
     a = ap.parse_args()
+    labels = a.presenters.split(",")
+    for label in labels:
+        if label not in mt.presenters():
+            ap.error(f"no presenter {label}: one of {', '.join(mt.presenters())}")
+    sizes = [tuple(int(v) for v in s.split("x")) for s in a.sizes.split(",")]
     tmp = tempfile.mkdtemp(prefix="vorline-figures-")
     try:
         pictures = []
-        for w, h in SIZES:
+        for w, h in sizes:
             path = os.path.join(tmp, f"picture_{w}x{h}.pcx")
             write_picture(path, w, h)
             pictures.append((f"{w} x {h}", path))
@@ -119,7 +129,7 @@ def main():
               f" {'VmHWM KiB':>9} {'first frame ms':>14} {'Enter ms':>8}")
         print(f"{'':12} {'':12} {'capture  text':>15} {'capture text':>13} {'':9}"
               f" {'first  last':>14}")
-        for label in mt.presenters():
+        for label in labels:
             for name, path in pictures:
                 f = measure(a.binary, path, os.path.join(tmp, "out.txt"), label, a.seconds,
                             a.repeats, a.cols, a.rows)

@@ -503,7 +503,7 @@ try_terminal() {
     return
   fi
   local presenter capture="$run/capture.png"
-  local box differ ramp shape
+  local box differ ramp shape exact_moved
   for wait in 0 3; do  # a loaded machine may take longer to draw the first frame
     sleep "$wait"
     presenter=$(title)
@@ -531,7 +531,16 @@ try_terminal() {
   local exact="no: $cdiffer px differ"
   [ "$cdiffer" = 250 ] && exact="yes"
   echo "   capture: $presenter, picture $cbox, $cdiffer differ, $cshape, ramp $cramp" >&2
-  keys "tap Right" 0.35 "tap Right" 0.35 "tap Right" 0.6 "down Return" 0.15 "up Return" 1.2
+  keys "tap Right" 0.35 "tap Right" 0.35 "tap Right" 0.6
+  # After the moves the picture must still be exact: what a box move redraws lines up.
+  screenshot "$run/moved.png"
+  local mdiffer
+  mdiffer=$("$py" "$shot_tool" capture "$run/moved.png" "$rect" "$picture" "$run/moved-picture" |
+    sed -n 's/^differ=//p')
+  [ "$mdiffer" = 250 ] && exact_moved="yes" || exact_moved="no: $mdiffer px differ"
+  echo "   after 3 taps: picture exact $exact_moved" >&2
+  [ "$cdiffer" != 250 ] || [ "$mdiffer" = 250 ] || exact="no after 3 taps: $mdiffer px differ"
+  keys "down Return" 0.15 "up Return" 1.2
   screenshot "$run/text1.png"
   keys "tap Left" 0.4 "tap Right" 0.4 "tap n" 0.4 "tap n" 1.2
   screenshot "$run/text2.png"
