@@ -36,8 +36,6 @@ void SimDevice::tap(double at_ms, int scan_code, double hold_ms) {
   release(at_ms + hold_ms, scan_code);
 }
 
-void SimDevice::send_byte(double at_ms, std::uint8_t byte) { schedule(ms_to_ns(at_ms), byte); }
-
 void SimDevice::check_limit() const {
   if (now_ > limit_ns_) {
     throw SimulationRunaway("simulated program still running after " +
@@ -59,7 +57,6 @@ void SimDevice::take_keyboard(bool on) {
 }
 
 void SimDevice::present(const Screen& screen) {
-  ++presents_;
   if (on_present) {
     on_present(screen, now_);
   }

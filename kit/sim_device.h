@@ -33,8 +33,6 @@ class SimDevice : public Device {
   void release(double at_ms, int scan_code);
   // Press, then release hold_ms later.
   void tap(double at_ms, int scan_code, double hold_ms = 80.0);
-  // A raw keyboard byte, e.g. the cursor block's prefix 224.
-  void send_byte(double at_ms, std::uint8_t byte);
 
   // The run is stopped once virtual time passes this (default: 10 minutes).
   void set_time_limit_ms(double ms) { limit_ns_ = static_cast<std::int64_t>(ms * 1e6); }
@@ -47,7 +45,6 @@ class SimDevice : public Device {
   int takeovers() const { return takeovers_; }
   int releases_of_keyboard() const { return handbacks_; }
   bool keyboard_taken() const { return taken_; }
-  int presents() const { return presents_; }
   double now_ms() const { return static_cast<double>(now_) / 1e6; }
 
   // Device
@@ -72,7 +69,6 @@ class SimDevice : public Device {
   bool taken_ = false;
   int takeovers_ = 0;
   int handbacks_ = 0;
-  int presents_ = 0;
 };
 
 }  // namespace vorline::kit

@@ -285,8 +285,6 @@ void disarm() {
   g_fd.store(-1);
 }
 
-bool armed() { return g_armed.load(); }
-
 void set_keys_down(int count) { g_keys_down.store(count); }
 
 void set_releases_reported() { g_releases_reported.store(true); }

@@ -52,7 +52,6 @@ void set_ending_bytes(std::string_view bytes);
 bool run();
 // Lets go of the terminal: the signal handlers are put back as they were.
 void disarm();
-bool armed();
 // Whether a SIGCONT came since the last call, or since arm(); clears it.
 bool take_continued();
 bool continued();  // the same without clearing it
