@@ -5,6 +5,7 @@
 
 #include "terminal/colour/colour_indices.h"
 #include "terminal/colour/srgb.h"
+#include "terminal/encoders/ansi_writer.h"
 
 namespace vorline::terminal {
 namespace {
@@ -37,100 +38,8 @@ Colour rgb_of(const kit::Rgb6& c) {
          static_cast<Colour>(kit::widen6(c.b));
 }
 
-// ---- Output -----------------------------------------------------------------------------
-// A full frame of a large window is hundreds of kilobytes of numbers, so they are spelled
-// from a table rather than formatted one digit at a time.
-
-struct Decimal {
-  char text[3];
-  std::uint8_t length;
-};
-
-const std::array<Decimal, 256>& decimals() {
-  static const std::array<Decimal, 256> table = [] {
-    std::array<Decimal, 256> t{};
-    for (unsigned v = 0; v < 256; ++v) {
-      Decimal& d = t[v];
-      if (v >= 100) {
-        d.text[d.length++] = static_cast<char>('0' + v / 100);
-      }
-      if (v >= 10) {
-        d.text[d.length++] = static_cast<char>('0' + v / 10 % 10);
-      }
-      d.text[d.length++] = static_cast<char>('0' + v % 10);
-    }
-    return t;
-  }();
-  return table;
-}
-
-int digits(unsigned v) { return v >= 1000 ? 4 : v >= 100 ? 3 : v >= 10 ? 2 : 1; }
-
-void append_uint(std::string& out, unsigned v) {
-  char buf[12];
-  int n = 0;
-  do {
-    buf[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  while (n > 0) {
-    out.push_back(buf[--n]);
-  }
-}
-
-// A colour's SGR parameters without the CSI and the final m, by depth: "38;2;R;G;B" and
-// "48;2;R;G;B"; "38;5;N" and "48;5;N"; "3N" and "4N" for 0..7, "9N" and "10N" for 8..15.
-// At 256 and 16 colours a colour is a palette index.
-int colour_param_length(ColourDepth depth, char layer, Colour c) {
-  const auto& d = decimals();
-  switch (depth) {
-    case ColourDepth::k16:
-      return c < 8 || layer == '3' ? 2 : 3;
-    case ColourDepth::k256:
-      return 5 + d[c & 0xFF].length;
-    case ColourDepth::kDirect:
-      break;
-  }
-  return 7 + d[c >> 16].length + d[(c >> 8) & 0xFF].length + d[c & 0xFF].length;
-}
-
-char* put_decimal(char* p, unsigned v) {
-  const Decimal& d = decimals()[v];
-  for (int i = 0; i < d.length; ++i) {
-    *p++ = d.text[i];
-  }
-  return p;
-}
-
-char* put_colour_param(char* p, ColourDepth depth, char layer, Colour c) {
-  if (depth == ColourDepth::k16) {
-    if (c >= 8) {
-      if (layer == '4') {
-        *p++ = '1';
-      }
-      *p++ = layer == '4' ? '0' : '9';
-    } else {
-      *p++ = layer;
-    }
-    *p++ = static_cast<char>('0' + c % 8);
-    return p;
-  }
-  *p++ = layer;
-  *p++ = '8';
-  *p++ = ';';
-  if (depth == ColourDepth::k256) {
-    *p++ = '5';
-    *p++ = ';';
-    return put_decimal(p, c & 0xFF);
-  }
-  *p++ = '2';
-  *p++ = ';';
-  p = put_decimal(p, c >> 16);
-  *p++ = ';';
-  p = put_decimal(p, (c >> 8) & 0xFF);
-  *p++ = ';';
-  return put_decimal(p, c & 0xFF);
-}
+// ---- Output ---------------------------------------------------------------------------
+// The sequences are spelled by ansi_writer.h.
 
 // The terminal's drawing state as far as this draw has set it.
 struct Pen {
@@ -140,8 +49,7 @@ struct Pen {
   bool console = false;
   Colour fg = kUnknown;
   Colour bg = kUnknown;
-  int row = -1;  // cursor; -1: not known
-  int col = -1;
+  ansi::Cursor cursor;
 };
 
 // Bytes of an SGR that sets the colours that differ from the pen (0 when none does).
@@ -157,9 +65,11 @@ int sgr_cost(const Pen& pen, Colour fg, Colour bg) {
     return 0;
   }
   return 3 +
-         (set_fg ? colour_param_length(pen.depth, '3', fg) + (needs_bold_off(pen, fg) ? 3 : 0)
+         (set_fg ? ansi::colour_param_length(pen.depth, ansi::kForeground, fg) +
+                       (needs_bold_off(pen, fg) ? 3 : 0)
                  : 0) +
-         (set_bg ? colour_param_length(pen.depth, '4', bg) : 0) + (set_fg && set_bg ? 1 : 0);
+         (set_bg ? ansi::colour_param_length(pen.depth, ansi::kBackground, bg) : 0) +
+         (set_fg && set_bg ? 1 : 0);
 }
 
 const char kUpperHalf[] = "\xE2\x96\x80";  // U+2580
@@ -206,14 +116,14 @@ void put_cell(std::string& out, Pen& pen, Colour top, Colour bottom) {
         *p++ = '2';
         *p++ = ';';
       }
-      p = put_colour_param(p, pen.depth, '3', best->fg);
+      p = ansi::put_colour_param(p, pen.depth, ansi::kForeground, best->fg);
       pen.fg = best->fg;
     }
     if (set_bg) {
       if (set_fg) {
         *p++ = ';';
       }
-      p = put_colour_param(p, pen.depth, '4', best->bg);
+      p = ansi::put_colour_param(p, pen.depth, ansi::kBackground, best->bg);
       pen.bg = best->bg;
     }
     *p++ = 'm';
@@ -235,44 +145,12 @@ void put_space(std::string& out, Pen& pen, Colour colour) {
     char* p = buf;
     *p++ = '\x1b';
     *p++ = '[';
-    p = put_colour_param(p, pen.depth, '4', colour);
+    p = ansi::put_colour_param(p, pen.depth, ansi::kBackground, colour);
     *p++ = 'm';
     out.append(buf, static_cast<std::size_t>(p - buf));
     pen.bg = colour;
   }
   out.push_back(' ');
-}
-
-// Moves the cursor to (row, col), zero-based, by the shorter of cursor-forward on the same
-// row and an absolute position.
-void move_to(std::string& out, Pen& pen, int row, int col) {
-  if (pen.row == row && pen.col == col) {
-    return;
-  }
-  if (pen.row == row && pen.col >= 0 && pen.col < col) {
-    const int n = col - pen.col;
-    const int forward = n == 1 ? 3 : 3 + digits(static_cast<unsigned>(n));
-    const int absolute =
-        4 + digits(static_cast<unsigned>(row + 1)) + digits(static_cast<unsigned>(col + 1));
-    if (forward < absolute) {
-      out.append("\x1b[");
-      if (n != 1) {
-        append_uint(out, static_cast<unsigned>(n));
-      }
-      out.push_back('C');
-      pen.col = col;
-      return;
-    }
-  }
-  out.append("\x1b[");
-  append_uint(out, static_cast<unsigned>(row + 1));
-  if (col != 0) {
-    out.push_back(';');
-    append_uint(out, static_cast<unsigned>(col + 1));
-  }
-  out.push_back('H');
-  pen.row = row;
-  pen.col = col;
 }
 
 }  // namespace
@@ -630,16 +508,18 @@ void BlockPresenter::emit_changes(std::string& out) {
         continue;
       }
       const int col = origin_col_ + c;
-      move_to(out, pen, origin_row_ + r, col);
+      // Forward on the same row where that is shorter than a position.
+      ansi::move_cursor(out, pen.cursor, origin_row_ + r, col, ansi::kForward);
       if (sub_rows_ == 2) {
         put_cell(out, pen, top[uc], bottom[uc]);
       } else {
         put_space(out, pen, top[uc]);
       }
       // At the last column the cursor waits to wrap; where it then is, is not relied on.
-      pen.col = col + 1 < window_cols_ ? col + 1 : -1;
-      if (pen.col < 0) {
-        pen.row = -1;
+      if (col + 1 < window_cols_) {
+        pen.cursor.col = col + 1;
+      } else {
+        pen.cursor.forget();
       }
     }
   }

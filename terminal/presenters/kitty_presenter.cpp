@@ -106,8 +106,7 @@ KittyPresenter::Layout KittyPresenter::layout_for(const CellGeometry& g) {
 int KittyPresenter::picture_rows() const { return layout_.rows_reached(geometry_); }
 
 void KittyPresenter::resize(const CellGeometry& geometry) {
-  cursor_row_ = -1;  // the terminal may have moved it
-  cursor_col_ = -1;
+  cursor_.forget();  // the terminal may have moved it
   if (geometry == geometry_) {
     return;
   }
@@ -182,29 +181,9 @@ void KittyPresenter::place(int id, int placement, int rx, int ry, int rw, int rh
   const int ay = layout_.top + ry;
   const int row = ay / geometry_.cell_px_h;
   const int col = ax / geometry_.cell_px_w;
-  if (row != cursor_row_ || col != cursor_col_) {
-    // A box move mostly stays in its cell or goes to the next one: one step costs three
-    // bytes where a full position costs eight or nine.
-    const bool same_row = row == cursor_row_ && cursor_row_ >= 0;
-    const bool same_col = col == cursor_col_ && cursor_col_ >= 0;
-    if (same_row && col == cursor_col_ + 1) {
-      out += "\x1b[C";
-    } else if (same_row && col == cursor_col_ - 1) {
-      out += "\x1b[D";
-    } else if (same_col && row == cursor_row_ + 1) {
-      out += "\x1b[B";
-    } else if (same_col && row == cursor_row_ - 1) {
-      out += "\x1b[A";
-    } else {
-      out += "\x1b[";
-      append_number(row + 1, out);
-      out += ';';
-      append_number(col + 1, out);
-      out += 'H';
-    }
-    cursor_row_ = row;
-    cursor_col_ = col;
-  }
+  // A box move mostly stays in its cell or goes to the next one: one step costs three
+  // bytes where a full position costs eight or nine.
+  ansi::move_cursor(out, cursor_, row, col, ansi::kOneStep);
   out += "\x1b_Ga=p,i=";
   append_number(id, out);
   out += ",p=";
@@ -337,8 +316,7 @@ void KittyPresenter::draw(const kit::Screen& screen, std::string& out) {
 
 void KittyPresenter::leave(std::string& out) {
   delete_images(out);
-  cursor_row_ = -1;
-  cursor_col_ = -1;
+  cursor_.forget();
 }
 
 }  // namespace vorline::terminal

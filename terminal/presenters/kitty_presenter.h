@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kit/screen.h"
+#include "terminal/encoders/ansi_writer.h"
 #include "terminal/geometry/pixel_layout.h"
 #include "terminal/geometry/pixel_scale.h"
 #include "terminal/presenters/presenter.h"
@@ -67,9 +68,8 @@ class KittyPresenter final : public Presenter {
   Pixels sent_base_{};
   kit::Palette sent_palette_{};
   // The cell the cursor is on (placements keep it still, and nothing else writes to the
-  // alternate screen between draws); -1: not known, after a resize or leaving.
-  int cursor_col_ = -1;
-  int cursor_row_ = -1;
+  // alternate screen between draws); not known after a resize or leaving.
+  ansi::Cursor cursor_;
   std::vector<std::uint8_t> inverse_colours_;  // image 2 + i shows xor colour i
   std::vector<Placed> placed_;
   Pixels base_{};

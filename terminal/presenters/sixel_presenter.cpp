@@ -3,18 +3,11 @@
 #include <algorithm>
 #include <string>
 
+#include "terminal/encoders/ansi_writer.h"
 #include "terminal/geometry/changed_cells.h"
 
 namespace vorline::terminal {
 namespace {
-
-void append_cursor(int row, int col, std::string& out) {
-  out += "\x1b[";
-  out += std::to_string(row + 1);
-  out += ';';
-  out += std::to_string(col + 1);
-  out += 'H';
-}
 
 // Above this share of the image in changed rectangles one whole image is cheaper.
 constexpr int kFullFramePercent = 60;
@@ -49,8 +42,8 @@ void SixelPresenter::resize(const CellGeometry& geometry) {
 }
 
 void SixelPresenter::send_rect(const kit::Screen& screen, const kit::Rect& rect, std::string& out) {
-  append_cursor((layout_.top + rect.y) / geometry_.cell_px_h,
-                (layout_.left + rect.x) / geometry_.cell_px_w, out);
+  ansi::put_cursor_position(out, (layout_.top + rect.y) / geometry_.cell_px_h,
+                            (layout_.left + rect.x) / geometry_.cell_px_w);
   encoder_.encode(screen.pixels(), screen.palette(), layout_.scale, rect, out);
 }
 

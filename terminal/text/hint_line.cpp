@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "kit/visible_text.h"
+#include "terminal/encoders/ansi_writer.h"
 
 namespace vorline::terminal {
 
@@ -85,7 +86,8 @@ void HintLine::draw(int row, std::string_view hint, int cols, std::string& out) 
   out +=
       "\x1b"
       "7";  // save the cursor and colours
-  out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(from_column + 1) + "H\x1b[0m";
+  ansi::put_cursor_position(out, row, from_column);
+  out += "\x1b[0m";
   out.append(want, from);
   // The rest of the row in the default background; a full row ends at the last column,
   // where the cursor waits instead of wrapping.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "terminal/colour/colour_indices.h"
+#include "terminal/encoders/ansi_writer.h"
 #include "terminal/geometry/hint_rows.h"
 
 namespace vorline::terminal {
@@ -13,27 +14,27 @@ constexpr int kForeground = 7;
 constexpr int kBackground = 0;
 static_assert(kForeground < 8 && kBackground < 8, "30-37 and 40-47 name them at 16 colours");
 
-// One colour's SGR parameters, "38;..." or "48;..." by `layer` ('3' or '4').
-std::string colour_params(ColourDepth depth, char layer, int index) {
-  std::string p(1, layer);
-  switch (depth) {
-    case ColourDepth::k16:
-      return p + std::to_string(index);
-    case ColourDepth::k256:
-      return p + "8;5;" + std::to_string(nearest_256(indexed_rgb(index)));
-    case ColourDepth::kDirect:
-      break;
+// One colour's SGR parameters, "38;..." or "48;..." by `layer`: the index itself at 16
+// colours, the nearest of the 256 or the index's own colour.
+void put_colour(std::string& out, ColourDepth depth, char layer, int index) {
+  std::uint32_t c = indexed_rgb(index);
+  if (depth == ColourDepth::k16) {
+    c = static_cast<std::uint32_t>(index);
+  } else if (depth == ColourDepth::k256) {
+    c = static_cast<std::uint32_t>(nearest_256(c));
   }
-  const Rgb c = indexed_rgb(index);
-  return p + "8;2;" + std::to_string(c >> 16) + ";" + std::to_string((c >> 8) & 0xFF) + ";" +
-         std::to_string(c & 0xFF);
+  ansi::put_colour_param(out, depth, layer, c);
 }
 
 }  // namespace
 
 std::string TextPresenter::colours_for(ColourDepth depth) {
-  return "\x1b[" + colour_params(depth, '3', kForeground) + ";" +
-         colour_params(depth, '4', kBackground) + "m";
+  std::string sgr = "\x1b[";
+  put_colour(sgr, depth, ansi::kForeground, kForeground);
+  sgr += ';';
+  put_colour(sgr, depth, ansi::kBackground, kBackground);
+  sgr += 'm';
+  return sgr;
 }
 
 void TextPresenter::set_colour_depth(ColourDepth depth) {
@@ -85,7 +86,7 @@ void TextPresenter::draw(const kit::TextScreen& text, std::string_view hint, std
       out += colours_;
       coloured = true;
     }
-    out += "\x1b[" + std::to_string(r + 1) + "H";
+    ansi::put_cursor_position(out, r, 0);
     out += shown;
     shown.assign(row);
   }

@@ -77,12 +77,18 @@ bool KittyWindow::feed(std::string_view bytes) {
     if (bytes[i + 1] == '[') {
       std::size_t at = i + 2;
       int row = 0;
-      int col = 0;
+      int col = 1;  // CSI row H: the first column
       auto r1 = std::from_chars(bytes.data() + at, bytes.data() + bytes.size(), row);
-      if (r1.ec != std::errc() || *r1.ptr != ';') return fail("bad cursor position");
-      auto r2 = std::from_chars(r1.ptr + 1, bytes.data() + bytes.size(), col);
-      if (r2.ec != std::errc() || r2.ptr == bytes.data() + bytes.size() || *r2.ptr != 'H') {
+      if (r1.ec != std::errc() || r1.ptr == bytes.data() + bytes.size() ||
+          (*r1.ptr != ';' && *r1.ptr != 'H')) {
         return fail("bad cursor position");
+      }
+      auto r2 = r1;
+      if (*r1.ptr == ';') {
+        r2 = std::from_chars(r1.ptr + 1, bytes.data() + bytes.size(), col);
+        if (r2.ec != std::errc() || r2.ptr == bytes.data() + bytes.size() || *r2.ptr != 'H') {
+          return fail("bad cursor position");
+        }
       }
       if (row < 1 || col < 1 || row > rows_ || col > cols_) return fail("cursor outside window");
       cursor_row_ = row - 1;

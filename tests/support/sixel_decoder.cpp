@@ -65,10 +65,12 @@ bool SixelWindow::feed(std::string_view bytes) {
       if (at >= bytes.size()) return fail("unfinished CSI");
       const char final_byte = bytes[at];
       if (final_byte == 'H') {
-        if (p.size() != 2 || p[0] < 1 || p[1] < 1) return fail("bad cursor position");
-        if (p[0] > rows_ || p[1] > cols_) return fail("cursor outside the window");
+        // CSI row;col H, or CSI row H for the first column.
+        const int col = p.size() == 2 ? p[1] : 1;
+        if (p.empty() || p.size() > 2 || p[0] < 1 || col < 1) return fail("bad cursor position");
+        if (p[0] > rows_ || col > cols_) return fail("cursor outside the window");
         cursor_row_ = p[0] - 1;
-        cursor_col_ = p[1] - 1;
+        cursor_col_ = col - 1;
       } else if (final_byte == 'J' && p.size() == 1 && p[0] == 2) {
         pixels_.assign(pixels_.size(), std::nullopt);
       } else {
