@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kit/palette.h"
+#include "terminal/encoders/ansi_writer.h"
 #include "terminal/encoders/base64.h"
 #include "terminal/encoders/indexed_png.h"
 #include "terminal/encoders/repeated_row_deflate.h"
@@ -11,14 +12,6 @@
 
 namespace vorline::terminal {
 namespace {
-
-void append_cursor(int row, int col, std::string& out) {
-  out += "\x1b[";
-  out += std::to_string(row + 1);
-  out += ';';
-  out += std::to_string(col + 1);
-  out += 'H';
-}
 
 // Above this share of the picture in changed rectangles one whole image is cheaper.
 constexpr int kFullFramePercent = 60;
@@ -84,8 +77,8 @@ void ItermPresenter::send_rect(const kit::Screen& screen, const kit::Rect& rect,
   png_.clear();
   append_indexed_png(rect.width, rect.height, packed_, rgb, png_);
 
-  append_cursor((layout_.top + rect.y) / geometry_.cell_px_h,
-                (layout_.left + rect.x) / geometry_.cell_px_w, out);
+  ansi::put_cursor_position(out, (layout_.top + rect.y) / geometry_.cell_px_h,
+                            (layout_.left + rect.x) / geometry_.cell_px_w);
   // Shown at its own size in pixels, so each pixel is one of the terminal's; the cursor
   // stays on the image's first cell.
   out += "\x1b]1337;File=inline=1;size=";
