@@ -10,28 +10,62 @@
 
 namespace vorline::prep {
 
-std::array<double, kToneCount> band_ink() {
-  // At the top detail, band b is level b * detail of the ramp.
+std::array<double, kToneCount> band_ink(int detail) {
+  // Band b is level b * detail of the ramp.
   const vorline::converter::CharRamp ramp = vorline::converter::initial_ramp();
   std::array<double, kToneCount> ink{};
   for (std::size_t b = 0; b < ink.size(); ++b) {
-    ink[b] = vorline::converter::ink_of(
-                 ramp[b * static_cast<std::size_t>(vorline::converter::kMaxDetail)])
-                 .value_or(0.0);
+    ink[b] = vorline::converter::ink_of(ramp[b * static_cast<std::size_t>(detail)]).value_or(0.0);
   }
   return ink;
+}
+
+std::array<double, kToneCount> band_ink() { return band_ink(vorline::converter::kMaxDetail); }
+
+int details_in_ink_order(const std::array<int, kToneCount>& bands) {
+  int count = 0;
+  for (int detail = vorline::converter::kMinDetail; detail <= vorline::converter::kMaxDetail;
+       ++detail) {
+    const std::array<double, kToneCount> ink = band_ink(detail);
+    bool rising = true;
+    for (std::size_t t = 1; t < bands.size(); ++t) {
+      rising = rising && ink[static_cast<std::size_t>(bands[t])] >
+                             ink[static_cast<std::size_t>(bands[t - 1])];
+    }
+    count += rising ? 1 : 0;
+  }
+  return count;
 }
 
 std::array<int, kToneCount> bands_by_tone(BandOrder order) {
   std::array<int, kToneCount> bands{};
   std::iota(bands.begin(), bands.end(), 0);
-  if (order == BandOrder::kInk) {
-    const std::array<double, kToneCount> ink = band_ink();
-    std::stable_sort(bands.begin(), bands.end(), [&ink](int a, int b) {
-      return ink[static_cast<std::size_t>(a)] < ink[static_cast<std::size_t>(b)];
-    });
+  if (order == BandOrder::kIndex) {
+    return bands;
   }
-  return bands;
+  // Of the orders that keep band 0 (the space at every detail) for the darkest tone, the
+  // one under which the most details print the tones in rising ink; of those, the one the
+  // starting detail prints in rising ink.
+  const std::array<double, kToneCount> top = band_ink();
+  std::array<int, kToneCount> best = bands;
+  int best_count = -1;
+  bool best_fits_top = false;
+  do {
+    if (bands[0] != 0) {
+      continue;
+    }
+    const int count = details_in_ink_order(bands);
+    const bool fits_top = top[static_cast<std::size_t>(bands[1])] <
+                              top[static_cast<std::size_t>(bands[2])] &&
+                          top[static_cast<std::size_t>(bands[2])] <
+                              top[static_cast<std::size_t>(bands[3])];
+    if (count > best_count || (count == best_count && fits_top && !best_fits_top)) {
+      best = bands;
+      best_count = count;
+      best_fits_top = fits_top;
+    }
+  } while (std::next_permutation(bands.begin(), bands.end()));
+  return best;
 }
 
 std::array<double, kToneCount> tone_ink(BandOrder order) {

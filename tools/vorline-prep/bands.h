@@ -20,12 +20,20 @@ inline constexpr int kToneCount = 4;
 inline constexpr int kIndicesPerTone = 64;
 
 enum class BandOrder {
-  kInk,    // the tones go to the bands in the order of their characters' ink
+  kInk,    // the tones go to the bands in the order of their characters' ink, at as many
+           // details as one order can serve: 4, 6, 7 and 8 (0, 1, 3, 2; at 1, 2, 3 and 5
+           // the characters of bands 2 and 3 or 1 and 2 rise the other way)
   kIndex,  // tone t is band t: index order is brightness order
 };
 
-// The ink of the character vorline prints for each band at its starting detail.
+// The ink of the character vorline prints for each band at its starting detail, or at
+// `detail`.
 std::array<double, kToneCount> band_ink();
+std::array<double, kToneCount> band_ink(int detail);
+
+// At how many details (1 ... 8) the bands in this order, darkest tone first, print in rising
+// ink.
+int details_in_ink_order(const std::array<int, kToneCount>& bands);
 
 // The band that shows each tone, darkest tone first.
 std::array<int, kToneCount> bands_by_tone(BandOrder order);

@@ -47,8 +47,13 @@ void diffuse(std::span<const float> levels, Size size, std::vector<std::uint8_t>
   }
 }
 
-// Bayer's 4 x 4 pattern over each parity's rows, the threshold moving through one tone.
-void ordered(std::span<const float> levels, Size size, std::vector<std::uint8_t>& out) {
+// Bayer's 4 x 4 pattern over each parity's rows, the threshold moving through one tone;
+// `smooth_only` fades it out where the levels change by more than kSmoothEdge of a tone from
+// one pixel to the next (read rows: two apart), so that edges stay sharp and only gradients
+// and soft shading get the mixed characters between two tones.
+constexpr float kSmoothEdge = 0.5f;
+void ordered(std::span<const float> levels, Size size, std::vector<std::uint8_t>& out,
+             bool smooth_only = false) {
   constexpr std::array<std::array<int, 4>, 4> kBayer = {{
       {0, 8, 2, 10},
       {12, 4, 14, 6},
@@ -61,7 +66,18 @@ void ordered(std::span<const float> levels, Size size, std::vector<std::uint8_t>
     const auto& pattern = kBayer[static_cast<std::size_t>((y / 2) % 4)];
     for (std::size_t x = 0; x < width; ++x) {
       const std::size_t i = static_cast<std::size_t>(y) * width + x;
-      const float offset = (static_cast<float>(pattern[x % 4]) + 0.5f) / 16.0f - 0.5f;
+      float offset = (static_cast<float>(pattern[x % 4]) + 0.5f) / 16.0f - 0.5f;
+      if (smooth_only) {
+        const auto at = [&](int dx, int dy) {
+          const int cx = std::clamp(static_cast<int>(x) + dx, 0, size.width - 1);
+          const int cy = std::clamp(y + dy, 0, size.height - 1);
+          return levels[static_cast<std::size_t>(cy) * width + static_cast<std::size_t>(cx)];
+        };
+        const float across = std::abs(at(1, 0) - at(-1, 0)) / 2.0f;
+        const float down = std::abs(at(0, 2) - at(0, -2)) / 2.0f;
+        const float edge = std::max(across, down) / tone_step;
+        offset *= std::clamp(1.0f - edge / kSmoothEdge, 0.0f, 1.0f);
+      }
       out[i] = middle_index(tone_of(levels[i] + offset * tone_step));
     }
   }
@@ -82,6 +98,9 @@ std::vector<std::uint8_t> dither_to_tones(std::span<const float> levels, Size si
       break;
     case Dither::kOrdered:
       ordered(levels, size, out);
+      break;
+    case Dither::kSmooth:
+      ordered(levels, size, out, true);
       break;
   }
   return out;

@@ -19,6 +19,7 @@ enum class Dither {
   kNone,
   kDiffuse,  // Floyd and Steinberg's error diffusion
   kOrdered,  // a 4 x 4 Bayer threshold pattern
+  kSmooth,   // the Bayer pattern where the picture is smooth, faded out towards its edges
 };
 
 // Levels in tone order (0 ... 1) of a picture of `size` as colour indices in tone order:

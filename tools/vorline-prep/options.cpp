@@ -71,6 +71,7 @@ constexpr Choice<Dither> kDitherChoices[] = {
     {"none", Dither::kNone},
     {"diffuse", Dither::kDiffuse},
     {"ordered", Dither::kOrdered},
+    {"smooth", Dither::kSmooth},
 };
 
 // Sets `value` to the choice named `text`; otherwise says what the option wants.
@@ -226,7 +227,8 @@ std::string help_text() {
          "      --band-order=ORDER  ink (the default): the brightest tone in the band of the\n"
          "                     inkiest character; index: colour index rises with brightness\n"
          "      --dither[=HOW] mix neighbouring tones: diffuse (the default for --dither),\n"
-         "                     ordered, or none\n"
+         "                     ordered, smooth (ordered where the picture is smooth, not\n"
+         "                     at its edges), or none\n"
          "  -e, --enlarge      let a picture smaller than the screen grow to fill it\n"
          "      --no-stretch   keep the picture's own levels, cut into quarters\n"
          "  -g, --gamma=G      raise each level (0 ... 1) to the power 1/G after the\n"

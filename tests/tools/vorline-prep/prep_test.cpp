@@ -428,6 +428,26 @@ TEST(PrepBands, InkOrderPutsTheBrightestToneInTheBandOfTheInkiestCharacter) {
   EXPECT_TRUE(std::is_sorted(rising.begin(), rising.end()));
 }
 
+TEST(PrepBands, InkOrderRisesAtAsManyDetailsAsAnyOrder) {
+  // Details 4, 6, 7 and 8 print bands 0, 1, 3, 2 in rising ink; no other order with the
+  // space first does so at more.
+  const std::array<int, 4> chosen = bands_by_tone(BandOrder::kInk);
+  EXPECT_EQ(details_in_ink_order(chosen), 4);
+  EXPECT_EQ(details_in_ink_order({0, 1, 2, 3}), 1);  // detail 1 only
+  std::array<int, 4> order = {0, 1, 2, 3};
+  do {
+    EXPECT_LE(details_in_ink_order(order), details_in_ink_order(chosen));
+  } while (std::next_permutation(order.begin() + 1, order.end()));
+  for (const int detail : {4, 6, 7, 8}) {
+    const std::array<double, 4> ink = band_ink(detail);
+    for (std::size_t t = 1; t < 4; ++t) {
+      EXPECT_GT(ink[static_cast<std::size_t>(chosen[t])],
+                ink[static_cast<std::size_t>(chosen[t - 1])])
+          << detail;
+    }
+  }
+}
+
 TEST(PrepBands, PaletteShowsEveryIndexAsTheGreyOfItsTone) {
   for (const BandOrder order : {BandOrder::kInk, BandOrder::kIndex}) {
     const std::array<kit::Rgb8, 256> palette = band_palette(order);
@@ -582,6 +602,7 @@ TEST(PrepDither, MixesTheTwoNearestTonesOnEveryOtherRowAlike) {
   const DitherCase cases[] = {
       {Dither::kDiffuse, between, {1, 2}},
       {Dither::kOrdered, between, {1, 2}},
+      {Dither::kSmooth, between, {1, 2}},
       {Dither::kNone, between, {1, 1}},
   };
   const Size size{64, 64};
@@ -610,6 +631,30 @@ TEST(PrepDither, MixesTheTwoNearestTonesOnEveryOtherRowAlike) {
       }
     }
   }
+}
+
+TEST(PrepDither, SmoothDitherLeavesEdgesSharp) {
+  // A step from the middle of tone 0 to 40 % of the way from tone 1 to tone 2: the flat
+  // part beside the step mixes tones 1 and 2, but the columns at the step itself do not.
+  const Size size{64, 64};
+  std::vector<float> levels(64 * 64);
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      levels[static_cast<std::size_t>(y * 64 + x)] =
+          x < 32 ? 32.0f / 255.0f : (96.0f + 0.4f * 64.0f) / 255.0f;
+    }
+  }
+  const std::vector<std::uint8_t> tones = dither_to_tones(levels, size, Dither::kSmooth);
+  const auto tone = [&tones](int x, int y) { return tones[static_cast<std::size_t>(y * 64 + x)] / 64; };
+  std::array<int, 4> far_side{};
+  for (int y = 0; y < 64; ++y) {
+    EXPECT_EQ(tone(31, y), 0) << y;
+    EXPECT_EQ(tone(32, y), 1) << y;
+    ++far_side[static_cast<std::size_t>(tone(48, y))];
+    ++far_side[static_cast<std::size_t>(tone(49, y))];
+  }
+  EXPECT_GT(far_side[1], 0);
+  EXPECT_GT(far_side[2], 0);
 }
 
 struct PlacementRunCase {
@@ -730,7 +775,7 @@ TEST(PrepOptions, ParsesTheUsualForms) {
       {{"--dither=", "in.png", "out.pcx"},
        Action::kError,
        {},
-       "--dither wants none, diffuse or ordered, not ''"},
+       "--dither wants none, diffuse, ordered or smooth, not ''"},
       {{"in.png", "out.pcx", "--tone"}, Action::kError, {}, "option '--tone' needs a value"},
       {{"--help"}, Action::kHelp, {}, ""},
       {{"in.png", "-h"}, Action::kHelp, {}, ""},
