@@ -18,6 +18,17 @@ constexpr int kTopLevel = kRampSize - 1;   // 31
 // characters exactly): the wider spread is taken among them.
 constexpr double kFitTolerance = 1e-9;
 
+// How much the characters' spread of ink counts beside how well they follow the box: the
+// choice maximises correlation * spread^kSpreadWeight. Without it the faint characters
+// (',' '*' '|') that follow a box as closely as any are chosen and the text looks dim; with
+// this weight, scripts/bench_textart.py's eye score is as high and the text as bright as
+// the detail 8 characters.
+constexpr double kSpreadWeight = 0.25;
+
+double choice_value(double correlation, double spread) {
+  return correlation * std::pow(spread, kSpreadWeight);
+}
+
 int positive_modulo(int value, int modulus) { return ((value % modulus) + modulus) % modulus; }
 
 struct Weighted {
@@ -134,9 +145,10 @@ CharacterChoice best_characters(const BoxTones& tones, bool reversed, CharacterC
       if (!fit) {
         continue;
       }
-      const bool better =
-          !best || fit->correlation > best->correlation + kFitTolerance ||
-          (fit->correlation > best->correlation - kFitTolerance && fit->spread > best->spread);
+      const double value = choice_value(fit->correlation, fit->spread);
+      const double best_value = best ? choice_value(best->correlation, best->spread) : 0.0;
+      const bool better = !best || value > best_value + kFitTolerance ||
+                          (value > best_value - kFitTolerance && fit->spread > best->spread);
       if (better) {
         best = fit;
         choice = {detail, rotation};

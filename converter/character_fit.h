@@ -37,8 +37,10 @@ bool levels_reversed(const ProgramState& state);
 std::optional<double> character_fit(const BoxTones& tones, std::int16_t detail, int rotation,
                                     bool reversed);
 
-// The detail and rotation that fit the box best. Of fits equal to the best, the one
-// whose characters spread widest in brightness; a box of one band keeps `current`.
+// The detail and rotation that fit the box best: the largest correlation (character_fit)
+// times the weighted deviation of the characters' ink to the power 1/4, so that of sets
+// that follow the box about as well the brighter one is taken. Of equal fits, the one whose
+// characters spread widest; a box of one band keeps `current`.
 CharacterChoice best_characters(const BoxTones& tones, bool reversed, CharacterChoice current);
 
 // The presses that take the ramp from one rotation to another, the shorter way round:

@@ -107,17 +107,48 @@ TEST_P(PicksTheMatchingCharacters, ForTonesAsBrightAsThem) {
   EXPECT_NEAR(*character_fit(tones, c.detail, c.rotation, c.reversed), 1.0, 1e-9);
 }
 
+// Sets of characters that spread wide enough that no set which follows their tones nearly as
+// closely is brighter: tones as bright as they are give them back.
 INSTANTIATE_TEST_SUITE_P(
     Table, PicksTheMatchingCharacters,
-    ::testing::Values(PickCase{"detail8", 8, 0, false, {500, 500, 500, 400}},
-                      PickCase{"detail6", 6, 0, false, {500, 500, 500, 400}},
-                      PickCase{"detail8_right4", 8, 4, false, {500, 500, 500, 400}},
-                      PickCase{"detail6_right2", 6, 2, false, {500, 500, 500, 400}},
-                      PickCase{"detail5_left3", 5, 28, false, {500, 500, 500, 400}},
-                      PickCase{"highlight_on_dark", 7, 5, false, {1700, 100, 60, 40}},
-                      PickCase{"reversed_detail8", 8, 0, true, {500, 500, 500, 400}},
-                      PickCase{"reversed_detail4_right9", 4, 9, true, {400, 600, 500, 400}}),
+    ::testing::Values(PickCase{"detail8_right4", 8, 4, false, {500, 500, 500, 500}},
+                      PickCase{"detail7_right1", 7, 1, false, {500, 500, 500, 500}},
+                      PickCase{"detail6_left12", 6, 19, false, {500, 500, 500, 500}},
+                      PickCase{"detail5_left1", 5, 30, false, {500, 500, 500, 500}},
+                      PickCase{"detail4_right1", 4, 1, false, {500, 500, 500, 500}},
+                      PickCase{"reversed_detail8_right3", 8, 3, true, {500, 500, 500, 500}},
+                      PickCase{"reversed_detail6_left18", 6, 13, true, {500, 500, 500, 500}}),
     test::CaseName());
+
+TEST(CharacterFit, AFewHighlightsOnADarkBoxGetTheInkiestCharacter) {
+  // Most of the box dark, a few pixels in each brighter band: the bands print in rising
+  // ink, the brightest as one of the inkiest characters there are.
+  BoxTones tones;
+  tones.count = {1700, 100, 60, 36};
+  const std::array<double, 4> grey = {0.1, 0.4, 0.7, 0.95};
+  for (std::size_t b = 0; b < 4; ++b) {
+    tones.grey_sum[b] = grey[b] * tones.count[b];
+  }
+  const CharacterChoice choice = best_characters(tones, false, CharacterChoice{});
+  const std::string chosen = band_characters(choice.detail, choice.rotation, false);
+  EXPECT_EQ(chosen[0], ' ');
+  EXPECT_LT(*ink_of(chosen[1]), *ink_of(chosen[2])) << chosen;
+  EXPECT_LT(*ink_of(chosen[2]), *ink_of(chosen[3])) << chosen;
+  EXPECT_GT(*ink_of(chosen[3]), 0.24) << chosen;
+}
+
+TEST(CharacterFit, FaintCharactersGiveWayToBrighterOnesThatFollowTheBoxAsWell) {
+  // Tones as bright as ' ,*|' look: those characters follow them exactly, but ink at most
+  // 0.12 of a cell and look dim; the choice is a set that inks more and follows nearly as
+  // closely.
+  const std::string faint = " ,*|";
+  const BoxTones tones = tones_of(faint, {500, 500, 500, 500}, false);
+  const CharacterChoice choice = best_characters(tones, false, CharacterChoice{});
+  const std::string chosen = band_characters(choice.detail, choice.rotation, false);
+  EXPECT_NE(chosen, faint);
+  EXPECT_GT(*ink_of(chosen[3]), 1.5 * *ink_of('|')) << chosen;
+  EXPECT_GT(*character_fit(tones, choice.detail, choice.rotation, false), 0.97) << chosen;
+}
 
 TEST(CharacterFit, ABoxOfOneBandKeepsTheCharactersItHas) {
   BoxTones tones;
@@ -150,13 +181,13 @@ struct KeysCase {
 class KeyA : public ::testing::TestWithParam<KeysCase> {};
 
 // Greys as bright as detail 8 after four presses of Right prints the bands, and as dark as
-// detail 4 after nine presses prints them reversed (as near as the palette's 6-bit greys
+// detail 8 after three presses prints them reversed (as near as the palette's 6-bit greys
 // come).
 TEST_P(KeyA, WritesWhatTheScreenShows) {
   const std::string fitted = band_characters(8, 4, false);
-  const std::string reversed = band_characters(4, 9, true);
+  const std::string reversed = band_characters(8, 3, true);
   ASSERT_EQ(fitted, " .?Q");
-  ASSERT_EQ(reversed, "U*O|");
+  ASSERT_EQ(reversed, "8Q?.");
   std::array<double, 4> greys{};
   const std::string name = GetParam().name;
   const bool for_reversed = name.starts_with("n_");
@@ -190,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Right after A: the second A fits afresh instead of going back.
                       KeysCase{"a_right_a", {scan::kA, scan::kRight, scan::kA}, " .?Q"},
                       KeysCase{"a_then_arrows", {scan::kA, scan::kDown, scan::kLeft}, " .#*"},
-                      KeysCase{"n_a", {scan::kN, scan::kA}, "U*O|"},
+                      KeysCase{"n_a", {scan::kN, scan::kA}, "8Q?."},
                       KeysCase{"n_a_a", {scan::kN, scan::kA, scan::kA}, "NWX+"}),
     test::CaseName());
 

@@ -55,10 +55,9 @@ std::array<int, kToneCount> bands_by_tone(BandOrder order) {
       continue;
     }
     const int count = details_in_ink_order(bands);
-    const bool fits_top = top[static_cast<std::size_t>(bands[1])] <
-                              top[static_cast<std::size_t>(bands[2])] &&
-                          top[static_cast<std::size_t>(bands[2])] <
-                              top[static_cast<std::size_t>(bands[3])];
+    const bool fits_top =
+        top[static_cast<std::size_t>(bands[1])] < top[static_cast<std::size_t>(bands[2])] &&
+        top[static_cast<std::size_t>(bands[2])] < top[static_cast<std::size_t>(bands[3])];
     if (count > best_count || (count == best_count && fits_top && !best_fits_top)) {
       best = bands;
       best_count = count;

@@ -645,7 +645,9 @@ TEST(PrepDither, SmoothDitherLeavesEdgesSharp) {
     }
   }
   const std::vector<std::uint8_t> tones = dither_to_tones(levels, size, Dither::kSmooth);
-  const auto tone = [&tones](int x, int y) { return tones[static_cast<std::size_t>(y * 64 + x)] / 64; };
+  const auto tone = [&tones](int x, int y) {
+    return tones[static_cast<std::size_t>(y * 64 + x)] / 64;
+  };
   std::array<int, 4> far_side{};
   for (int y = 0; y < 64; ++y) {
     EXPECT_EQ(tone(31, y), 0) << y;
