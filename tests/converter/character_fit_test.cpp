@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,9 @@ struct PickCase {
   std::array<int, 4> counts;
 };
 
+// gtest names the case in its messages by this, not by the bytes of the struct.
+void PrintTo(const PickCase& c, std::ostream* os) { *os << c.name; }
+
 class PicksTheMatchingCharacters : public ::testing::TestWithParam<PickCase> {};
 
 TEST_P(PicksTheMatchingCharacters, ForTonesAsBrightAsThem) {
@@ -177,6 +181,9 @@ struct KeysCase {
   std::vector<int> taps;  // in text mode, 1 s apart
   const char* chars;      // how the bands print in the written file
 };
+
+// gtest names the case in its messages by this, not by the bytes of the struct.
+void PrintTo(const KeysCase& c, std::ostream* os) { *os << c.name; }
 
 class KeyA : public ::testing::TestWithParam<KeysCase> {};
 

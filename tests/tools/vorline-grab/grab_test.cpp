@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,9 @@ struct BoxCase {
   std::vector<int> taps;  // in text mode, 1 s apart
   std::vector<std::string> options;
 };
+
+// gtest names the case in its messages by this, not by the bytes of the struct.
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
 
 class GrabEqualsTheFile : public ::testing::TestWithParam<BoxCase> {};
 
@@ -167,6 +171,9 @@ struct ErrorCase {
   int status;
   const char* message;  // part of what standard error says
 };
+
+// gtest names the case in its messages by this, not by the bytes of the struct.
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 
 class GrabRefuses : public ::testing::TestWithParam<ErrorCase> {};
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -68,6 +69,9 @@ struct RegionCase {
   std::function<float(int x, int y)> level;
   std::function<void(const Placed&)> check;
 };
+
+// gtest names the case in its messages by this, not by the bytes of the struct.
+void PrintTo(const RegionCase& c, std::ostream* os) { *os << c.name; }
 
 class LocalCuts : public ::testing::TestWithParam<RegionCase> {};
 
