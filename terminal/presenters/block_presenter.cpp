@@ -47,6 +47,9 @@ struct Pen {
   // The Linux console at 16 colours: backgrounds 0..7 only, and a bright foreground (9N)
   // sets bold, which stays until 22 for the foregrounds 30..37 after it.
   bool console = false;
+  // Every cell an upper half block or a space (a terminal whose other block glyphs leave
+  // part of the cell in the background colour).
+  bool upper_halves_only = false;
   Colour fg = kUnknown;
   Colour bg = kUnknown;
   ansi::Cursor cursor;
@@ -99,8 +102,9 @@ void put_cell(std::string& out, Pen& pen, Colour top, Colour bottom) {
   // colour of 8..15, which then is the foreground.
   const auto shows = [&](const Way& w) { return !pen.console || w.bg == kUnknown || w.bg < 8; };
   const Way* best = shows(ways[0]) ? &ways[0] : &ways[1];
-  if (shows(ways[1]) && sgr_cost(pen, ways[1].fg, ways[1].bg) + ways[1].glyph_len <
-                            sgr_cost(pen, best->fg, best->bg) + best->glyph_len) {
+  if (!pen.upper_halves_only && shows(ways[1]) &&
+      sgr_cost(pen, ways[1].fg, ways[1].bg) + ways[1].glyph_len <
+          sgr_cost(pen, best->fg, best->bg) + best->glyph_len) {
     best = &ways[1];
   }
   char buf[64];  // CSI, two colours of at most 17 bytes, the glyph
@@ -158,10 +162,11 @@ void put_space(std::string& out, Pen& pen, Colour colour) {
 // ---- Geometry ---------------------------------------------------------------------------
 
 BlockPresenter::BlockPresenter(const CellGeometry& geometry, ColourDepth depth,
-                               bool eight_backgrounds, bool half_blocks)
+                               bool eight_backgrounds, bool half_blocks, bool upper_halves_only)
     : depth_(depth),
       eight_backgrounds_(eight_backgrounds),
       sub_rows_(half_blocks ? 2 : 1),
+      upper_halves_only_(upper_halves_only),
       black_(depth == ColourDepth::k256 ? static_cast<Colour>(nearest_256(kBlack)) : kBlack) {
   resize(geometry);
 }
@@ -490,6 +495,7 @@ void BlockPresenter::emit_changes(std::string& out) {
   Pen pen;
   pen.depth = depth_;
   pen.console = eight_backgrounds_ && depth_ == ColourDepth::k16;
+  pen.upper_halves_only = upper_halves_only_;
   if (repaint) {
     // Whatever the window showed (another size, text) goes; every cell is then drawn.
     out.append("\x1b[0m\x1b[2J");

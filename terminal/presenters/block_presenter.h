@@ -31,9 +31,12 @@ class BlockPresenter final : public Presenter {
   // `eight_backgrounds`: the Linux console, whose backgrounds are colours 0..7 only and whose
   // bright foregrounds set bold (a quirk, ../profile/quirks.h); used at 16 colours.
   // `half_blocks` false: spaces on background colours, one sub-pixel a cell.
+  // `upper_halves_only`: a terminal that draws the block elements from its font, whose lower
+  // half and full block stop short of the cell's bottom (st, ../profile/quirks.h): every
+  // cell is an upper half block or a space, which leave nothing of another colour behind.
   explicit BlockPresenter(const CellGeometry& geometry = {},
                           ColourDepth depth = ColourDepth::kDirect, bool eight_backgrounds = false,
-                          bool half_blocks = true);
+                          bool half_blocks = true, bool upper_halves_only = false);
 
   void resize(const CellGeometry& geometry) override;
   void draw(const kit::Screen& screen, std::string& out) override;
@@ -72,6 +75,7 @@ class BlockPresenter final : public Presenter {
   ColourDepth depth_;
   bool eight_backgrounds_;
   int sub_rows_;  // sub-pixels down a cell: 2 with half blocks, else 1
+  bool upper_halves_only_;
   Colour black_;  // what lies around the picture, at this depth
   Dither16 dither_;
   CellGeometry geometry_;  // the part of the window drawn in

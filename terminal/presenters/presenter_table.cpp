@@ -51,7 +51,8 @@ const std::array kTable = {
                  [](const TerminalProfile&, const CellGeometry&) { return true; },
                  [](const TerminalProfile& p, const CellGeometry& g) -> std::unique_ptr<Presenter> {
                    return std::make_unique<BlockPresenter>(g, p.colours, p.quirks.eight_backgrounds,
-                                                           p.charset == CharacterSet::kUtf8);
+                                                           p.charset == CharacterSet::kUtf8,
+                                                           p.quirks.font_block_glyphs);
                  }},
 };
 

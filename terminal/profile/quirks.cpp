@@ -90,6 +90,14 @@ const std::array kQuirks = {
              "over. Asked neither",
              [](const TerminalIdentity& id) { return id.name == "st"; },
              &Quirks::ignores_private_marker, "terminal/profile/reply_readers.cpp"},
+    QuirkRow{"st 0.9",
+             "draws the block elements from the font, not as cells' halves: in a 13-pixel cell "
+             "the upper half block covers rows 0-4, the lower half block rows 5-10, so the "
+             "background showed through below it as thin light lines across dark parts of the "
+             "picture, more of them as the box moved. Only the upper half block and spaces "
+             "are sent, which leave no other colour in the cell",
+             [](const TerminalIdentity& id) { return id.name == "st"; }, &Quirks::font_block_glyphs,
+             "terminal/presenters/block_presenter.cpp"},
     QuirkRow{"iTerm2 3.5, WezTerm 20230712, mintty 3.6, VS Code 1.80 with images enabled (read)",
              "show iTerm2 inline images (OSC 1337 ; File=...) at the cursor, cell-aligned, each "
              "replacing what the cells under it held",

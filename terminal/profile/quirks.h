@@ -36,6 +36,9 @@ struct Quirks {
   // scroll up, which would move the cursor and scroll the user's screen before the
   // alternate screen is entered; it is asked neither (it speaks neither).
   bool ignores_private_marker = false;
+  // Draws the block elements from its font, whose lower half and full block glyphs stop
+  // short of the cell's bottom: the text blocks use only the upper half block and spaces.
+  bool font_block_glyphs = false;
   // Shows pictures sent as iTerm2 inline images (OSC 1337 ; File=...).
   bool inline_images = false;
   // Not a screen at all: no cursor movement, no colours. The program refuses to start.

@@ -200,6 +200,47 @@ TEST(BlockPresenter, WithoutUtf8EachCellIsASpaceOnItsColour) {
     }
 }
 
+// A terminal that draws the block elements from its font (st): the lower half and full
+// block leave the cell's last pixel rows in the background colour, which showed as thin
+// lines. Every cell is then an upper half block or a space, and the picture is the same.
+TEST(BlockPresenter, ForFontBlockGlyphsOnlyUpperHalvesAndSpaces) {
+  constexpr std::string_view kLowerHalf = "\xE2\x96\x84";
+  constexpr std::string_view kFullBlock = "\xE2\x96\x88";
+  bool any_glyph_sends_others = false;
+  for (const bool upper_halves_only : {false, true}) {
+    for (const ColourDepth depth : {ColourDepth::kDirect, ColourDepth::k256}) {
+      SCOPED_TRACE(testing::Message() << (upper_halves_only ? "upper halves only" : "any glyph")
+                                      << " at depth " << static_cast<int>(depth));
+      const CellGeometry g{123, 37, 0, 0};
+      BlockPresenter presenter(g, depth, false, true, upper_halves_only);
+      test::AnsiGrid grid(g.cols, g.rows);
+      kit::Screen s = noisy_screen(5);
+      std::string sent;
+      for (int x = 0; x < 12; ++x) {
+        box(s, x, x);
+        std::string out;
+        presenter.draw(s, out);
+        grid.feed(out);
+        sent += out;
+        box(s, x, x);
+      }
+      std::vector<Colour> want = presenter.shown();
+      if (depth != ColourDepth::kDirect) {
+        for (Colour& c : want) c = test::palette_colour(static_cast<int>(c));
+      }
+      EXPECT_EQ(seen(grid), want);
+      const bool others =
+          sent.find(kLowerHalf) != std::string::npos || sent.find(kFullBlock) != std::string::npos;
+      if (upper_halves_only) {
+        EXPECT_FALSE(others) << "a lower half or full block was sent";
+      }
+      any_glyph_sends_others = any_glyph_sends_others || (!upper_halves_only && others);
+    }
+  }
+  // Where any glyph will do, the cheapest spellings include them: the case above is real.
+  EXPECT_TRUE(any_glyph_sends_others);
+}
+
 // The picture shows each index in its palette colour, widened from 6 bits, and the window
 // is black around it.
 TEST(BlockPresenter, ShowsIndicesThroughThePaletteWithBlackAround) {

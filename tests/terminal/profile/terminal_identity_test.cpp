@@ -111,7 +111,7 @@ TEST(Quirks, EachTerminalGetsItsRows) {
       {"urxvt", {"rxvt", "", "rxvt-unicode-256color", ""}, {.no_direct_colour = true}},
       {"st",
        {"st", "", "st-256color", ""},
-       {.direct_colour = true, .ignores_private_marker = true}},
+       {.direct_colour = true, .ignores_private_marker = true, .font_block_glyphs = true}},
       {"iTerm2 by TERM_PROGRAM",
        {"iterm", "3.5.0", "xterm-256color", ""},
        {.direct_colour = true, .inline_images = true}},

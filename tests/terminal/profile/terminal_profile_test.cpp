@@ -134,7 +134,7 @@ TEST(TerminalProfile, EveryRecordedTerminal) {
        PresenterKind::kBlocks,
        kDirect,
        kLegacy,
-       {.direct_colour = true, .ignores_private_marker = true}},
+       {.direct_colour = true, .ignores_private_marker = true, .font_block_glyphs = true}},
       {"zutty_0_14.txt",
        {.term = "xterm-256color"},
        {100, 40, 0, 0},
