@@ -145,14 +145,6 @@ int nearest_256(Rgb colour) {
                                                                                            : cube;
 }
 
-int contrasting_index(int palette_size, Rgb under) {
-  const bool dark = lightness(under) < 50.0;
-  if (palette_size <= 16) {
-    return dark ? 15 : 0;
-  }
-  return dark ? 231 : 16;
-}
-
 int Dither16::index_at(Rgb colour, int x, int y) {
   if (pairs_.empty()) {
     pairs_.assign(1u << 15, 0xFFFF);

@@ -30,10 +30,6 @@ double lightness(Rgb colour);
 // The cube or grey-ramp index (16..255) nearest to `colour` in linear light.
 int nearest_256(Rgb colour);
 
-// The index (0..255) of the lightest or the darkest colour of a depth's palette (16 or 256
-// colours), whichever differs most in lightness from `under`: what a box outline is drawn in.
-int contrasting_index(int palette_size, Rgb under);
-
 // Maps colours to the 16 colours with ordered dithering. Which two colours mix is worked
 // out once for each colour at 5 bits a channel and kept; how much of each comes from the
 // colour itself.

@@ -6,6 +6,7 @@
 #include "terminal/colour/colour_indices.h"
 #include "terminal/colour/srgb.h"
 #include "terminal/encoders/ansi_writer.h"
+#include "terminal/geometry/outline.h"
 
 namespace vorline::terminal {
 namespace {
@@ -32,11 +33,6 @@ struct LinearToSrgb {
     return kSrgbCodeOfLinear[static_cast<std::size_t>(i)];
   }
 };
-
-Colour rgb_of(const kit::Rgb6& c) {
-  return static_cast<Colour>(kit::widen6(c.r)) << 16 | static_cast<Colour>(kit::widen6(c.g)) << 8 |
-         static_cast<Colour>(kit::widen6(c.b));
-}
 
 // ---- Output ---------------------------------------------------------------------------
 // The sequences are spelled by ansi_writer.h.
@@ -262,13 +258,13 @@ void BlockPresenter::scale_picture() {
   const int h = fit_.height;
   const auto& lin6 = kLinearOf6Bit;
   std::array<float, 256 * 3> lin{};
-  const kit::Palette& pal = base_.palette();
+  const kit::Palette& pal = scaled_palette_;
   for (std::size_t i = 0; i < 256; ++i) {
     lin[3 * i] = lin6[pal[i].r & 63];
     lin[3 * i + 1] = lin6[pal[i].g & 63];
     lin[3 * i + 2] = lin6[pal[i].b & 63];
   }
-  const auto pixels = base_.pixels();
+  const auto& pixels = scaled_pixels_;
 
   // The horizontal pass of screen row y, in the slot of row_pass_ kept for it.
   std::fill(row_pass_source_.begin(), row_pass_source_.end(), -1);
@@ -321,8 +317,8 @@ void BlockPresenter::scale_picture() {
 
 // The outline as a frame of its own at its scaled place, each edge as thick as one screen
 // pixel shows but at least one sub-pixel, so that it never thins away. Each sub-pixel of it
-// takes the outline's exclusive-or of the base pixel under it, as the screen itself would.
-void BlockPresenter::draw_outline(const kit::Outline& outline, const Colour* palette_rgb) {
+// takes the outline's colour (../geometry/outline.h) over what the picture shows there.
+void BlockPresenter::draw_outline(const kit::Outline& outline) {
   struct {
     int min_x, max_x, min_y, max_y;
     std::uint8_t color;
@@ -360,19 +356,26 @@ void BlockPresenter::draw_outline(const kit::Outline& outline, const Colour* pal
   const int left_end = left ? xs(o.min_x, false) : x0 - 1;
   const int right_start = right ? xs(o.max_x, true) : x1 + 1;
 
-  const auto pixels = base_.pixels();
+  // What the outline stands out from: the colour the sub-pixel shows without it, except at
+  // 16 colours, where that is one colour of a dithered mix; there the colour the mix stands
+  // for.
   const auto cols = static_cast<std::size_t>(geometry_.cols);
   auto paint = [&](int j, int i) {
-    const int sy = y_map_.nearest[static_cast<std::size_t>(j)];
-    const int sx = x_map_.nearest[static_cast<std::size_t>(i)];
-    const std::uint8_t base = pixels[static_cast<std::size_t>(sy * kW + sx)];
-    // With fewer colours the exclusive-or may land on the index the picture already shows
-    // there: the outline takes the index that stands out most from the pixel under it.
-    canvas_[static_cast<std::size_t>(fit_.y + j) * cols + static_cast<std::size_t>(fit_.x + i)] =
-        depth_ == ColourDepth::kDirect
-            ? palette_rgb[base ^ o.color]
-            : static_cast<Colour>(
-                  contrasting_index(depth_ == ColourDepth::k16 ? 16 : 256, palette_rgb[base]));
+    Colour& c =
+        canvas_[static_cast<std::size_t>(fit_.y + j) * cols + static_cast<std::size_t>(fit_.x + i)];
+    switch (depth_) {
+      case ColourDepth::kDirect:
+        c = outline_colour(c);
+        break;
+      case ColourDepth::k256:
+        c = static_cast<Colour>(outline_index(256, indexed_rgb(static_cast<int>(c))));
+        break;
+      case ColourDepth::k16:
+        c = static_cast<Colour>(outline_index(
+            16, before_dither_[static_cast<std::size_t>(j) * static_cast<std::size_t>(fit_.width) +
+                               static_cast<std::size_t>(i)]));
+        break;
+    }
   };
   for (int j = y0; j <= y1; ++j) {
     if (j <= top_end || j >= bottom_start) {
@@ -396,6 +399,9 @@ void BlockPresenter::to_palette_indices() {
     return;
   }
   const auto w = static_cast<std::size_t>(fit_.width);
+  if (depth_ == ColourDepth::k16) {
+    before_dither_ = scaled_;
+  }
   for (std::size_t j = 0; j < static_cast<std::size_t>(fit_.height); ++j) {
     Colour* row = scaled_.data() + j * w;
     for (std::size_t i = 0; i < w; ++i) {
@@ -444,25 +450,13 @@ void BlockPresenter::draw(const kit::Screen& screen, std::string& out) {
     return;
   }
 
-  // The base picture: the screen with the outlines' exclusive-or undone, by the screen's own
-  // drawing rule so that clipping and corners match exactly.
-  base_ = screen;
-  for (const kit::Outline& o : screen.outlines()) {
-    base_.set_color(o.color);
-    auto at = [](int v) { return static_cast<std::int16_t>(v); };
-    base_.draw_box_xor(at(o.rect.x), at(o.rect.last_x()), at(o.rect.y), at(o.rect.last_y()));
-  }
-  std::array<Colour, 256> palette_rgb{};
-  for (std::size_t i = 0; i < 256; ++i) {
-    palette_rgb[i] = rgb_of(base_.palette()[i]);
-  }
+  // The base picture: the screen with the outlines' exclusive-or undone.
+  remove_outlines(screen, base_);
 
   if (fit_.width > 0 && fit_.height > 0) {
-    const auto pixels = base_.pixels();
-    if (!scaled_valid_ || base_.palette() != scaled_palette_ ||
-        std::memcmp(pixels.data(), scaled_pixels_.data(), scaled_pixels_.size()) != 0) {
-      std::memcpy(scaled_pixels_.data(), pixels.data(), scaled_pixels_.size());
-      scaled_palette_ = base_.palette();
+    if (!scaled_valid_ || screen.palette() != scaled_palette_ || base_ != scaled_pixels_) {
+      scaled_pixels_ = base_;
+      scaled_palette_ = screen.palette();
       scale_picture();
       to_palette_indices();
       scaled_valid_ = true;
@@ -475,7 +469,7 @@ void BlockPresenter::draw(const kit::Screen& screen, std::string& out) {
                       static_cast<std::size_t>(fit_.x));
     }
     for (const kit::Outline& o : screen.outlines()) {
-      draw_outline(o, palette_rgb.data());
+      draw_outline(o);
     }
   }
   if (eight_backgrounds_ && depth_ == ColourDepth::k16 && sub_rows_ == 2) {

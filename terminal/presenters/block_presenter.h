@@ -69,7 +69,7 @@ class BlockPresenter final : public Presenter {
   void scale_picture();
   void to_palette_indices();
   void keep_one_bright_per_cell();
-  void draw_outline(const kit::Outline& outline, const Colour* palette_rgb);
+  void draw_outline(const kit::Outline& outline);
   void emit_changes(std::string& out);
 
   ColourDepth depth_;
@@ -87,16 +87,17 @@ class BlockPresenter final : public Presenter {
   AxisMap x_map_;
   AxisMap y_map_;
 
-  // The screen with every listed outline taken away again, and its palette: the base
-  // picture. The scaled picture is kept for as long as both stay the same.
-  kit::Screen base_;
+  // The screen's pixels with every outline taken away again: the base picture. The scaled
+  // picture is kept for as long as it and the palette stay the same.
+  std::array<std::uint8_t, kit::kScreenWidth * kit::kScreenHeight> base_{};
   bool scaled_valid_ = false;
   std::array<std::uint8_t, kit::kScreenWidth * kit::kScreenHeight> scaled_pixels_{};
   kit::Palette scaled_palette_{};
-  std::vector<float> row_pass_;       // the rows' horizontal pass: width x 3, linear light
-  std::vector<int> row_pass_source_;  // the screen row in each, -1: none
-  std::vector<float> column_sums_;    // width x 3
-  std::vector<Colour> scaled_;        // fit_.width x fit_.height
+  std::vector<float> row_pass_;        // the rows' horizontal pass: width x 3, linear light
+  std::vector<int> row_pass_source_;   // the screen row in each, -1: none
+  std::vector<float> column_sums_;     // width x 3
+  std::vector<Colour> scaled_;         // fit_.width x fit_.height
+  std::vector<Colour> before_dither_;  // at 16 colours: scaled_ in 24-bit, for the outline
 
   std::vector<Colour> canvas_;  // what this draw shows
   std::vector<Colour> shown_;   // what the terminal shows now; empty: unknown

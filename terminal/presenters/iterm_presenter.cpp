@@ -9,6 +9,7 @@
 #include "terminal/encoders/indexed_png.h"
 #include "terminal/encoders/repeated_row_deflate.h"
 #include "terminal/geometry/changed_cells.h"
+#include "terminal/geometry/outline.h"
 
 namespace vorline::terminal {
 namespace {
@@ -38,7 +39,7 @@ void ItermPresenter::resize(const CellGeometry& geometry) {
 
 void ItermPresenter::send_rect(const kit::Screen& screen, const kit::Rect& rect, std::string& out) {
   const PixelScale& scale = layout_.scale;
-  const auto pixels = screen.pixels();
+  const auto& pixels = shown_;
   // The rows of the rectangle, each picture row's as often as it is tall within it.
   const std::size_t row_bytes = indexed_png_row_bytes(rect.width);
   const int tallest = (scale.down + scale.per - 1) / scale.per;
@@ -96,6 +97,7 @@ void ItermPresenter::draw(const kit::Screen& screen, std::string& out) {
   if (!layout_.scale.fits() || !screen.graphics()) {
     return;
   }
+  show_outlines_in_palette(screen, shown_);
   const kit::Rect whole{0, 0, layout_.width, layout_.height};
   if (!drawn_ || screen.palette() != sent_palette_) {
     // An image of the old size or place would stay beside the new one.
@@ -105,8 +107,8 @@ void ItermPresenter::draw(const kit::Screen& screen, std::string& out) {
     stale_elsewhere_ = false;
     send_rect(screen, whole, out);
   } else {
-    changed_cell_rects(sent_, screen.pixels(), layout_.scale, geometry_.cell_px_w,
-                       geometry_.cell_px_h, dirty_cells_, rects_);
+    changed_cell_rects(sent_, shown_, layout_.scale, geometry_.cell_px_w, geometry_.cell_px_h,
+                       dirty_cells_, rects_);
     if (rects_.empty()) {
       return;
     }
@@ -122,7 +124,7 @@ void ItermPresenter::draw(const kit::Screen& screen, std::string& out) {
       }
     }
   }
-  std::copy(screen.pixels().begin(), screen.pixels().end(), sent_.begin());
+  sent_ = shown_;
   sent_palette_ = screen.palette();
   drawn_ = true;
 }

@@ -7,6 +7,7 @@
 #include "terminal/encoders/base64.h"
 #include "terminal/encoders/indexed_png.h"
 #include "terminal/encoders/repeated_row_deflate.h"
+#include "terminal/geometry/outline.h"
 
 namespace vorline::terminal {
 namespace {
@@ -26,45 +27,11 @@ Rect inside_box(const kit::Outline& o) {
   return intersect(inside, kWholeScreen);
 }
 
-// Xors the pixels draw_box_xor changes for this outline: the top and bottom rows clipped on
-// their own, the two side pixels of each row between, each pixel once.
-void xor_outline(std::uint8_t* px, const kit::Outline& outline) {
-  struct {
-    int min_x, max_x, min_y, max_y;
-    std::uint8_t color;
-  } const o{outline.rect.x, outline.rect.last_x(), outline.rect.y, outline.rect.last_y(),
-            outline.color};
-  auto flip = [&](int x, int y) {
-    if (x < 0 || x >= kit::kScreenWidth || y < 0 || y >= kit::kScreenHeight) {
-      return;
-    }
-    auto& p = px[y * kit::kScreenWidth + x];
-    p = static_cast<std::uint8_t>(p ^ o.color);
-  };
-  auto row = [&](int y) {
-    for (int x = std::max<int>(o.min_x, 0); x <= std::min<int>(o.max_x, kit::kScreenWidth - 1);
-         ++x) {
-      flip(x, y);
-    }
-  };
-  row(o.min_y);
-  if (o.max_y != o.min_y) {
-    row(o.max_y);
-  }
-  for (int y = o.min_y + 1; y <= o.max_y - 1; ++y) {
-    flip(o.min_x, y);
-    if (o.max_x != o.min_x) {
-      flip(o.max_x, y);
-    }
-  }
-}
-
 // Finds the base picture under the outlines and checks that the layered images show the
 // screen exactly: every pixel of an outline's rectangle outside its inside is the base
 // xor the colour, every other pixel the base.
 bool split_outlines(const kit::Screen& screen, std::uint8_t* base, std::uint8_t* shown) {
   const auto pixels = screen.pixels();
-  std::copy(pixels.begin(), pixels.end(), base);
   const auto& outlines = screen.outlines();
   for (std::size_t i = 0; i < outlines.size(); ++i) {
     for (std::size_t j = i + 1; j < outlines.size(); ++j) {
@@ -73,9 +40,7 @@ bool split_outlines(const kit::Screen& screen, std::uint8_t* base, std::uint8_t*
       }
     }
   }
-  for (const kit::Outline& o : outlines) {
-    xor_outline(base, o);
-  }
+  remove_outlines(screen, std::span(base, pixels.size()));
 
   const std::size_t count = pixels.size();
   std::copy(base, base + count, shown);
@@ -146,14 +111,20 @@ void KittyPresenter::compress_picture(const Pixels& base) {
   deflater.finish();
 }
 
-void KittyPresenter::transmit(int id, const kit::Palette& palette, std::uint8_t xor_colour,
-                              std::string& out) {
+void KittyPresenter::transmit(int id, const kit::Palette& palette, bool outline, std::string& out) {
+  std::array<std::uint8_t, 256> entry{};
+  for (std::size_t i = 0; i < 256; ++i) {
+    entry[i] = static_cast<std::uint8_t>(i);
+  }
+  if (outline) {
+    entry = outline_indices(palette);
+  }
   std::array<std::uint8_t, 256 * 3> rgb;
-  for (int i = 0; i < 256; ++i) {
-    const kit::Rgb6 c = palette[static_cast<std::size_t>(i ^ xor_colour)];
-    rgb[static_cast<std::size_t>(3 * i)] = kit::widen6(c.r);
-    rgb[static_cast<std::size_t>(3 * i + 1)] = kit::widen6(c.g);
-    rgb[static_cast<std::size_t>(3 * i + 2)] = kit::widen6(c.b);
+  for (std::size_t i = 0; i < 256; ++i) {
+    const kit::Rgb6 c = palette[entry[i]];
+    rgb[3 * i] = kit::widen6(c.r);
+    rgb[3 * i + 1] = kit::widen6(c.g);
+    rgb[3 * i + 2] = kit::widen6(c.b);
   }
   png_.clear();
   append_indexed_png(layout_.width, layout_.height, packed_, rgb, png_);
@@ -243,7 +214,7 @@ int KittyPresenter::inverse_image(std::uint8_t colour, const kit::Palette& palet
   const int index = static_cast<int>(it - inverse_colours_.begin());
   if (it == inverse_colours_.end()) {
     inverse_colours_.push_back(colour);
-    transmit(kBaseImage + 1 + index, palette, colour, out);
+    transmit(kBaseImage + 1 + index, palette, true, out);
   }
   return kBaseImage + 1 + index;
 }
@@ -255,7 +226,8 @@ void KittyPresenter::draw(const kit::Screen& screen, std::string& out) {
   static const std::vector<kit::Outline> kNone;
   const bool layered = split_outlines(screen, base_.data(), shown_.data());
   if (!layered) {
-    std::copy(screen.pixels().begin(), screen.pixels().end(), base_.begin());
+    // Outlines that meet cannot be cut from a second image: one image shows them all.
+    show_outlines_in_palette(screen, base_);
   }
   const std::vector<kit::Outline>& outlines = layered ? screen.outlines() : kNone;
 
@@ -264,7 +236,7 @@ void KittyPresenter::draw(const kit::Screen& screen, std::string& out) {
     sent_base_ = base_;
     sent_palette_ = screen.palette();
     compress_picture(sent_base_);
-    transmit(kBaseImage, sent_palette_, 0, out);
+    transmit(kBaseImage, sent_palette_, false, out);
     place(kBaseImage, 1, 0, 0, 0, 0, 0, out);
     sent_ = true;
   }

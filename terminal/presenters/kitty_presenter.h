@@ -50,9 +50,9 @@ class KittyPresenter final : public Presenter {
 
   // Compresses the colour indices of `base` at the shown scale, for every image of it.
   void compress_picture(const Pixels& base);
-  // Sends image `id`: the compressed indices with palette[index ^ xor_colour] as its
-  // palette, so that each pixel shows palette[base ^ xor_colour].
-  void transmit(int id, const kit::Palette& palette, std::uint8_t xor_colour, std::string& out);
+  // Sends image `id`: the compressed indices with `palette` as its palette, or for the
+  // image the outlines are cut from, each entry's outline colour (../geometry/outline.h).
+  void transmit(int id, const kit::Palette& palette, bool outline, std::string& out);
   // Places the rectangle (rx, ry, rw, rh) of image `id` (in image pixels; rw 0: all of it)
   // over the same spot of the picture.
   void place(int id, int placement, int rx, int ry, int rw, int rh, int z, std::string& out);
@@ -70,7 +70,7 @@ class KittyPresenter final : public Presenter {
   // The cell the cursor is on (placements keep it still, and nothing else writes to the
   // alternate screen between draws); not known after a resize or leaving.
   ansi::Cursor cursor_;
-  std::vector<std::uint8_t> inverse_colours_;  // image 2 + i shows xor colour i
+  std::vector<std::uint8_t> inverse_colours_;  // image 2 + i: the outlines of colour i
   std::vector<Placed> placed_;
   Pixels base_{};
   Pixels shown_{};

@@ -5,6 +5,7 @@
 
 #include "terminal/encoders/ansi_writer.h"
 #include "terminal/geometry/changed_cells.h"
+#include "terminal/geometry/outline.h"
 
 namespace vorline::terminal {
 namespace {
@@ -44,13 +45,14 @@ void SixelPresenter::resize(const CellGeometry& geometry) {
 void SixelPresenter::send_rect(const kit::Screen& screen, const kit::Rect& rect, std::string& out) {
   ansi::put_cursor_position(out, (layout_.top + rect.y) / geometry_.cell_px_h,
                             (layout_.left + rect.x) / geometry_.cell_px_w);
-  encoder_.encode(screen.pixels(), screen.palette(), layout_.scale, rect, out);
+  encoder_.encode(shown_, screen.palette(), layout_.scale, rect, out);
 }
 
 void SixelPresenter::draw(const kit::Screen& screen, std::string& out) {
   if (!layout_.scale.fits() || !screen.graphics()) {
     return;
   }
+  show_outlines_in_palette(screen, shown_);
   const kit::Rect whole{0, 0, layout_.width, layout_.height};
   const bool full = !drawn_ || screen.palette() != sent_palette_;
   if (full) {
@@ -61,8 +63,8 @@ void SixelPresenter::draw(const kit::Screen& screen, std::string& out) {
     stale_elsewhere_ = false;
     send_rect(screen, whole, out);
   } else {
-    changed_cell_rects(sent_, screen.pixels(), layout_.scale, geometry_.cell_px_w,
-                       geometry_.cell_px_h, dirty_cells_, rects_);
+    changed_cell_rects(sent_, shown_, layout_.scale, geometry_.cell_px_w, geometry_.cell_px_h,
+                       dirty_cells_, rects_);
     if (rects_.empty()) {
       return;
     }
@@ -78,7 +80,7 @@ void SixelPresenter::draw(const kit::Screen& screen, std::string& out) {
       }
     }
   }
-  std::copy(screen.pixels().begin(), screen.pixels().end(), sent_.begin());
+  sent_ = shown_;
   sent_palette_ = screen.palette();
   drawn_ = true;
 }

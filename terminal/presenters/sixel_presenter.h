@@ -57,6 +57,8 @@ class SixelPresenter final : public Presenter {
   bool drawn_ = false;            // an image of the current layout is up
   bool stale_elsewhere_ = false;  // an image of an older layout may still be up
   std::array<std::uint8_t, kit::kScreenWidth * kit::kScreenHeight> sent_{};
+  // The screen as this draw shows it: the outlines in the colours of ../geometry/outline.h.
+  std::array<std::uint8_t, kit::kScreenWidth * kit::kScreenHeight> shown_{};
   kit::Palette sent_palette_{};
   SixelEncoder encoder_;
   std::vector<std::uint8_t> dirty_cells_;

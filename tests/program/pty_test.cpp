@@ -39,6 +39,7 @@
 #include "terminal/device/run_on_terminal.h"
 #include "terminal/device/terminal_device.h"
 #include "terminal/geometry/hint_rows.h"
+#include "terminal/geometry/outline.h"
 #include "terminal/geometry/pixel_scale.h"
 #include "terminal/presenters/iterm_presenter.h"
 #include "terminal/presenters/kitty_presenter.h"
@@ -1353,9 +1354,13 @@ kit::Screen capture_screen(int box_x) {
 template <typename Window, typename Colour>
 bool window_shows(const Window& w, int left, int top, terminal::PixelScale scale,
                   const kit::Screen& s, Colour (*as_shown)(kit::Rgb6), bool every) {
+  // The outlines in their own colours, as every pixel presenter shows them.
+  std::vector<std::uint8_t> shown(kit::kScreenWidth * kit::kScreenHeight);
+  terminal::show_outlines_in_palette(s, shown);
   for (int py = 0; py < kit::kScreenHeight; ++py) {
     for (int px = 0; px < kit::kScreenWidth; ++px) {
-      const Colour want = as_shown(s.palette()[static_cast<std::uint8_t>(s.get_pixel(px, py))]);
+      const Colour want =
+          as_shown(s.palette()[shown[static_cast<std::size_t>(py * kit::kScreenWidth + px)]]);
       const int height = every ? scale.row_height(py) : 1;
       for (int dy = 0; dy < height; ++dy) {
         for (int dx = 0; dx < (every ? scale.sx : 1); ++dx) {

@@ -4,24 +4,31 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "kit/palette.h"
 #include "kit/rect.h"
 #include "kit/screen.h"
+#include "terminal/geometry/outline.h"
 #include "terminal/geometry/pixel_scale.h"
 #include "terminal/presenters/presenter.h"
 
 namespace vorline::test {
 
-// Every pixel of the window (geometry g) shows the screen pixel under it, in the colour
-// as_shown makes of its palette entry, and nothing is shown beside the picture, which stands
-// at `at` in window pixels, drawn at `scale`.
+// Every pixel of the window (geometry g) shows the screen pixel under it (an outline pixel
+// in the outline's colour), in the colour as_shown makes of its palette entry, and nothing is shown
+// beside the picture, which stands at `at` in window pixels, drawn at `scale`.
 template <typename Window, typename AsShown>
 ::testing::AssertionResult window_shows_screen(const Window& w, const terminal::CellGeometry& g,
                                                const kit::Rect& at,
                                                const terminal::PixelScale& scale,
                                                const kit::Screen& s, AsShown as_shown) {
+  // The screen as a presenter of its colour indices shows it: the outlines in their own
+  // colours (terminal/geometry/outline.h).
+  std::vector<std::uint8_t> shown(kit::kScreenWidth * kit::kScreenHeight);
+  terminal::show_outlines_in_palette(s, shown);
   for (int y = 0; y < g.rows * g.cell_px_h; ++y) {
     for (int x = 0; x < g.cols * g.cell_px_w; ++x) {
       const auto got = w.at(x, y);
@@ -33,7 +40,8 @@ template <typename Window, typename AsShown>
       }
       const int px = scale.column_at(dx);
       const int py = scale.row_at(dy);
-      const auto want = as_shown(s.palette()[static_cast<std::size_t>(s.get_pixel(px, py))]);
+      const auto want =
+          as_shown(s.palette()[shown[static_cast<std::size_t>(py * kit::kScreenWidth + px)]]);
       if (!got || !(*got == want)) {
         return ::testing::AssertionFailure()
                << "window pixel " << x << "," << y << " (screen " << px << "," << py << ") wrong";

@@ -121,20 +121,5 @@ TEST(ColourIndices, Dither16ShowsItsOwnColoursPlainAndMixesOthers) {
   }
 }
 
-TEST(ColourIndices, OutlineContrastsWithWhatIsUnder) {
-  const struct {
-    Rgb under;
-    int in16;
-    int in256;
-  } cases[] = {
-      {0x000000, 15, 231}, {0x404040, 15, 231}, {0x0000FF, 15, 231}, {0xC00000, 15, 231},
-      {0xC0C0C0, 0, 16},   {0xFFFFFF, 0, 16},   {0xFF0000, 0, 16},   {0x00FF00, 0, 16},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(contrasting_index(16, c.under), c.in16) << std::hex << c.under;
-    EXPECT_EQ(contrasting_index(256, c.under), c.in256) << std::hex << c.under;
-  }
-}
-
 }  // namespace
 }  // namespace vorline::terminal

@@ -16,6 +16,7 @@
 #include "support/test_screens.h"
 #include "support/tmux_window.h"
 #include "terminal/colour/linear_light.h"
+#include "terminal/geometry/outline.h"
 
 namespace vorline::terminal {
 namespace {
@@ -448,8 +449,9 @@ TEST(BlockPresenter, In16ColoursGreysKeepTheirGradientByDithering) {
   }
 }
 
-// In 256 and 16 colours the box outline stands out from the picture under it, also where
-// the exclusive-or colour is next to the picture's own and fewer colours would merge the two.
+// In 256 and 16 colours the box outline stands out from the picture under it and from the
+// black margin, also where the exclusive-or colour is next to the picture's own and fewer
+// colours would merge the two.
 TEST(BlockPresenter, OutlineStandsOutInFewerColours) {
   struct Case {
     const char* what;
@@ -483,13 +485,14 @@ TEST(BlockPresenter, OutlineStandsOutInFewerColours) {
       for (std::size_t k = 0; k < after.size(); ++k) {
         if (before[k] == after[k]) continue;
         ++outline;
-        weakest = std::min(weakest, std::abs(lightness(after[k]) - lightness(rgb(c.under))));
+        const double l = lightness(after[k]);
+        weakest = std::min({weakest, std::abs(l - lightness(rgb(c.under))), l});
       }
       // The whole frame: its four sides as they come out at this scale, corners shared.
       const kit::Rect fit = boxed.presenter.picture_rect();
       const double sides = 2.0 * (79.0 * fit.width / kW + 48.0 * fit.height / kH);
       EXPECT_GE(outline, sides - 4.0);
-      EXPECT_GE(weakest, 45.0);
+      EXPECT_GE(weakest, terminal::kLeastOutlineContrast);
     }
   }
 }
@@ -529,8 +532,8 @@ TEST(BlockPresenter, ResizeAndLeaveRepaintEverything) {
 }
 
 // At a fifth of the screen's size the one-pixel outline still shows, one sub-pixel thick,
-// in the exclusive-or colour of the picture, and the picture inside and outside it keeps
-// its own colour: the outline is taken out before shrinking.
+// in the outline's colour over the picture, and the picture inside and outside it keeps its
+// own colour: the outline is taken out before shrinking.
 TEST(BlockPresenter, OutlineStaysVisibleAtSmallScale) {
   struct Case {
     CellGeometry window;
@@ -540,7 +543,7 @@ TEST(BlockPresenter, OutlineStaysVisibleAtSmallScale) {
                         {{80, 24, 0, 0}, 97, 33}, {{40, 12, 0, 0}, 120, 70},
                         {{80, 24, 8, 19}, 50, 5}, {{200, 60, 0, 0}, 13, 101}};
   const Colour base = rgb({10, 40, 20});
-  const Colour inverse = rgb({50, 0, 60});
+  const Colour inverse = terminal::outline_colour(base);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << c.window.cols << "x" << c.window.rows << " box at " << c.x << "," << c.y);
@@ -614,10 +617,19 @@ TEST(BlockPresenter, WholeScalesShowTheScreenExactly) {
     ASSERT_EQ(fit.width, kW * c.scale);
     ASSERT_EQ(fit.height, kH * c.scale);
     const std::vector<Colour> shown = seen(rig.grid);
+    // The picture under the outlines, and where the outlines are.
+    std::vector<std::uint8_t> base(kW * kH);
+    terminal::remove_outlines(s, base);
+    std::vector<bool> ring(kW * kH);
+    for (const kit::Outline& o : s.outlines()) {
+      terminal::for_each_outline_pixel(
+          o, [&](int x, int y) { ring[static_cast<std::size_t>(y * kW + x)] = true; });
+    }
     for (int y = 0; y < fit.height; ++y) {
       for (int x = 0; x < fit.width; ++x) {
-        const Colour want =
-            rgb(s.palette()[static_cast<std::size_t>(s.get_pixel(x / c.scale, y / c.scale))]);
+        const auto at = static_cast<std::size_t>((y / c.scale) * kW + x / c.scale);
+        const Colour picture = rgb(s.palette()[base[at]]);
+        const Colour want = ring[at] ? terminal::outline_colour(picture) : picture;
         ASSERT_EQ(shown[static_cast<std::size_t>((fit.y + y) * c.window.cols + fit.x + x)], want)
             << x << "," << y;
       }
