@@ -2230,5 +2230,46 @@ TEST_F(PtyTest, WithoutUtf8NoByteAboveAsciiReachesTheTerminal) {
   }
 }
 
+// A in a real terminal, in both keyboard encodings: the screen shows what vorline-grab
+// --auto prints for the box, a second A goes back, and Enter writes what the screen shows.
+TEST_F(PtyTest, AFitsTheCharactersAndASecondAGoesBack) {
+  const std::string grab_command =
+      std::string(VORLINE_GRAB_BINARY) + " --auto --crlf '" + picture_path().string() + "' 0 0";
+  std::string fitted;
+  if (FILE* pipe = ::popen(grab_command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+      fitted.append(buffer, n);
+    }
+    ASSERT_EQ(::pclose(pipe), 0);
+  }
+  ASSERT_EQ(fitted.size(), 1944u);
+  const std::string grabbed = expected_text(0, 0, 8, false, 0);
+  ASSERT_NE(fitted, grabbed) << "the box's tones should suit other characters than detail 8's";
+  for (const bool kitty : {false, true}) {
+    SCOPED_TRACE(kitty ? "kitty keys" : "legacy keys");
+    fs::remove(text_path());
+    PtyProcess p(options(kitty));
+    wait_capture_screen(p);
+    std::size_t mark = p.output_size();
+    p.send(kitty ? kKittyEnter : "\r");
+    ASSERT_EQ(wait_text(p, mark), grabbed);
+    const char* a_key = kitty ? "\x1b[97u\x1b[97;1:3u" : "a";
+    for (const std::string& shown : {fitted, grabbed, fitted}) {
+      let_go();
+      mark = p.output_size();
+      p.send(a_key);
+      EXPECT_EQ(wait_text(p, mark), shown);
+    }
+    let_go();
+    p.send(kitty ? kKittyEnter : "\r");
+    const std::optional<int> status = p.wait_exit();
+    ASSERT_TRUE(status) << "still running";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    EXPECT_EQ(read_file(text_path()), fitted);
+    expect_restored(p);
+  }
+}
+
 }  // namespace
 }  // namespace vorline::test
