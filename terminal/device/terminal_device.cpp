@@ -15,6 +15,7 @@
 #include "kit/screen.h"
 #include "kit/signals_held.h"
 #include "kit/write_all.h"
+#include "terminal/device/job_control.h"
 #include "terminal/device/tty.h"
 #include "terminal/geometry/hint_rows.h"
 #include "terminal/profile/reply_readers.h"
@@ -78,7 +79,7 @@ void TerminalDevice::take_keyboard(bool on) {
     return;
   }
   if (!on) {
-    const restore::StopsHeld held;
+    const job_control::StopsHeld held;
     await_releases();
     // The presenter takes its images away; the restore undoes every other state.
     std::string bytes;
@@ -107,13 +108,13 @@ void TerminalDevice::take_keyboard(bool on) {
     throw kit::DeviceUnavailable(std::string("no terminal: ") + std::strerror(errno));
   }
   // A program started in the background touches nothing until it is brought to the front.
-  if (!restore::wait_for_foreground(fd)) {
+  if (!job_control::wait_for_foreground(fd)) {
     const int e = errno;
     ::close(fd);
     throw kit::DeviceUnavailable(std::string("no terminal: /dev/tty: ") + std::strerror(e));
   }
   // From here on a stop from outside waits until the takeover is complete.
-  const restore::StopsHeld held;
+  const job_control::StopsHeld held;
   termios saved{};
   if (::tcgetattr(fd, &saved) != 0) {
     const int e = errno;
@@ -208,7 +209,7 @@ void TerminalDevice::probe() {
     profile_ = build_profile(env_, replies_, window_geometry(fd_));
   }
   if (releases_reported()) {
-    restore::set_releases_reported();
+    job_control::set_releases_reported();
   }
   text_.set_colour_depth(profile_.colours);
   text_.set_terminal_colours(env_.no_color);
@@ -243,7 +244,7 @@ void TerminalDevice::present(const kit::Screen& screen) {
   if (fd_ < 0) {
     return;
   }
-  const restore::StopsHeld held;
+  const job_control::StopsHeld held;
   take_back_after_stop();
   repaint_ = false;
   frame_.clear();
@@ -377,18 +378,18 @@ void TerminalDevice::write_console(std::string_view bytes) {
   if ((taken_ || handed_back_) && console_on_tty_) {
     return;
   }
-  const restore::StopsHeld held;
+  const job_control::StopsHeld held;
   take_back_after_stop();
   (void)kit::write_all(files_.console, bytes);  // console output has no one to tell of a failure
 }
 
 void TerminalDevice::take_back_after_stop() {
-  if (!taken_ || !restore::take_continued()) {
+  if (!taken_ || !job_control::take_continued()) {
     return;
   }
   // In the background (continued by bg) the terminal is the shell's: stop again until fg.
-  restore::wait_for_foreground(fd_);
-  restore::take_continued();  // the continue that brought it to the front
+  job_control::wait_for_foreground(fd_);
+  job_control::take_continued();  // the continue that brought it to the front
   // A stop from outside gave the terminal back before it stopped. SIGSTOP, which no handler
   // sees, left it as it was, and the shell has had it since: give back what is still held,
   // so that every state is left once and entered once.
@@ -404,7 +405,7 @@ void TerminalDevice::take_back_after_stop() {
   if (profile_.keyboard != KeyboardProtocol::kLegacy) {
     push_kitty_flags();
     if (releases_reported()) {
-      restore::set_releases_reported();
+      job_control::set_releases_reported();
     }
   }
   // Keys held at the stop were let go while it lasted; what the decoder held back is stale.
@@ -452,10 +453,10 @@ void TerminalDevice::read_keys(std::vector<std::uint8_t>& out) {
   // call (holding the stops back is two).
   const std::int64_t now = monotonic_ns();
   if (!input_ready_ && now - waited_at_ < kQuietReadNs && now < next_deadline() && g_resized == 0 &&
-      early_keys_.empty() && !release_all_keys_ && !restore::continued()) {
+      early_keys_.empty() && !release_all_keys_ && !job_control::continued()) {
     return;
   }
-  const restore::StopsHeld held;
+  const job_control::StopsHeld held;
   take_back_after_stop();
   if (release_all_keys_) {
     release_all_keys_ = false;
@@ -473,7 +474,7 @@ void TerminalDevice::read_keys(std::vector<std::uint8_t>& out) {
     delivery_.deliver(e, kitty, read_at, out);
   }
   // A stop from outside waits for these to come up before it gives the terminal back.
-  restore::set_keys_down(keys_down_.count());
+  job_control::set_keys_down(keys_down_.count());
   delivery_.expire(read_at, out);
 }
 
@@ -522,7 +523,7 @@ void TerminalDevice::wait_until(std::int64_t deadline_ns) {
     return;
   }
   {
-    const restore::StopsHeld held;
+    const job_control::StopsHeld held;
     take_back_after_stop();
   }
   // A resize or a continue that came after the look at their flags would go unseen until
@@ -531,7 +532,7 @@ void TerminalDevice::wait_until(std::int64_t deadline_ns) {
   const kit::SignalsHeld wakers(wait_signals());
   // A stop that was held back may have come and gone as the stops were let through.
   if (g_resized != 0 || repaint_ || !early_keys_.empty() || release_all_keys_ ||
-      restore::continued()) {
+      job_control::continued()) {
     return;
   }
   const std::int64_t until = std::min(deadline_ns, next_deadline());

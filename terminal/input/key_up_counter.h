@@ -2,7 +2,7 @@
 // Counts the key presses and releases in what a terminal with the kitty keyboard protocol
 // sends (`CSI code ; mods : event u`, `CSI 1 ; mods : event A`..`D`, `CSI n ; mods : event ~`),
 // without allocating or calling anything: the handler of a stop from outside reads the
-// terminal with it until the keys that were down have come up (session/restore.cpp). Other
+// terminal with it until the keys that were down have come up (device/job_control.cpp). Other
 // bytes and replies (a private marker such as `?`) count as neither. It reads the CSI
 // parameters itself, a byte at a time as they come, rather than through csi_params.h: that
 // parser allocates, which a signal handler may not do.

@@ -21,7 +21,7 @@ inline bool reports_release(const KeyEvent& event, bool kitty) {
 }
 
 // How long every way out waits at most for the keys still down to come up before it pops the
-// flags: the device's own, and the handler of a stop from outside (session/restore.cpp).
+// flags: the device's own, and the handler of a stop from outside (device/job_control.cpp).
 inline constexpr std::int64_t kReleaseWaitNs = 500'000'000;
 
 class KeysDown {

@@ -1,9 +1,7 @@
 #include "terminal/session/restore.h"
 
 #include <errno.h>
-#include <poll.h>
 #include <signal.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -15,32 +13,18 @@
 
 #include "kit/ending_signals.h"
 #include "kit/pending_temporary.h"
+#include "kit/signals_held.h"
 #include "kit/write_all.h"
-#include "terminal/input/key_up_counter.h"
-#include "terminal/input/keys_down.h"
+#include "terminal/device/job_control.h"
 
 namespace vorline::terminal::restore {
 
 namespace {
 
-// The stops that come from outside (a user's kill, a job's read or write in the
-// background): the terminal is given back before the process stops. SIGSTOP itself cannot
-// be caught; SIGCONT, which ends every stop, can.
-constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
-
-sigset_t stop_signals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int s : kStopSignals) {
-    sigaddset(&set, s);
-  }
-  return set;
-}
-
 // The set of signals that wait while the normal path restores: the stops too, so that a
 // stop never cuts a restore short.
 sigset_t held_while_restoring() {
-  sigset_t set = stop_signals();
+  sigset_t set = job_control::stop_signals();
   sigaddset(&set, SIGCONT);
   for (const kit::EndingSignal& s : kit::kEndingSignals) {
     if (s.from_outside) {
@@ -75,13 +59,6 @@ bool g_installed[NSIG] = {};
 bool g_process_hooks = false;
 std::terminate_handler g_previous_terminate = nullptr;
 
-// A SIGCONT came since the device last asked: it has the terminal to take back.
-std::atomic<bool> g_continued{false};
-// Keys down that will report their release (set_keys_down()).
-std::atomic<int> g_keys_down{0};
-// The terminal reports key releases (set_releases_reported()) until the restore pops its flags.
-std::atomic<bool> g_releases_reported{false};
-
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "the signal handler needs lock-free atomics");
 
@@ -91,7 +68,7 @@ bool restore_now(bool ending) {
   if (!g_armed.exchange(false)) {
     return false;
   }
-  g_releases_reported.store(false);
+  job_control::forget_releases();
   const int fd = g_fd.load();
   const Bytes& b = g_bytes[g_active.load()];
   (void)kit::write_all(fd, std::string_view(b.data, b.size));  // a terminal gone takes nothing more
@@ -116,64 +93,6 @@ extern "C" void on_fatal_signal(int sig) {
   errno = saved_errno;
   ::raise(sig);
 }
-
-std::int64_t monotonic_now() {
-  timespec ts{};
-  ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  return std::int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
-}
-
-// Reads the terminal until the keys down have been released, or kReleaseWaitNs has passed.
-// The keys down are those the device has read (set_keys_down()) and those pressed in what
-// it has not read yet: a stop that comes between a press and the device's read must wait for
-// that key too. What it reads is dropped: the keys of a stopped program are let go anyway.
-// Async-signal-safe: poll(), read() and clock_gettime() only.
-void await_key_releases() {
-  const int fd = g_fd.load();
-  if (!g_releases_reported.load() || fd < 0 || !g_armed.load()) {
-    return;
-  }
-  const int down = g_keys_down.load();
-  const std::int64_t deadline = monotonic_now() + kReleaseWaitNs;
-  terminal::KeyUpCounter counter;
-  char buf[256];
-  for (;;) {
-    const std::int64_t left = deadline - monotonic_now();
-    if (left <= 0) {
-      return;
-    }
-    // With no key to wait for, only what is already there is read.
-    const bool waiting = down + counter.presses() - counter.releases() > 0;
-    pollfd pfd{fd, POLLIN, 0};
-    const int r = ::poll(&pfd, 1, waiting ? static_cast<int>((left + 999'999) / 1'000'000) : 0);
-    if (r < 0 && errno == EINTR) {
-      continue;
-    }
-    if (r <= 0) {
-      return;
-    }
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n <= 0) {
-      return;  // the terminal hung up
-    }
-    counter.feed(buf, static_cast<std::size_t>(n));
-  }
-}
-
-// A stop from outside: the terminal goes back as on the way out, then the process stops,
-// by SIGSTOP (a job-control stop of a process group without a shell to continue it would
-// be dropped by the kernel, and the terminal with it). It continues here after SIGCONT; the
-// device takes the terminal again from its loop.
-extern "C" void on_stop_signal(int) {
-  const int saved_errno = errno;
-  await_key_releases();
-  g_keys_down.store(0);
-  restore_now(false);  // the program goes on after SIGCONT: no ending text
-  ::raise(SIGSTOP);
-  errno = saved_errno;
-}
-
-extern "C" void on_continue(int) { g_continued.store(true); }
 
 void on_exit() { restore_now(true); }
 
@@ -213,16 +132,6 @@ void install_signal_handlers() {
   for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) {
     install_handler(s);
   }
-  // A stop's handler runs with the other stops held; an interrupted call goes on after the
-  // stop. SIGCONT wakes a wait (no SA_RESTART), and is taken even where it is ignored: it
-  // continues the process all the same.
-  const sigset_t stops = stop_signals();
-  for (const int s : kStopSignals) {
-    install_handler(s, on_stop_signal, SA_RESTART, stops);
-  }
-  sigset_t none;
-  sigemptyset(&none);
-  install_handler(SIGCONT, on_continue, 0, none, true);
 }
 
 void remove_signal_handlers() {
@@ -248,9 +157,7 @@ void arm(int fd, const termios& saved) {
   }
   remove_signal_handlers();
   install_signal_handlers();
-  g_continued.store(false);
-  g_keys_down.store(0);
-  g_releases_reported.store(false);
+  job_control::arm(fd);
   g_armed.store(true);
 }
 
@@ -282,45 +189,18 @@ void disarm() {
   const kit::SignalsHeld blocked(held_while_restoring());
   g_armed.store(false);
   remove_signal_handlers();
+  job_control::disarm();
   g_fd.store(-1);
 }
 
-void set_keys_down(int count) { g_keys_down.store(count); }
+bool armed() { return g_armed.load(); }
 
-void set_releases_reported() { g_releases_reported.store(true); }
-
-bool take_continued() { return g_continued.exchange(false); }
-
-bool continued() { return g_continued.load(); }
+bool give_back_for_stop() { return restore_now(false); }
 
 void rearm() {
   if (g_fd.load() >= 0) {
     g_armed.store(true);
   }
-}
-
-StopsHeld::StopsHeld() : kit::SignalsHeld(stop_signals()) {}
-
-bool wait_for_foreground(int fd) {
-  termios now{};
-  if (::tcgetattr(fd, &now) != 0) {
-    return false;
-  }
-  // Setting the settings the terminal has changes nothing, but from the background it is
-  // answered with SIGTTOU: the process stops there until the shell brings it to the front.
-  sigset_t ttou;
-  sigemptyset(&ttou);
-  sigaddset(&ttou, SIGTTOU);
-  sigset_t old;
-  ::sigprocmask(SIG_UNBLOCK, &ttou, &old);
-  int r = 0;
-  do {
-    r = ::tcsetattr(fd, TCSANOW, &now);
-  } while (r != 0 && errno == EINTR);
-  const int e = errno;
-  ::sigprocmask(SIG_SETMASK, &old, nullptr);
-  errno = e;
-  return r == 0;
 }
 
 void end_as_signal(int sig) {

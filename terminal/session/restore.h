@@ -19,18 +19,13 @@
 //   asked. A signal the process was started with ignored (nohup) stays ignored.
 // Each restore acts once per arm() or rearm().
 //
-// Job control: SIGTSTP, SIGTTIN and SIGTTOU from outside restore as on the way out (after
-// the keys still down have come up, set_keys_down()) and then stop the process. SIGCONT, which ends
-// any stop (SIGSTOP's too, which no handler sees), only notes that it came: the device takes the
-// terminal again from its own loop (take_continued(), rearm()). The device holds the stops back
-// while it writes (StopsHeld), so a stop never cuts a frame in two.
+// Job control (device/job_control.h) is armed and disarmed with the restore: a stop from
+// outside gives the terminal back through give_back_for_stop().
 
 #include <signal.h>
 #include <termios.h>
 
 #include <string_view>
-
-#include "kit/signals_held.h"
 
 namespace vorline::terminal::restore {
 
@@ -52,32 +47,14 @@ void set_ending_bytes(std::string_view bytes);
 bool run();
 // Lets go of the terminal: the signal handlers are put back as they were.
 void disarm();
-// Whether a SIGCONT came since the last call, or since arm(); clears it.
-bool take_continued();
-bool continued();  // the same without clearing it
 // After a stop gave the terminal back and the device took it again: the restore acts once
 // more, with the same terminal, the same settings and the bytes set since.
 void rearm();
-// Waits, stopped, while the process is in the background, as the kernel stops a background
-// job that changes the terminal's settings. False when the terminal cannot be asked or the
-// process cannot be stopped (an orphaned group in the background).
-bool wait_for_foreground(int fd);
-
-// How many keys are down on a terminal that reports their releases (the kitty keyboard
-// protocol). A stop from outside first reads the terminal until that many have been
-// released, for at most kReleaseWaitNs (input/keys_down.h): popped before, the flags would leave
-// the releases for the shell (kitty sends a release with the flags in force at the key's press).
-void set_keys_down(int count);
-// The terminal has been asked to report key releases (the flags are pushed): a stop from
-// outside also waits for the keys pressed in what the device has not read yet. Until the
-// next restore.
-void set_releases_reported();
-
-// Holds SIGTSTP, SIGTTIN and SIGTTOU back for as long as it lives.
-class StopsHeld : public kit::SignalsHeld {
- public:
-  StopsHeld();
-};
+// Whether the restore is armed (and has not acted since). Async-signal-safe.
+bool armed();
+// For the handler of a stop from outside: restores now as run() does, without the ending
+// text (the program goes on after SIGCONT). Async-signal-safe; returns whether it acted.
+bool give_back_for_stop();
 
 // Ends the process as `sig` would with its default action, even where the process ignores
 // it: restores, removes the temporary file being written, then raises it. A terminal that
