@@ -202,7 +202,9 @@ void TerminalDevice::probe() {
   }
   update_restore();
   send(out);
-  const std::string second = burst_queries(Burst::kAlternateScreen, profile_);
+  // A terminal that did not answer DA1 within the time would not answer more either.
+  const std::string second =
+      profile_.answers.attributes ? burst_queries(Burst::kAlternateScreen, profile_) : "";
   if (!second.empty()) {
     ask(second);
     send(kClear);

@@ -2271,5 +2271,21 @@ TEST_F(PtyTest, AFitsTheCharactersAndASecondAGoesBack) {
   }
 }
 
+// A terminal that answers nothing (not even DA1, which every terminal answers) is waited for
+// once, and not asked again: it gets the text blocks, and the keys work.
+TEST_F(PtyTest, ATerminalThatAnswersNothingIsAskedOnce) {
+  PtyOptions o = options(false);
+  o.silent = true;
+  PtyProcess p(o);
+  wait_capture_screen(p);
+  EXPECT_EQ(p.modes().attribute_queries, 1);
+  EXPECT_EQ(p.modes().kitty_graphics_queries, 0);
+  p.send("\x1b");
+  const auto status = p.wait_exit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  expect_restored(p);
+}
+
 }  // namespace
 }  // namespace vorline::test

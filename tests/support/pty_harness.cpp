@@ -449,7 +449,7 @@ void PtyProcess::scan_locked() {
   }
   modes_.kitty_main = static_cast<int>(modes_.main_stack.size());
   modes_.kitty_alternate = static_cast<int>(modes_.alternate_stack.size());
-  if (!replies.empty()) {
+  if (!replies.empty() && !options_.silent) {
     // A terminal answers in order, right away.
     const ssize_t w = ::write(master_, replies.data(), replies.size());
     (void)w;

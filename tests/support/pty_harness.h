@@ -48,6 +48,8 @@ struct PtyOptions {
   // off, so that it reports no releases, and says so when asked again.
   bool kitty_releases = true;
   PtyGraphics graphics = PtyGraphics::kBlocks;
+  // Answers no question at all (as a link that drops them, or a terminal that knows none).
+  bool silent = false;
   // The cell size in pixels the terminal answers to CSI 16 t (with graphics only).
   int cell_w = 10;
   int cell_h = 20;
