@@ -607,6 +607,8 @@ TEST_F(PtyTest, NoColorAndAUtf8NameOnTheTextScreen) {
     if (no_color) o.environment.push_back("NO_COLOR=1");
     PtyProcess p(o);
     wait_capture_screen(p);
+    // The hints come after the picture in the same frame: with them the picture is all in.
+    ASSERT_TRUE(p.wait_for("box at 0,0"));
     AnsiGrid grid = screen_of(p, o.cols, o.rows);
     EXPECT_TRUE(grid.at(50, 10).top().value_or(std::nullopt).has_value()) << "picture uncoloured";
     let_go();
