@@ -30,20 +30,24 @@
 #include "kit/pcx_writer.h"
 #include "kit/pending_temporary.h"
 #include "kit/screen.h"
+#include "kit/sim_device.h"
 #include "support/ansi_grid.h"
 #include "support/iterm_decoder.h"
 #include "support/kitty_decoder.h"
 #include "support/pty_harness.h"
 #include "support/sixel_decoder.h"
 #include "support/test_screens.h"
+#include "terminal/colour/colour_indices.h"
 #include "terminal/device/run_on_terminal.h"
 #include "terminal/device/terminal_device.h"
 #include "terminal/geometry/hint_rows.h"
 #include "terminal/geometry/outline.h"
 #include "terminal/geometry/pixel_scale.h"
+#include "terminal/presenters/block_presenter.h"
 #include "terminal/presenters/iterm_presenter.h"
 #include "terminal/presenters/kitty_presenter.h"
 #include "terminal/presenters/sixel_presenter.h"
+#include "terminal/profile/colour_depth.h"
 #include "terminal/text/text_presenter.h"
 
 namespace vorline::test {
@@ -1742,6 +1746,82 @@ TEST_F(PtyTest, InsideAMultiplexerOrOnTheLinuxConsoleTheBlocksAreUsed) {
     expect_restored(p);
     EXPECT_EQ(p.output().find("\x1b]"), std::string::npos) << "a window title";
     EXPECT_EQ(p.modes().title_depth, 0);
+  }
+}
+
+// The box outline stands out from the picture under it and from the black margin in every
+// colour depth, on the real program's first frame: the test card with the box at its
+// top-left corner, whose top edge and left column lie next to the margin, in the window
+// sizes where it once looked open on two sides. Every outline sub-pixel (those that differ
+// from the picture drawn alone at that depth) differs in lightness by at least the least
+// contrast from the picture there and from black.
+TEST_F(PtyTest, TheOutlineStandsOutInEveryColourDepth) {
+  kit::SimDevice sim;
+  kit::Kit offline(sim);
+  offline.set_video_mode(kit::kGraphicsMode);
+  const std::string card = std::string(VORLINE_SOURCE_DIR) + "/samples/test_card.pcx";
+  ASSERT_EQ(offline.show_pcx(card, 0), kit::PcxDraw::kDrawn);
+  const kit::Screen plain = offline.screen();
+  struct Case {
+    const char* colours;
+    terminal::ColourDepth depth;
+    int cols;
+    int rows;
+  };
+  const Case cases[] = {
+      {"24bit", terminal::ColourDepth::kDirect, 200, 60},
+      {"256", terminal::ColourDepth::k256, 200, 60},
+      {"16", terminal::ColourDepth::k16, 200, 60},
+      {"24bit", terminal::ColourDepth::kDirect, 80, 24},
+      {"256", terminal::ColourDepth::k256, 80, 24},
+      {"16", terminal::ColourDepth::k16, 80, 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.colours << " in " << c.cols << "x" << c.rows);
+    PtyOptions o = options(false);
+    o.args[0] = card;
+    o.cols = c.cols;
+    o.rows = c.rows;
+    o.environment.push_back(std::string("VORLINE_COLOURS=") + c.colours);
+    PtyProcess p(o);
+    wait_capture_screen(p);
+    std::size_t size = 0;
+    while (p.output_size() != size) {
+      size = p.output_size();
+      std::this_thread::sleep_for(milliseconds(150));
+    }
+    const AnsiGrid grid = screen_of(p, c.cols, c.rows);
+    // The picture alone, at this depth and in 24-bit colour, as the program fits it.
+    const terminal::CellGeometry area = terminal::picture_area({c.cols, c.rows, 0, 0});
+    terminal::BlockPresenter alone(area, c.depth);
+    terminal::BlockPresenter truth(area, terminal::ColourDepth::kDirect);
+    std::string bytes;
+    alone.draw(plain, bytes);
+    truth.draw(plain, bytes);
+    int outline = 0;
+    double least = 100;
+    for (int y = 0; y < 2 * area.rows; ++y) {
+      for (int x = 0; x < area.cols; ++x) {
+        const AnsiCell& cell = grid.at(x, y / 2);
+        const auto half = y % 2 == 0 ? cell.top() : cell.bottom();
+        ASSERT_TRUE(half && *half) << x << "," << y << " shows no colour";
+        const auto k = static_cast<std::size_t>(y * area.cols + x);
+        const std::uint32_t expected = c.depth == terminal::ColourDepth::kDirect
+                                           ? alone.shown()[k]
+                                           : palette_colour(static_cast<int>(alone.shown()[k]));
+        if (**half == expected) continue;
+        ++outline;
+        const double l = terminal::lightness(**half);
+        least = std::min({least, std::abs(l - terminal::lightness(truth.shown()[k])), l});
+      }
+    }
+    // The whole frame: its four sides as they come out at this scale, corners shared.
+    const kit::Rect fit = alone.picture_rect();
+    EXPECT_GE(outline, 2.0 * (79.0 * fit.width / 320 + 48.0 * fit.height / 200) - 4.0);
+    EXPECT_GE(least, terminal::kLeastOutlineContrast);
+    p.send("\x1b");
+    ASSERT_TRUE(p.wait_exit());
+    expect_restored(p);
   }
 }
 
