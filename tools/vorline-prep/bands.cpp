@@ -37,7 +37,9 @@ int details_in_ink_order(const std::array<int, kToneCount>& bands) {
   return count;
 }
 
-std::array<int, kToneCount> bands_by_tone(BandOrder order) {
+namespace {
+
+std::array<int, kToneCount> search_bands_by_tone(BandOrder order) {
   std::array<int, kToneCount> bands{};
   std::iota(bands.begin(), bands.end(), 0);
   if (order == BandOrder::kIndex) {
@@ -65,6 +67,16 @@ std::array<int, kToneCount> bands_by_tone(BandOrder order) {
     }
   } while (std::next_permutation(bands.begin(), bands.end()));
   return best;
+}
+
+}  // namespace
+
+std::array<int, kToneCount> bands_by_tone(BandOrder order) {
+  // The search goes over every order at every detail; band_index asks once a pixel, so each
+  // order's answer is worked out once.
+  static const std::array<int, kToneCount> by_ink = search_bands_by_tone(BandOrder::kInk);
+  static const std::array<int, kToneCount> by_index = search_bands_by_tone(BandOrder::kIndex);
+  return order == BandOrder::kIndex ? by_index : by_ink;
 }
 
 std::array<double, kToneCount> tone_ink(BandOrder order) {
