@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kit/detail/pcx_decoder.h"
+#include "kit/failure.h"
 #include "kit/pcx.h"
 #include "kit/pcx_show_cache.h"
 
@@ -44,9 +45,9 @@ class ReadOnlyFile {
   bool is_open() const { return fd_ >= 0; }
 
   // Reads up to out.size() bytes at `offset`, through short reads and interruptions. Returns
-  // the bytes read (fewer only at the end of the file) or -1 when a read fails, as it does on
-  // a directory.
-  long read_at(std::span<std::uint8_t> out, off_t offset) const {
+  // how many were read (fewer only at the end of the file), or the failure, as on a
+  // directory.
+  OrFailure<std::size_t> read_at(std::span<std::uint8_t> out, off_t offset) const {
     std::size_t got = 0;
     while (got < out.size()) {
       const ssize_t n =
@@ -55,14 +56,14 @@ class ReadOnlyFile {
         if (errno == EINTR) {
           continue;
         }
-        return -1;
+        return failed("pread");
       }
       if (n == 0) {
         break;
       }
       got += static_cast<std::size_t>(n);
     }
-    return static_cast<long>(got);
+    return got;
   }
 
   // What identifies the content of a regular file; nothing for anything else, which then
@@ -93,12 +94,11 @@ PcxCheck check_pcx_file(const std::string& path, std::span<std::uint8_t, kPcxHea
   if (!file.is_open()) {
     return PcxCheck::kCannotOpen;
   }
-  const long got = file.read_at(header, 0);
-  if (got < 0) {
+  const OrFailure<std::size_t> got = file.read_at(header, 0);
+  if (!got) {
     return PcxCheck::kNotPicture;
   }
-  return pcx_header_status(
-      std::span<const std::uint8_t>(header.data(), static_cast<std::size_t>(got)));
+  return pcx_header_status(std::span<const std::uint8_t>(header.data(), *got));
 }
 
 PcxDraw show_pcx_file(const std::string& path, Screen& screen) {
@@ -130,9 +130,9 @@ PcxDraw show_pcx_file(const std::string& path, Screen& screen, PcxShowCache& cac
   }
 
   std::array<std::uint8_t, kPcxHeaderSize> header{};
-  const long got = file.read_at(header, 0);
+  const OrFailure<std::size_t> got = file.read_at(header, 0);
   // A header that cannot be read whole does not say where the picture goes.
-  if (got != static_cast<long>(kPcxHeaderSize) || pcx_header_status(header) != PcxCheck::kPasses) {
+  if (!got || *got != kPcxHeaderSize || pcx_header_status(header) != PcxCheck::kPasses) {
     return cache.replay_kept(path, screen) ? kept() : PcxDraw::kNoValidHeader;
   }
 
@@ -143,8 +143,9 @@ PcxDraw show_pcx_file(const std::string& path, Screen& screen, PcxShowCache& cac
   bool palette_loaded = false;
   if (size >= static_cast<off_t>(kPcxPaletteBlockSize)) {
     std::array<std::uint8_t, kPcxPaletteBlockSize> block{};
-    if (file.read_at(block, size - static_cast<off_t>(kPcxPaletteBlockSize)) ==
-        static_cast<long>(kPcxPaletteBlockSize)) {
+    const OrFailure<std::size_t> read =
+        file.read_at(block, size - static_cast<off_t>(kPcxPaletteBlockSize));
+    if (read && *read == kPcxPaletteBlockSize) {
       palette_loaded = apply_pcx_palette(layout, block, screen);
     }
   }
@@ -154,12 +155,12 @@ PcxDraw show_pcx_file(const std::string& path, Screen& screen, PcxShowCache& cac
     std::vector<std::uint8_t> chunk(kChunkSize);
     off_t offset = static_cast<off_t>(kPcxHeaderSize);
     while (!decoder.done()) {
-      const long n = file.read_at(chunk, offset);
-      if (n <= 0) {
+      const OrFailure<std::size_t> n = file.read_at(chunk, offset);
+      if (!n || *n == 0) {
         break;
       }
-      decoder.feed(std::span<const std::uint8_t>(chunk.data(), static_cast<std::size_t>(n)));
-      offset += static_cast<off_t>(n);
+      decoder.feed(std::span<const std::uint8_t>(chunk.data(), *n));
+      offset += static_cast<off_t>(*n);
     }
   }
   if (!decoder.done() && cache.replay_kept(path, screen)) {

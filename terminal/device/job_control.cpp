@@ -131,10 +131,10 @@ void set_releases_reported() { g_releases_reported.store(true); }
 
 void forget_releases() { g_releases_reported.store(false); }
 
-bool wait_for_foreground(int fd) {
+std::optional<kit::Failure> wait_for_foreground(int fd) {
   termios now{};
   if (::tcgetattr(fd, &now) != 0) {
-    return false;
+    return kit::failed("tcgetattr");
   }
   // Setting the settings the terminal has changes nothing, but from the background it is
   // answered with SIGTTOU: the process stops there until the shell brings it to the front.
@@ -147,10 +147,10 @@ bool wait_for_foreground(int fd) {
   do {
     r = ::tcsetattr(fd, TCSANOW, &now);
   } while (r != 0 && errno == EINTR);
-  const int e = errno;
+  const std::optional<kit::Failure> failure =
+      r == 0 ? std::nullopt : std::optional(kit::failed("tcsetattr"));
   ::sigprocmask(SIG_SETMASK, &old, nullptr);
-  errno = e;
-  return r == 0;
+  return failure;
 }
 
 void arm(int fd) {

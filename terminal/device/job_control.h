@@ -11,6 +11,9 @@
 
 #include <signal.h>
 
+#include <optional>
+
+#include "kit/failure.h"
 #include "kit/signals_held.h"
 
 namespace vorline::terminal::job_control {
@@ -30,9 +33,10 @@ bool take_continued();
 bool continued();  // the same without clearing it
 
 // Waits, stopped, while the process is in the background, as the kernel stops a background
-// job that changes the terminal's settings. False when the terminal cannot be asked or the
-// process cannot be stopped (an orphaned group in the background).
-bool wait_for_foreground(int fd);
+// job that changes the terminal's settings. Returns nothing once in the foreground, else the
+// failure: the terminal cannot be asked, or the process cannot be stopped (an orphaned
+// group in the background: EIO).
+std::optional<kit::Failure> wait_for_foreground(int fd);
 
 // How many keys are down on a terminal that reports their releases (the kitty keyboard
 // protocol). A stop from outside first reads the terminal until that many have been

@@ -1,6 +1,5 @@
 #include "terminal/device/terminal_device.h"
 
-#include <errno.h>
 #include <signal.h>
 #include <termios.h>
 #include <time.h>
@@ -8,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 
 #include "kit/keyboard.h"
@@ -103,23 +101,23 @@ void TerminalDevice::take_keyboard(bool on) {
   if (build_profile(env_, {}).quirks.cannot_show) {
     throw kit::DeviceUnavailable("this terminal (TERM=" + env_.term + ") cannot show the picture");
   }
-  const int fd = open_terminal(files_.terminal);
-  if (fd < 0) {
-    throw kit::DeviceUnavailable(std::string("no terminal: ") + std::strerror(errno));
+  const kit::OrFailure<int> opened = open_terminal(files_.terminal);
+  if (!opened) {
+    throw kit::DeviceUnavailable("no terminal: " + opened.failure().reason());
   }
+  const int fd = *opened;
   // A program started in the background touches nothing until it is brought to the front.
-  if (!job_control::wait_for_foreground(fd)) {
-    const int e = errno;
+  if (const auto failure = job_control::wait_for_foreground(fd)) {
     ::close(fd);
-    throw kit::DeviceUnavailable(std::string("no terminal: /dev/tty: ") + std::strerror(e));
+    throw kit::DeviceUnavailable("no terminal: /dev/tty: " + failure->reason());
   }
   // From here on a stop from outside waits until the takeover is complete.
   const job_control::StopsHeld held;
   termios saved{};
   if (::tcgetattr(fd, &saved) != 0) {
-    const int e = errno;
+    const kit::Failure failure = kit::failed("tcgetattr");
     ::close(fd);
-    throw kit::DeviceUnavailable(std::string("no terminal: /dev/tty: ") + std::strerror(e));
+    throw kit::DeviceUnavailable("no terminal: /dev/tty: " + failure.reason());
   }
   restore::arm(fd, saved);
   session_.clear();
@@ -127,10 +125,10 @@ void TerminalDevice::take_keyboard(bool on) {
   raw_ = raw_settings(saved);
   // TCSAFLUSH drops what was typed before the takeover.
   if (::tcsetattr(fd, TCSAFLUSH, &raw_) != 0) {
-    const int e = errno;
+    const kit::Failure failure = kit::failed("tcsetattr");
     restore::disarm();
     ::close(fd);
-    throw kit::DeviceUnavailable(std::string("no terminal: raw mode: ") + std::strerror(e));
+    throw kit::DeviceUnavailable("no terminal: raw mode: " + failure.reason());
   }
   ::tcflush(fd, TCIFLUSH);
   if (fd_ >= 0) {

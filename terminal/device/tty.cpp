@@ -13,11 +13,13 @@
 
 namespace vorline::terminal {
 
-int open_terminal(int given) {
+kit::OrFailure<int> open_terminal(int given) {
   if (given >= 0) {
-    return ::fcntl(given, F_DUPFD_CLOEXEC, 0);
+    const int fd = ::fcntl(given, F_DUPFD_CLOEXEC, 0);
+    return fd >= 0 ? kit::OrFailure<int>(fd) : kit::failed("fcntl");
   }
-  return ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+  const int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+  return fd >= 0 ? kit::OrFailure<int>(fd) : kit::failed("open");
 }
 
 termios raw_settings(const termios& saved) {

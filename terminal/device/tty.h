@@ -9,15 +9,16 @@
 #include <string>
 #include <string_view>
 
+#include "kit/failure.h"
 #include "kit/no_deadline.h"
 #include "terminal/presenters/presenter.h"
 
 namespace vorline::terminal {
 
 // The terminal to take over, close-on-exec: a copy of `given` when it is a descriptor (0 or
-// more), else /dev/tty opened for reading and writing. -1 with errno set when there is none
-// (the process has no controlling terminal).
-int open_terminal(int given);
+// more), else /dev/tty opened for reading and writing; the failure when there is none (the
+// process has no controlling terminal).
+kit::OrFailure<int> open_terminal(int given);
 
 // `saved` with raw input and output: no echo, no line editing, no signals from Ctrl-C,
 // Ctrl-Z or Ctrl-\ (they arrive as bytes), no flow control, no CR/NL translation in either

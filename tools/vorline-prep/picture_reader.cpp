@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "gif_frame_check.h"
+#include "kit/failure.h"
 #include "luminance.h"
 #include "orientation.h"
 #include "pcx_reader.h"
@@ -114,24 +114,24 @@ struct OpenedInput {
 };
 
 // A regular file or a named pipe, opened without waiting for a pipe's writer.
-std::variant<OpenedInput, Failed> open_input(const std::string& path) {
+kit::OrFailure<OpenedInput> open_input(const std::string& path) {
   int fd;
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    return Failed{ReadStatus::kUnreadable, std::strerror(errno)};
+    return kit::failed("open");
   }
   OpenedInput input{Fd(fd), false};
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
-    return Failed{ReadStatus::kUnreadable, std::strerror(errno)};
+    return kit::failed("fstat");
   }
   if (S_ISDIR(st.st_mode)) {
-    return Failed{ReadStatus::kUnreadable, std::strerror(EISDIR)};
+    return kit::Failure{"open", EISDIR};
   }
   if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
-    return Failed{ReadStatus::kUnreadable, "not a file or a pipe"};
+    return kit::Failure{"not a file or a pipe", 0};
   }
   // The reads wait for a pipe's writer as usual; one without a writer reads as empty.
   if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) {
@@ -594,10 +594,10 @@ bool start_decoders(const char* program_name) { return vips_started(program_name
 
 GreyRead read_grey_picture(const std::string& path, bool enlarge) {
   auto input = open_input(path);
-  if (auto* f = std::get_if<Failed>(&input)) {
-    return failed_read(*f);
+  if (!input) {
+    return {ReadStatus::kUnreadable, input.failure().reason(), {}};
   }
-  OpenedInput& file = std::get<OpenedInput>(input);
+  OpenedInput& file = *input;
   if (!vips_started("vorline-prep")) {
     return {ReadStatus::kUnreadable, "the picture decoders (libvips) did not start", {}};
   }
@@ -625,10 +625,10 @@ GreyRead read_grey_picture(std::span<const std::uint8_t> bytes, bool enlarge,
 
 WholeRead read_whole_picture(const std::string& path) {
   auto input = open_input(path);
-  if (auto* f = std::get_if<Failed>(&input)) {
-    return {f->status, f->error, {}};
+  if (!input) {
+    return {ReadStatus::kUnreadable, input.failure().reason(), {}};
   }
-  OpenedInput& file = std::get<OpenedInput>(input);
+  OpenedInput& file = *input;
   if (!vips_started("vorline-prep")) {
     return {ReadStatus::kUnreadable, "the picture decoders (libvips) did not start", {}};
   }
