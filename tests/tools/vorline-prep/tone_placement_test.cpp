@@ -14,11 +14,16 @@
 #include <vector>
 
 #include "bands.h"
+#include "equalise.h"
+#include "prepare.h"
 #include "support/converter_harness.h"
+#include "support/prep_harness.h"
 #include "tone.h"
 
 namespace vorline::prep {
 namespace {
+
+using namespace harness;  // NOLINT(google-build-using-namespace)
 
 constexpr Size kSize{320, 200};
 
@@ -140,6 +145,129 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_GT(commonest_share(p, 120, 76), 0.95);
                    }}),
     test::CaseName());
+
+Histogram histogram_of(const std::vector<float>& levels) {
+  Histogram h{};
+  for (const float v : levels) {
+    h[static_cast<std::size_t>(histogram_bin(v))] += 1.0;
+  }
+  return h;
+}
+
+int tone_after(float level, const ToneCuts& cuts) {
+  return to_index(level_in_tones(level, cuts)) / kIndicesPerTone;
+}
+
+TEST(PrepPlacement, CutsFollowTheLevelsThatAreThere) {
+  constexpr std::array<double, 4> kEven = {0.0, 1.0, 2.0, 3.0};
+  // Even levels over 0 ... 1 and evenly spaced tones: the quarters.
+  std::vector<float> spread;
+  for (int i = 0; i < 6400; ++i) {
+    spread.push_back(static_cast<float>(i) / 6399.0f);
+  }
+  const ToneCuts even = fit_cuts(histogram_of(spread), kEven);
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_NEAR(even.cut[k], 0.25 * static_cast<double>(k + 1), 1.0 / 64) << k;
+  }
+  // With the ink of the characters the brightest two tones look alike: the third tone is
+  // given a narrower span than the second.
+  const ToneCuts inked = fit_cuts(histogram_of(spread), tone_ink(BandOrder::kInk));
+  EXPECT_LT(inked.cut[2] - inked.cut[1], inked.cut[1] - inked.cut[0]);
+
+  // Two clusters, dark and light, land in the darkest and the brightest tone.
+  std::vector<float> two(500, 0.20f);
+  two.insert(two.end(), 500, 0.80f);
+  const ToneCuts split = fit_cuts(histogram_of(two), tone_ink(BandOrder::kInk));
+  EXPECT_EQ(tone_after(0.20f, split), 0);
+  EXPECT_EQ(tone_after(0.80f, split), 3);
+
+  // A faint stretch of levels, 0.70 ... 0.74, is spread over the tones.
+  std::vector<float> faint;
+  for (int i = 0; i < 1000; ++i) {
+    faint.push_back(0.70f + 0.04f * static_cast<float>(i) / 999.0f);
+  }
+  const ToneCuts faint_cuts = fit_cuts(histogram_of(faint), tone_ink(BandOrder::kInk));
+  EXPECT_EQ(tone_after(0.70f, faint_cuts), 0);
+  EXPECT_EQ(tone_after(0.74f, faint_cuts), 3);
+}
+
+TEST(PrepPlacement, OneLevelKeepsItsOwnTone) {
+  // A flat picture, or a histogram with nothing in it, gets the quarters, which leave every
+  // level where it was.
+  const ToneCuts flat =
+      fit_cuts(histogram_of(std::vector<float>(100, 0.3f)), tone_ink(BandOrder::kInk));
+  const ToneCuts empty = fit_cuts(Histogram{}, tone_ink(BandOrder::kInk));
+  for (const ToneCuts& cuts : {flat, empty}) {
+    for (int v = 0; v < 256; ++v) {
+      const float level = static_cast<float>(v) / 255.0f;
+      ASSERT_NEAR(to_index(level_in_tones(level, cuts)), v, 1) << v;
+    }
+  }
+  const kit::PcxPicture picture = prepare_picture(solid(8, 8, 77, 77, 77), {});
+  EXPECT_EQ(picture.indices[100 * 320 + 160], 77);
+}
+
+// 320 x 200: at the left a faint, cloudy sky, levels 0.66 ... 0.74; at the right
+// black and white stripes. Returns the number of tones used in a box-sized area in the
+// middle of the sky, farther from the stripes than its neighbourhood reaches, after the
+// placement.
+int tones_in_the_sky(ToneMethod method) {
+  const Size size{320, 200};
+  std::vector<float> levels;
+  for (int y = 0; y < size.height; ++y) {
+    for (int x = 0; x < size.width; ++x) {
+      const bool sky = x < 200;
+      const float cloud =
+          std::sin(static_cast<float>(x) / 5.0f) * std::sin(static_cast<float>(y) / 5.0f);
+      levels.push_back(sky ? 0.70f + 0.04f * cloud : static_cast<float>((x / 4) % 2));
+    }
+  }
+  place_tones(levels, size, method, tone_ink(BandOrder::kInk));
+  std::array<bool, 4> used{};
+  for (int y = 76; y < 124; ++y) {
+    for (int x = 20; x < 99; ++x) {
+      used[static_cast<std::size_t>(to_index(levels[static_cast<std::size_t>(y * 320 + x)]) / 64)] =
+          true;
+    }
+  }
+  return static_cast<int>(std::count(used.begin(), used.end(), true));
+}
+
+TEST(PrepPlacement, AQuietAreaBesideABusyOneStillShowsItsShading) {
+  // Cut for the whole picture, the sky is one tone; cut for each neighbourhood, it has three
+  // or four.
+  EXPECT_EQ(tones_in_the_sky(ToneMethod::kGlobal), 1);
+  EXPECT_GE(tones_in_the_sky(ToneMethod::kLocal), 3);
+}
+
+TEST(PrepPlacement, QuartilesGiveEachToneAQuarterOfTheNeighbourhood) {
+  // Levels that rise along the rows, shuffled over a 79 x 48 picture: at its middle the
+  // neighbourhood is the whole picture, and its tones are its quartiles.
+  const Size size{79, 48};
+  std::vector<float> levels;
+  for (int i = 0; i < size.width * size.height; ++i) {
+    levels.push_back(static_cast<float>((i * 37) % 3792) / 3791.0f);
+  }
+  const std::vector<float> before = levels;
+  place_tones(levels, size, ToneMethod::kQuartiles, tone_ink(BandOrder::kInk));
+  const std::size_t middle = 24 * 79 + 39;
+  EXPECT_EQ(to_index(levels[middle]) / 64, std::min(3, static_cast<int>(before[middle] * 4.0f)));
+}
+
+TEST(PrepPlacement, EqualisingIsClipped) {
+  // A tile of two neighbouring levels, unclipped, would be spread over all four tones; the
+  // clip keeps them close together.
+  const Size size{79, 48};
+  std::vector<float> levels;
+  for (int i = 0; i < size.width * size.height; ++i) {
+    levels.push_back(i % 2 == 0 ? 0.50f : 0.52f);
+  }
+  equalise_tiles(levels, size);
+  const int low = to_index(levels[0]);
+  const int high = to_index(levels[1]);
+  EXPECT_LT(high - low, 64);
+  EXPECT_LE(low, high);
+}
 
 }  // namespace
 }  // namespace vorline::prep
