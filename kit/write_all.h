@@ -17,6 +17,18 @@ namespace vorline::kit {
 // handler may call it.
 std::optional<Failure> write_all(int fd, std::string_view bytes) noexcept;
 
+// The same with a deadline on the monotonic clock (CLOCK_MONOTONIC, in nanoseconds): for a
+// reader that may have stopped reading (a paused terminal, a stuck network link), whose full
+// buffer would otherwise hold the writer for ever. The descriptor is made non-blocking for
+// the call and given its flags back. At the deadline it fails with "write" and ETIMEDOUT,
+// some bytes perhaps written. Uses write(), poll(), fcntl() and clock_gettime() only, so a
+// signal handler may call it.
+std::optional<Failure> write_all_until(int fd, std::string_view bytes,
+                                       std::int64_t deadline_ns) noexcept;
+
+// Now on the monotonic clock, in nanoseconds, for write_all_until's deadline.
+std::int64_t monotonic_ns() noexcept;
+
 inline std::optional<Failure> write_all(int fd, std::span<const std::uint8_t> bytes) noexcept {
   return write_all(fd, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }

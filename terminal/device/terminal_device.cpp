@@ -25,6 +25,9 @@ namespace vorline::terminal {
 
 namespace {
 
+// How long the way out waits for a terminal that reads nothing before it goes on.
+constexpr std::int64_t kWayOutWriteLimitNs = 1'000'000'000;
+
 constexpr const char* kClear = "\x1b[0m\x1b[2J";
 
 volatile sig_atomic_t g_resized = 0;
@@ -82,7 +85,10 @@ void TerminalDevice::take_keyboard(bool on) {
     // The presenter takes its images away; the restore undoes every other state.
     std::string bytes;
     session_.leave(SessionState::kImages, presenter_.get(), bytes);
-    send(bytes);
+    // The way out gets a second from a terminal that reads nothing, as the restore does.
+    if (fd_ >= 0 && !bytes.empty()) {
+      (void)kit::write_all_until(fd_, bytes, kit::monotonic_ns() + kWayOutWriteLimitNs);
+    }
     restore::run();
     restore::disarm();
     watch_resizes(false);

@@ -6,10 +6,12 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 
 #include "kit/ending_signals.h"
 #include "kit/pending_temporary.h"
@@ -62,7 +64,11 @@ std::terminate_handler g_previous_terminate = nullptr;
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "the signal handler needs lock-free atomics");
 
-// Async-signal-safe: atomics, write(), poll() and tcsetattr() only. `ending`: the program ends here
+// How long the restore's writes may wait for a terminal that reads nothing.
+constexpr std::int64_t kRestoreWriteLimitNs = 1'000'000'000;
+
+// Async-signal-safe: atomics, write(), poll(), fcntl(), clock_gettime(), tcflush() and
+// tcsetattr() only. `ending`: the program ends here
 // without its own way out, whose text follows the restore bytes.
 bool restore_now(bool ending) {
   if (!g_armed.exchange(false)) {
@@ -71,12 +77,25 @@ bool restore_now(bool ending) {
   job_control::forget_releases();
   const int fd = g_fd.load();
   const Bytes& b = g_bytes[g_active.load()];
-  (void)kit::write_all(fd, std::string_view(b.data, b.size));  // a terminal gone takes nothing more
-  if (ending) {
+  // A terminal that reads nothing (paused, or behind a stuck link) would hold these writes,
+  // and the program with them, until it reads again: they get a second, and then the
+  // settings go back and the program ends all the same. A terminal gone takes nothing more.
+  const std::int64_t deadline = kit::monotonic_ns() + kRestoreWriteLimitNs;
+  std::optional<kit::Failure> failure =
+      kit::write_all_until(fd, std::string_view(b.data, b.size), deadline);
+  if (ending && !failure) {
     const Bytes& e = g_ending[g_ending_active.load()];
-    (void)kit::write_all(fd, std::string_view(e.data, e.size));
+    failure = kit::write_all_until(fd, std::string_view(e.data, e.size), deadline);
   }
-  ::tcsetattr(fd, TCSAFLUSH, &g_saved);
+  if (failure && failure->error == ETIMEDOUT) {
+    // What could not be sent is dropped, so that nothing written after the restore (the
+    // program's last lines) waits behind it; the change then waits for no output.
+    ::tcflush(fd, TCOFLUSH);
+    ::tcsetattr(fd, TCSANOW, &g_saved);
+    ::tcflush(fd, TCIFLUSH);
+  } else {
+    ::tcsetattr(fd, TCSAFLUSH, &g_saved);
+  }
   return true;
 }
 

@@ -14,7 +14,7 @@
 // - every signal whose default action ends the process (SIGTERM, SIGHUP, SIGINT, SIGQUIT,
 //   SIGPIPE, SIGUSR1/2, the timers' and limits' signals, SIGIO, SIGPWR, the real-time signals,
 //   and the faults SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT), through one
-//   handler that restores with async-signal-safe calls only (write, tcsetattr) and then
+//   handler that restores with async-signal-safe calls only (write, poll, tcsetattr) and then
 //   raises the signal again with its default action, so the process ends the way the signal
 //   asked. A signal the process was started with ignored (nohup) stays ignored.
 // Each restore acts once per arm() or rearm().
@@ -42,8 +42,9 @@ void set_bytes(std::string_view bytes);
 // have printed. Not written by run() or by a stop. At most kMaxBytes too.
 void set_ending_bytes(std::string_view bytes);
 // Restores now, if armed and not yet restored: writes the bytes, then puts the settings back
-// (discarding input typed during the run). Signals that end the process wait until it is
-// done. Returns whether it acted.
+// (discarding input typed during the run). A terminal that reads nothing gets about a second
+// for the bytes; then what is left unsent is dropped and the settings go back regardless. Signals
+// that end the process wait until it is done. Returns whether it acted.
 bool run();
 // Lets go of the terminal: the signal handlers are put back as they were.
 void disarm();

@@ -60,5 +60,36 @@ TEST(WriteAll, ReturnsTheErrnoOfTheWriteThatFailed) {
   ::sigaction(SIGPIPE, &old, nullptr);
 }
 
+// A reader that has stopped: the write with a deadline gives up at it, with what fitted
+// written, and leaves the descriptor blocking as it found it; one that reads gets it all.
+TEST(WriteAllUntil, GivesUpAtTheDeadlineOnAReaderThatStopped) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const std::string sent(std::size_t{1} << 20, 'x');  // far more than a pipe holds
+  const std::int64_t start = kit::monotonic_ns();
+  const std::optional<kit::Failure> failed =
+      kit::write_all_until(fds[1], sent, start + 200'000'000);
+  const std::int64_t took = kit::monotonic_ns() - start;
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->error, ETIMEDOUT);
+  EXPECT_GE(took, 200'000'000);
+  EXPECT_EQ(::fcntl(fds[1], F_GETFL) & O_NONBLOCK, 0) << "left non-blocking";
+
+  std::string received;
+  std::thread reader([&] {
+    char piece[4096];
+    for (ssize_t n; (n = ::read(fds[0], piece, sizeof piece)) > 0;) {
+      received.append(piece, static_cast<std::size_t>(n));
+    }
+  });
+  const std::optional<kit::Failure> written =
+      kit::write_all_until(fds[1], "the rest", kit::monotonic_ns() + 5'000'000'000);
+  EXPECT_FALSE(written) << written->reason();
+  ::close(fds[1]);
+  reader.join();
+  ::close(fds[0]);
+  EXPECT_TRUE(received.ends_with("the rest"));
+}
+
 }  // namespace
 }  // namespace vorline::test

@@ -729,6 +729,33 @@ TEST_F(PtyTest, TheUserScreenIsKeptOnEveryWayOut) {
   }
 }
 
+// A terminal that stops reading (a paused terminal, a stuck ssh link) while a held key keeps
+// the program drawing: its writes fill the pseudo-terminal and wait. A signal then still
+// ends it within about the restore's second, with the terminal's settings put back and the
+// signal's status, instead of staying alive until the terminal reads again.
+TEST_F(PtyTest, ATerminalThatReadsNothingDoesNotHoldTheEndingSignal) {
+  for (const int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    PtyOptions o = options(false);
+    o.cols = 200;
+    o.rows = 50;
+    PtyProcess p(o);
+    wait_capture_screen(p);
+    p.pause_reading(true);
+    hold_legacy(p, "\x1b[C", 100);  // 4 s of moves, far more than the terminal holds
+    const auto sent = std::chrono::steady_clock::now();
+    p.signal(sig);
+    const auto status = p.wait_exit(milliseconds(3000));
+    const auto took = std::chrono::steady_clock::now() - sent;
+    const termios settings = p.settings();
+    p.pause_reading(false);
+    ASSERT_TRUE(status) << "still alive 3 s after the signal";
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == sig) << *status;
+    EXPECT_LT(took, milliseconds(3000));
+    EXPECT_TRUE(same_settings(settings, p.initial_settings()));
+  }
+}
+
 // A terminal that ignores the alternate screen (GNU screen as Debian ships it, altscreen off)
 // keeps the text screen and its hint after the way out: the closing lines must still start
 // on a clean line with nothing of the hint left beside or below them.

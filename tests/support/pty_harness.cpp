@@ -178,6 +178,11 @@ void PtyProcess::hang_up() {
   cv_.notify_all();
 }
 
+void PtyProcess::pause_reading(bool paused) {
+  std::lock_guard<std::mutex> lock(mu_);
+  paused_ = paused;
+}
+
 void PtyProcess::send(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t w = ::write(master_, bytes.data(), bytes.size());
@@ -321,6 +326,10 @@ void PtyProcess::read_loop() {
       }
       ++passes_;
       cv_.notify_all();
+    }
+    if (paused()) {
+      std::this_thread::sleep_for(milliseconds(10));
+      continue;
     }
     pollfd pfd{master_, POLLIN, 0};
     if (::poll(&pfd, 1, 10) <= 0) {
@@ -508,7 +517,8 @@ void PtyProcess::ended(int status) {
   ::close(slave_);
   slave_ = -1;
   std::unique_lock<std::mutex> lock(mu_);
-  cv_.wait_for(lock, milliseconds(5000), [&] { return eof_; });
+  // A terminal that reads nothing never gets to the end.
+  cv_.wait_for(lock, paused_ ? milliseconds(0) : milliseconds(5000), [&] { return eof_; });
 }
 
 bool PtyProcess::wait_stopped(milliseconds timeout) {

@@ -109,6 +109,9 @@ class PtyProcess {
 
   pid_t pid() const { return pid_; }
   void send(std::string_view bytes);
+  // The terminal stops reading what the program sends (a paused terminal, a stuck link),
+  // or reads again: the program's writes fill the pseudo-terminal's buffer and wait.
+  void pause_reading(bool paused);
   void signal(int sig);
   // The terminal window closes: the master side of the pseudo-terminal is closed, which
   // hangs the terminal up. Output after that is lost, and the settings can no longer be read.
@@ -146,6 +149,10 @@ class PtyProcess {
 
  private:
   void read_loop();
+  bool paused() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return paused_;
+  }
   void read_all_sent();    // waits until the reader has taken in all the program sent so far
   void ended(int status);  // waitpid() reported the end
   void scan_locked();      // follows modes and answers queries in newly read output
@@ -170,6 +177,7 @@ class PtyProcess {
   int rows_ = 0;
   bool loading_image_ = false;  // a chunked kitty transmission is under way
   bool stop_ = false;
+  bool paused_ = false;  // the terminal reads nothing (pause_reading)
   bool eof_ = false;
   std::uint64_t passes_ = 0;  // the reader's passes, each begun after the last read was taken in
   termios final_{};           // the settings when the program ended
