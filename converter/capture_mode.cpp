@@ -1,5 +1,6 @@
 #include "converter/capture_mode.h"
 
+#include "converter/box_steps.h"
 #include "converter/key_hints.h"
 #include "converter/picture_show.h"
 #include "kit/keyboard.h"
@@ -25,22 +26,35 @@ CaptureOutcome capture_mode(ProgramState& state, kit::Kit& kit) {
     return CaptureOutcome::kPictureLost;
   }
   draw_outline(kit, box.drawn_x, box.drawn_y);
-  kit.set_hint(capture_hint(box) + state.picture_note);
+  kit.forget_strikes();  // strokes from before, in text mode, are not steps of this box
+  kit.set_hint(capture_hint(box, false, state.picture_note));
   kit.set_next_hint(text_keys_reminder());
 
   for (;;) {
+    // With Shift or Ctrl held an arrow steps once a stroke (below) and not by the clock.
+    const bool stepping = kit.key_down(kit::scan::kLeftShift) != 0 ||
+                          kit.key_down(kit::scan::kRightShift) != 0 ||
+                          kit.key_down(kit::scan::kCtrl) != 0;
     // All four arrows are asked every pass, so two held arrows move the box diagonally.
-    if (kit.key_down(kit::scan::kUp) != 0 && box.y > 0) {
-      --box.y;
+    if (!stepping) {
+      if (kit.key_down(kit::scan::kUp) != 0 && box.y > 0) {
+        --box.y;
+      }
+      if (kit.key_down(kit::scan::kDown) != 0 && box.y < kBoxMaxY) {
+        ++box.y;
+      }
+      if (kit.key_down(kit::scan::kLeft) != 0 && box.x > 0) {
+        --box.x;
+      }
+      if (kit.key_down(kit::scan::kRight) != 0 && box.x < kBoxMaxX) {
+        ++box.x;
+      }
     }
-    if (kit.key_down(kit::scan::kDown) != 0 && box.y < kBoxMaxY) {
-      ++box.y;
-    }
-    if (kit.key_down(kit::scan::kLeft) != 0 && box.x > 0) {
-      --box.x;
-    }
-    if (kit.key_down(kit::scan::kRight) != 0 && box.x < kBoxMaxX) {
-      ++box.x;
+    for (const kit::Strike& strike : kit.take_strikes()) {
+      if (const auto to = stroke_step(BoxPlace{box.x, box.y}, strike)) {
+        box.x = to->x;
+        box.y = to->y;
+      }
     }
 
     if (box.x != box.drawn_x || box.y != box.drawn_y) {
@@ -63,7 +77,7 @@ CaptureOutcome capture_mode(ProgramState& state, kit::Kit& kit) {
       kit.set_video_mode(state.saved_mode);
       return CaptureOutcome::kQuit;
     }
-    kit.set_hint(capture_hint(box, last == kit::scan::kC) + state.picture_note);
+    kit.set_hint(capture_hint(box, last == kit::scan::kC, state.picture_note));
   }
 }
 

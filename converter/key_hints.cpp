@@ -5,15 +5,16 @@ namespace vorline::converter {
 namespace {
 
 constexpr const char* kCtrlC = "Ctrl-C does not quit: ESC or q quits";
+constexpr const char* kBigSteps = "Shift/Ctrl+arrows 8/32  Home/End/PgUp/PgDn edges";
 
 }  // namespace
 
-std::string capture_hint(const CaptureBox& box, bool after_ctrl_c) {
-  const std::string at = "box at " + std::to_string(box.x) + "," + std::to_string(box.y);
+std::string capture_hint(const CaptureBox& box, bool after_ctrl_c, const std::string& note) {
+  const std::string at = "box at " + std::to_string(box.x) + "," + std::to_string(box.y) + note;
   if (after_ctrl_c) {
     return std::string(kCtrlC) + "  " + at;
   }
-  return "arrows move  Enter grabs  ESC or q quits  " + at;
+  return "arrows move  Enter grabs  ESC or q quits  " + at + "  " + kBigSteps;
 }
 
 std::string text_hint(const ProgramState& state, bool after_ctrl_c) {

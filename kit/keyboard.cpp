@@ -10,6 +10,7 @@ void Keyboard::install(bool on) {
   if (on) {
     down_.fill(0);
     last_key_ = 0;
+    strikes_.clear();
   }
 }
 
@@ -23,7 +24,16 @@ void Keyboard::feed(std::uint8_t byte) {
   } else {
     down_[code] = 1;
     last_key_ = code;
+    if (strikes_.size() < kMaxStrikes) {
+      strikes_.push_back(Strike{code, down_[scan::kLeftShift] != 0 || down_[scan::kRightShift] != 0,
+                                down_[scan::kCtrl] != 0});
+    }
   }
+}
+
+void Keyboard::take_strikes(std::vector<Strike>& out) {
+  out.clear();
+  out.swap(strikes_);
 }
 
 int Keyboard::key_down(int scan_code) const {

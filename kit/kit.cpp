@@ -114,6 +114,12 @@ int Kit::last_key() {
   return keyboard_.last_key();
 }
 
+const std::vector<Strike>& Kit::take_strikes() {
+  poll(kStrikesSlot);
+  keyboard_.take_strikes(strikes_);
+  return strikes_;
+}
+
 void Kit::wait_ticks(std::int16_t n) {
   if (n <= 0) {
     return;

@@ -43,6 +43,12 @@ class Kit {
   void install_key_handler(bool on);
   int key_down(int scan_code);
   int last_key();
+  // The keys struck since the last call, with the modifiers down at each: for keys that
+  // act once per press or repeat rather than for as long as they are held.
+  const std::vector<Strike>& take_strikes();
+  // Drops the strikes taken in so far without asking the device anything, so that it is
+  // no question of a polling loop's pass.
+  void forget_strikes() { keyboard_.take_strikes(strikes_); }
 
   // Returns once the tick count has advanced by at least n (low 16 bits, modulo 65536).
   void wait_ticks(std::int16_t n);
@@ -83,13 +89,15 @@ class Kit {
   // pass then runs without sleeping, so what a key starts is not held up by the polls after it.
   void poll(int slot);
   static constexpr int kLastKeySlot = 256;
+  static constexpr int kStrikesSlot = 257;
 
   Device& device_;
   Screen screen_;
   Keyboard keyboard_;
   std::vector<std::uint8_t> key_bytes_;
   bool changed_ = true;
-  std::bitset<kLastKeySlot + 1> asked_since_sleep_;
+  std::vector<Strike> strikes_;
+  std::bitset<kStrikesSlot + 1> asked_since_sleep_;
   // The loop looked at the clock (tick_count, wait_ticks) since the last sleep in poll().
   bool clock_read_since_sleep_ = false;
   std::string console_buffer_;

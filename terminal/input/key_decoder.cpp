@@ -32,11 +32,12 @@ KeyAction action_of(int event) {
   }
 }
 
-void add_key(Decoded& out, std::uint32_t k, KeyAction action, bool csi, bool event_given) {
+void add_key(Decoded& out, std::uint32_t k, KeyAction action, bool csi, bool event_given,
+             std::uint8_t mods = 0) {
   if (k == 0) {
     return;
   }
-  out.keys.push_back(KeyEvent{k, action, csi, event_given});
+  out.keys.push_back(KeyEvent{k, action, csi, event_given, mods});
 }
 
 void add_reply(Decoded& out, std::string_view bytes) { out.replies.push_back(parse_reply(bytes)); }
@@ -56,20 +57,22 @@ void decode_csi(std::string_view whole, std::string_view params, std::string_vie
   const int event = p.get(1, 1, 1);
   const bool event_given = p.has(1, 1);
   const KeyAction action = action_of(event);
+  // Field 1 part 0 is 1 + the modifier bits; the lock keys' bits (Caps, Num) are left out.
+  const auto mods = static_cast<std::uint8_t>((p.get(1, 0, 1) - 1) & 0x3F);
   switch (final_byte) {
     case 'u':
-      add_key(out, static_cast<std::uint32_t>(p.get(0, 0, 0)), action, true, event_given);
+      add_key(out, static_cast<std::uint32_t>(p.get(0, 0, 0)), action, true, event_given, mods);
       return;
     case '~': {
       const std::uint32_t k = tilde_key(p.get(0, 0, 0));
       if (k == 0) {
         break;
       }
-      add_key(out, k, action, true, event_given);
+      add_key(out, k, action, true, event_given, mods);
       return;
     }
     case 'Z':  // Shift+Tab
-      add_key(out, key::kTab, action, true, event_given);
+      add_key(out, key::kTab, action, true, event_given, mod::kShift);
       return;
     default: {
       // Letter forms carry no number of their own: nothing, or 1 before the modifiers.
@@ -77,7 +80,7 @@ void decode_csi(std::string_view whole, std::string_view params, std::string_vie
       if (k == 0 || p.get(0, 0, 1) != 1) {
         break;
       }
-      add_key(out, k, action, true, event_given);
+      add_key(out, k, action, true, event_given, mods);
       return;
     }
   }

@@ -27,6 +27,14 @@ namespace vorline::terminal {
 
 enum class KeyAction : std::uint8_t { kPress, kRepeat, kRelease };
 
+// The modifiers a CSI key names (`CSI 1 ; 2 C` is Shift+Right in the legacy and the kitty
+// encodings alike): its modifier field less one, as both encode it.
+namespace mod {
+inline constexpr std::uint8_t kShift = 1;
+inline constexpr std::uint8_t kAlt = 2;
+inline constexpr std::uint8_t kCtrl = 4;
+}  // namespace mod
+
 struct KeyEvent {
   std::uint32_t key = 0;  // code point or functional key (terminal/input/scan_codes.h)
   KeyAction action = KeyAction::kPress;
@@ -34,6 +42,7 @@ struct KeyEvent {
   bool csi = false;
   // The sequence named its event type (":1", ":2", ":3"), which only the kitty protocol does.
   bool event_given = false;
+  std::uint8_t mods = 0;  // mod:: bits
   friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
 

@@ -8,6 +8,52 @@
 
 namespace vorline::terminal {
 
+namespace {
+
+struct Modifier {
+  std::uint8_t bit;
+  std::uint8_t code;
+};
+// The modifiers the PC program can tell apart; Alt and the rest are left as they come.
+constexpr Modifier kModifiers[] = {
+    {mod::kShift, static_cast<std::uint8_t>(kit::scan::kLeftShift)},
+    {mod::kCtrl, static_cast<std::uint8_t>(kit::scan::kCtrl)},
+};
+
+}  // namespace
+
+void KeyDelivery::set_legacy_modifiers(std::uint8_t wanted, std::vector<std::uint8_t>& out) {
+  for (const Modifier& m : kModifiers) {
+    const bool down = (legacy_modifiers_ & m.bit) != 0;
+    if (down && (wanted & m.bit) == 0) {
+      out.push_back(static_cast<std::uint8_t>(m.code | kit::scan::kReleaseBit));
+    } else if (!down && (wanted & m.bit) != 0) {
+      out.push_back(m.code);
+    }
+  }
+  legacy_modifiers_ = wanted;
+}
+
+void KeyDelivery::hold_exact_modifiers(std::uint8_t mods, std::int64_t now,
+                                       std::vector<std::uint8_t>& out) {
+  for (const Modifier& m : kModifiers) {
+    if ((mods & m.bit) == 0) {
+      continue;
+    }
+    const bool right_shift_down =
+        m.code == kit::scan::kLeftShift && down_[static_cast<std::size_t>(kit::scan::kRightShift)];
+    if (!down_[m.code] && !right_shift_down) {
+      down_[m.code] = true;
+      pressed_at_[m.code] = now;
+      release_due_[m.code] = 0;
+      out.push_back(m.code);
+    }
+    if (down_[m.code]) {
+      last_seen_[m.code] = now;
+    }
+  }
+}
+
 void KeyDelivery::deliver(const KeyEvent& event, bool kitty, std::int64_t now,
                           std::vector<std::uint8_t>& out) {
   const std::uint8_t code = scan_code_for(event.key);
@@ -15,6 +61,13 @@ void KeyDelivery::deliver(const KeyEvent& event, bool kitty, std::int64_t now,
     return;
   }
   if (!reports_release(event, kitty)) {
+    // Another key's hold ends before this key's modifiers are set, so that a modifier
+    // key that was itself the held key does not come up after them.
+    legacy_.expire(now, out);
+    if (legacy_.held() != code) {
+      legacy_.release_all(out);
+    }
+    set_legacy_modifiers(static_cast<std::uint8_t>(event.mods & (mod::kShift | mod::kCtrl)), out);
     legacy_.strike(code, now, out);
     return;
   }
@@ -31,6 +84,7 @@ void KeyDelivery::deliver(const KeyEvent& event, bool kitty, std::int64_t now,
     return;
   }
   // A press, or a repeat: the key is down (again), and it is the last key.
+  hold_exact_modifiers(event.mods, now, out);
   release_due_[code] = 0;
   if (event.action == KeyAction::kPress || !down_[code]) {
     pressed_at_[code] = now;
@@ -52,6 +106,9 @@ void KeyDelivery::expire(std::int64_t now, std::vector<std::uint8_t>& out) {
     }
   }
   legacy_.expire(now, out);
+  if (legacy_.held() == 0) {
+    set_legacy_modifiers(0, out);
+  }
 }
 
 std::int64_t KeyDelivery::deadline() const {

@@ -10,6 +10,12 @@
 //   nor its release is released then: a release the terminal lost (or never sends) does not
 //   leave the key held for ever.
 // - Any other key is held for as long as its bytes keep coming (legacy_hold.h).
+// - Shift and Ctrl named by a key's modifier field (`CSI 1 ; 2 C`) are the PC's modifier
+//   keys: a legacy terminal sends no key of its own for them, so Left Shift (42) or Ctrl
+//   (29) goes down just before the key and comes up with the key's hold. Under the kitty
+//   protocol the modifier keys report themselves; one that is not down yet (a release lost,
+//   or a terminal that does not report modifier keys) is put down the same way, and each key
+//   that names it keeps it from counting as stuck.
 
 #include <cstdint>
 #include <vector>
@@ -39,7 +45,13 @@ class KeyDelivery {
   std::int64_t deadline() const;
 
  private:
+  // Brings the modifiers put down for legacy keys to `wanted` (kit scan codes' bits below).
+  void set_legacy_modifiers(std::uint8_t wanted, std::vector<std::uint8_t>& out);
+  // Puts the modifiers an exact key names down, or keeps them down.
+  void hold_exact_modifiers(std::uint8_t mods, std::int64_t now, std::vector<std::uint8_t>& out);
+
   LegacyHold legacy_;
+  std::uint8_t legacy_modifiers_ = 0;  // mod::kShift and mod::kCtrl bits put down
   // Exact keys: when each was last pressed, and releases held back until a time.
   std::int64_t pressed_at_[128] = {};
   std::int64_t release_due_[128] = {};  // 0: none waiting

@@ -200,5 +200,92 @@ TEST_F(CaptureTest, QQuitsAsEscDoesAndCtrlCTellsHow) {
   EXPECT_EQ(hints[1], "Ctrl-C does not quit: ESC or q quits  box at 0,0");
 }
 
+// Strokes that step the box act once a press or repeat, however long the key stays down,
+// and the plain arrow's clock does not move the box while Shift or Ctrl is held.
+struct StrokeCase {
+  const char* name;
+  std::vector<Hold> holds;              // modifiers and keys, each down from..to
+  std::vector<double> repeats_of_last;  // typematic repeats of the last key, at these times
+  std::int16_t x;
+  std::int16_t y;
+};
+void PrintTo(const StrokeCase& c, std::ostream* os) { *os << c.name; }
+
+class StrokeTest : public CaptureTest, public ::testing::WithParamInterface<StrokeCase> {};
+
+TEST_P(StrokeTest, StepsTheBoxOnceAStroke) {
+  const StrokeCase& c = GetParam();
+  double end = 0;
+  for (const Hold& h : c.holds) {
+    device_.press(h.from_ms, h.scan_code);
+    device_.release(h.to_ms, h.scan_code);
+    end = std::max(end, h.to_ms);
+  }
+  for (const double at : c.repeats_of_last) device_.press(at, c.holds.back().scan_code);
+  device_.tap(end + 200, scan::kEnter);
+  ASSERT_EQ(capture_mode(state_, kit_), CaptureOutcome::kGrab);
+  EXPECT_EQ(state_.box.x, c.x);
+  EXPECT_EQ(state_.box.y, c.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StrokeTest,
+    ::testing::Values(
+        // Right held a whole second under Shift: one stroke, 8 pixels, nothing by the clock.
+        StrokeCase{"shift_right_held",
+                   {{scan::kLeftShift, 100, 1400}, {scan::kRight, 200, 1200}},
+                   {},
+                   8,
+                   0},
+        StrokeCase{"shift_right_and_repeats",
+                   {{scan::kLeftShift, 100, 1400}, {scan::kRight, 200, 1200}},
+                   {900, 940, 980},
+                   32,
+                   0},
+        StrokeCase{
+            "right_shift_down", {{scan::kRightShift, 100, 600}, {scan::kDown, 200, 300}}, {}, 0, 8},
+        StrokeCase{"ctrl_down_twice",
+                   {{scan::kCtrl, 100, 1000}, {scan::kDown, 200, 300}, {scan::kDown, 500, 600}},
+                   {},
+                   0,
+                   64},
+        StrokeCase{"ctrl_right_to_the_edge",
+                   {{scan::kCtrl, 100, 2000}, {scan::kRight, 200, 1500}},
+                   {400, 440, 480, 520, 560, 600, 640, 680, 720},
+                   240,
+                   0},
+        StrokeCase{"end_and_page_down",
+                   {{scan::kEnd, 100, 150}, {scan::kPageDown, 300, 350}},
+                   {},
+                   240,
+                   152},
+        StrokeCase{"home_and_page_up_back",
+                   {{scan::kEnd, 100, 150},
+                    {scan::kPageDown, 300, 350},
+                    {scan::kHome, 500, 550},
+                    {scan::kPageUp, 700, 750}},
+                   {},
+                   0,
+                   0},
+        StrokeCase{"end_then_shift_left",
+                   {{scan::kEnd, 100, 150}, {scan::kLeftShift, 300, 600}, {scan::kLeft, 400, 450}},
+                   {},
+                   232,
+                   0}),
+    test::CaseName());
+
+// Strokes made before capture mode starts (in text mode, say) are no steps of its box.
+TEST_F(CaptureTest, StrokesFromBeforeAreNotSteps) {
+  kit_.install_key_handler(false);
+  kit_.install_key_handler(true);
+  device_.tap(0, scan::kEnd, 5);
+  device_.tap(10, scan::kPageDown, 5);
+  kit_.wait_ticks(2);  // the strokes are taken in before capture mode begins
+  device_.tap(500, scan::kEnter);
+  ASSERT_EQ(capture_mode(state_, kit_), CaptureOutcome::kGrab);
+  EXPECT_EQ(state_.box.x, 0);
+  EXPECT_EQ(state_.box.y, 0);
+}
+
 }  // namespace
 }  // namespace vorline::converter

@@ -167,7 +167,9 @@ TEST_P(PictureNote, TheCaptureHintSaysWhatWasNotDrawn) {
   ASSERT_EQ(m.run({dir.file("p.pcx"), dir.file("out.txt")}), 0);
   const std::string box = "box at 0,0";
   ASSERT_NE(hint.find(box), std::string::npos) << hint;
-  EXPECT_EQ(hint.substr(hint.find(box) + box.size()), c.note);
+  // The note comes right after the box's place, before the keys that step the box.
+  EXPECT_EQ(hint.substr(hint.find(box) + box.size()),
+            c.note + "  Shift/Ctrl+arrows 8/32  Home/End/PgUp/PgDn edges");
 }
 
 INSTANTIATE_TEST_SUITE_P(

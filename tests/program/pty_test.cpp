@@ -402,6 +402,117 @@ TEST_F(PtyTest, KittyKeysAreExactAndTwoArrowsMoveDiagonally) {
   EXPECT_NE(out.find("\x1b[<u\x1b[0m\x1b[?1049l"), std::string::npos);
 }
 
+// Shift and Ctrl with an arrow, Home, End, Page Up and Page Down, as each keyboard encoding
+// sends them: the box's place is read back from the file the grab writes.
+struct BigStepCase {
+  const char* name;
+  bool kitty;
+  std::vector<std::pair<const char*, int>> sends;  // bytes, then a pause in ms
+  int x;
+  int y;
+};
+void PrintTo(const BigStepCase& c, std::ostream* os) { *os << c.name; }
+
+class BigSteps : public PtyTest, public testing::WithParamInterface<BigStepCase> {};
+
+TEST_P(BigSteps, PutTheBoxWhereTheKeysSay) {
+  const BigStepCase& c = GetParam();
+  PtyProcess p(options(c.kitty));
+  wait_capture_screen(p);
+  for (const auto& [bytes, pause_ms] : c.sends) {
+    p.send(bytes);
+    std::this_thread::sleep_for(milliseconds(pause_ms));
+  }
+  let_go();
+  // The test picture tells a box's place only near the left edge; the hint line tells it
+  // everywhere, and the file must be the grab of that place.
+  const std::string at = "box at " + std::to_string(c.x) + "," + std::to_string(c.y) + "  ";
+  const AnsiGrid grid = screen_of(p, 100, 40);
+  bool told = false;
+  for (int r = 0; r < 40 && !told; ++r) told = grid.text(r).find(at) != std::string::npos;
+  EXPECT_TRUE(told) << rows_shown(grid, 40);
+  std::size_t mark = p.output_size();
+  p.send(c.kitty ? kKittyEnter : "\r");
+  EXPECT_EQ(wait_text(p, mark), expected_text(c.x, c.y, 8, false, 0));
+  let_go();
+  p.send(c.kitty ? kKittyEnter : "\r");
+  const auto status = p.wait_exit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  EXPECT_EQ(read_file(text_path()), expected_text(c.x, c.y, 8, false, 0));
+  expect_restored(p);
+}
+
+const BigStepCase kBigStepCases[] = {
+    // xterm's forms: CSI 1 ; mods letter, CSI H / F, CSI 5~ / 6~; the console's CSI 1~ / 4~;
+    // SS3 H / F in application cursor mode.
+    {"legacy_shift_right_three_taps",
+     false,
+     {{"\x1b[1;2C", 200}, {"\x1b[1;2C", 200}, {"\x1b[1;2C", 200}},
+     24,
+     0},
+    {"legacy_shift_right_held",
+     false,
+     {{"\x1b[1;2C", 40},
+      {"\x1b[1;2C", 40},
+      {"\x1b[1;2C", 40},
+      {"\x1b[1;2C", 40},
+      {"\x1b[1;2C", 40}},
+     40,
+     0},
+    {"legacy_ctrl_down_twice", false, {{"\x1b[1;5B", 200}, {"\x1b[1;5B", 200}}, 0, 64},
+    {"legacy_ctrl_right_stops_at_the_edge",
+     false,
+     {{"\x1b[1;5C", 40},
+      {"\x1b[1;5C", 40},
+      {"\x1b[1;5C", 40},
+      {"\x1b[1;5C", 40},
+      {"\x1b[1;5C", 40},
+      {"\x1b[1;5C", 40},
+      {"\x1b[1;5C", 40},
+      {"\x1b[1;5C", 40},
+      {"\x1b[1;5C", 40}},
+     240,
+     0},
+    {"legacy_end_page_down_shift_up_ctrl_left",
+     false,
+     {{"\x1b[F", 200}, {"\x1b[6~", 200}, {"\x1b[1;2A", 200}, {"\x1b[1;5D", 200}},
+     208,
+     144},
+    {"legacy_home_and_page_up_in_other_forms",
+     false,
+     {{"\x1b[4~", 200}, {"\x1b[6~", 200}, {"\x1bOH", 200}, {"\x1b[5~", 200}, {"\x1bOF", 200}},
+     240,
+     0},
+    {"legacy_console_home", false, {{"\x1bOF", 200}, {"\x1b[1~", 200}, {"\x1b[6~", 200}}, 0, 152},
+    // Kitty with flags 11: the modifier keys report themselves, each key its repeats and
+    // release.
+    {"kitty_shift_right_press_and_repeats",
+     true,
+     {{"\x1b[57441u", 50},
+      {"\x1b[1;2C", 100},
+      {"\x1b[1;2:2C", 40},
+      {"\x1b[1;2:2C", 40},
+      {"\x1b[1;2:3C", 50},
+      {"\x1b[57441;2:3u", 50}},
+     24,
+     0},
+    {"kitty_ctrl_down_twice_without_a_ctrl_key",
+     true,
+     {{"\x1b[1;5B", 100}, {"\x1b[1;5:3B", 200}, {"\x1b[1;5B", 100}, {"\x1b[1;5:3B", 100}},
+     0,
+     64},
+    {"kitty_end_page_down_home",
+     true,
+     {{"\x1b[F\x1b[1;1:3F", 200}, {"\x1b[6~\x1b[6;1:3~", 200}, {"\x1b[H\x1b[1;1:3H", 200}},
+     0,
+     152},
+};
+INSTANTIATE_TEST_SUITE_P(Encodings, BigSteps, testing::ValuesIn(kBigStepCases),
+                         [](const testing::TestParamInfo<BigStepCase>& i) {
+                           return std::string(i.param.name);
+                         });
+
 TEST_F(PtyTest, KeysTypedBeforeTheTakeoverAreNotCommands) {
   PtyOptions o = options(false);
   o.typed_ahead = "\r\r";  // Enter twice: a grab and a write, were they taken
@@ -484,7 +595,9 @@ TEST_F(PtyTest, EveryWindowShowsOnePictureAndHintsAtEverySize) {
   };
   const Window windows[] = {{80, 24},  {80, 25},  {100, 26}, {100, 30},
                             {100, 40}, {120, 40}, {200, 60}, {60, 20}};
-  const std::string capture_hint = "arrows move  Enter grabs  ESC or q quits  box at 0,0";
+  const std::string capture_hint =
+      "arrows move  Enter grabs  ESC or q quits  box at 0,0  Shift/Ctrl+arrows 8/32  "
+      "Home/End/PgUp/PgDn edges";
   const std::string reminder =
       "text mode: U/D detail  L/R chars  A fits  N reverse  Space reclip  Enter writes";
   for (const Window& w : windows) {

@@ -110,6 +110,44 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"kitty_tilde_release", "\x1b[3;1:3~", {event(k::kDelete, A::kRelease)}}),
     [](const testing::TestParamInfo<KeyCase>& p) { return std::string(p.param.name); });
 
+// The modifier field of a CSI key, in the legacy and the kitty encodings: Shift and Ctrl
+// are what the big steps of the box read.
+TEST(DecodeModifiers, EachKeyCarriesTheModifiersItNames) {
+  struct Case {
+    const char* bytes;
+    std::uint32_t key;
+    std::uint8_t mods;
+  };
+  const Case cases[] = {
+      {"\x1b[1;2C", k::kRight, mod::kShift},  // xterm's Shift+Right
+      {"\x1b[1;5D", k::kLeft, mod::kCtrl},
+      {"\x1b[1;6A", k::kUp, mod::kShift | mod::kCtrl},
+      {"\x1b[1;3B", k::kDown, mod::kAlt},
+      {"\x1b[1;2:2C", k::kRight, mod::kShift},  // kitty: a repeat under Shift
+      {"\x1b[1;5:3B", k::kDown, mod::kCtrl},    // kitty: a release under Ctrl
+      {"\x1b[H", k::kHome, 0},
+      {"\x1b[F", k::kEnd, 0},
+      {"\x1b[1;2H", k::kHome, mod::kShift},
+      {"\x1b[5~", k::kPageUp, 0},
+      {"\x1b[6;5~", k::kPageDown, mod::kCtrl},
+      {"\x1b[6;5:3~", k::kPageDown, mod::kCtrl},
+      {"\x1b[97;2u", 'a', mod::kShift},
+      {"\x1b[97;65u", 'a', 0},  // Caps Lock's bit is no modifier
+      {"\x1b[C", k::kRight, 0},
+      {"\x1b[Z", k::kTab, mod::kShift},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+    KeyDecoder d;
+    Decoded out;
+    d.feed(c.bytes, 0, out);
+    d.expire(KeyDecoder::kEscTimeoutNs, out);
+    ASSERT_EQ(out.keys.size(), 1u);
+    EXPECT_EQ(out.keys[0].key, c.key);
+    EXPECT_EQ(static_cast<int>(out.keys[0].mods), static_cast<int>(c.mods));
+  }
+}
+
 // Replies and strings the terminal sends that are never keys.
 struct ReplyCase {
   const char* name;

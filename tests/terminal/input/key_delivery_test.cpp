@@ -29,6 +29,13 @@ Step legacy(double at_ms, std::uint32_t k) {
   return {at_ms, true, KeyEvent{k, KeyAction::kPress, false, false}};
 }
 Step look(double at_ms) { return {at_ms}; }
+// A CSI key with modifiers: exact (kitty, with its event type) or a legacy strike.
+Step exact_with(double at_ms, std::uint32_t k, KeyAction action, std::uint8_t mods) {
+  return {at_ms, true, KeyEvent{k, action, true, true, mods}};
+}
+Step legacy_with(double at_ms, std::uint32_t k, std::uint8_t mods) {
+  return {at_ms, true, KeyEvent{k, KeyAction::kPress, true, false, mods}};
+}
 
 TEST(KeyDelivery, PressesAndReleasesFollowTheRules) {
   struct Case {
@@ -92,6 +99,81 @@ TEST(KeyDelivery, PressesAndReleasesFollowTheRules) {
        true,
        {exact(0, key::kUp, press), look(1000), exact(1200, key::kUp, release), look(1300)},
        {kUpCode, kUpCode | kRel}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KeyDelivery d;
+    std::vector<std::uint8_t> out;
+    for (const Step& s : c.steps) {
+      const auto t = static_cast<std::int64_t>(s.at_ms * kMs);
+      if (s.event) d.deliver(s.key, c.kitty, t, out);
+      d.expire(t, out);
+    }
+    EXPECT_EQ(testing::PrintToString(out), testing::PrintToString(c.bytes));
+  }
+}
+
+// Shift and Ctrl named in a key's modifier field become the PC's own modifier keys around it.
+TEST(KeyDelivery, ModifiersOfAKeyArePutDownAroundIt) {
+  constexpr std::uint8_t kShift = 42;
+  constexpr std::uint8_t kCtrl = 29;
+  constexpr std::uint8_t kRightCode = 77;
+  constexpr std::uint8_t kHomeCode = 71;
+  struct Case {
+    const char* what;
+    bool kitty;
+    std::vector<Step> steps;
+    std::vector<std::uint8_t> bytes;
+  };
+  const KeyAction press = KeyAction::kPress;
+  const KeyAction repeat = KeyAction::kRepeat;
+  const KeyAction release = KeyAction::kRelease;
+  const Case cases[] = {
+      {"legacy Shift+Right: Shift down first, up with the key's hold",
+       false,
+       {legacy_with(0, key::kRight, mod::kShift), look(119), look(120)},
+       {kShift, kRightCode, kRightCode | kRel, kShift | kRel}},
+      {"legacy repeats keep Shift down once",
+       false,
+       {legacy_with(0, key::kRight, mod::kShift), legacy_with(40, key::kRight, mod::kShift),
+        legacy_with(80, key::kRight, mod::kShift), look(400)},
+       {kShift, kRightCode, kRightCode, kRightCode, kRightCode | kRel, kShift | kRel}},
+      {"legacy Ctrl+Shift",
+       false,
+       {legacy_with(0, key::kUp, mod::kShift | mod::kCtrl), look(400)},
+       {kShift, kCtrl, kUpCode, kUpCode | kRel, kShift | kRel, kCtrl | kRel}},
+      {"legacy: a plain key after a shifted one ends both holds first",
+       false,
+       {legacy_with(0, key::kRight, mod::kShift), legacy(30, key::kHome), look(400)},
+       {kShift, kRightCode, kRightCode | kRel, kShift | kRel, kHomeCode, kHomeCode | kRel}},
+      {"legacy: Shift let go while the arrow repeats",
+       false,
+       {legacy_with(0, key::kRight, mod::kShift), legacy(40, key::kRight), look(400)},
+       {kShift, kRightCode, kShift | kRel, kRightCode, kRightCode | kRel}},
+      {"legacy: Alt is left as it came",
+       false,
+       {legacy_with(0, key::kRight, mod::kAlt), look(400)},
+       {kRightCode, kRightCode | kRel}},
+      {"legacy: a Shift key held as a key of its own is down again before the arrow",
+       false,
+       {legacy(0, key::kLeftShift), legacy_with(30, key::kRight, mod::kShift), look(400)},
+       {kShift, kShift | kRel, kShift, kRightCode, kRightCode | kRel, kShift | kRel}},
+      {"kitty: Shift reported as a key is not put down twice",
+       true,
+       {exact(0, key::kLeftShift, press), exact_with(10, key::kRight, press, mod::kShift),
+        exact_with(200, key::kRight, release, mod::kShift),
+        exact_with(300, key::kLeftShift, release, mod::kShift)},
+       {kShift, kRightCode, kRightCode | kRel, kShift | kRel}},
+      {"kitty: Ctrl never reported as a key is put down with the arrow",
+       true,
+       {exact_with(0, key::kRight, press, mod::kCtrl),
+        exact_with(200, key::kRight, release, mod::kCtrl)},
+       {kCtrl, kRightCode, kRightCode | kRel}},
+      {"kitty: repeats naming Shift keep it from counting as stuck",
+       true,
+       {exact(0, key::kLeftShift, press), exact_with(600, key::kRight, press, mod::kShift),
+        exact_with(1200, key::kRight, repeat, mod::kShift), look(1300)},
+       {kShift, kRightCode, kRightCode}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
