@@ -112,7 +112,9 @@ TEST_P(GrabEqualsTheFile, ForTheBoxTheProgramGrabbed) {
   ASSERT_EQ(written.size(), 1944U);
 
   // Where the box was: the capture hint's "box at X,Y".
-  const std::string place = last_capture_hint.substr(last_capture_hint.rfind(' ') + 1);
+  const std::size_t place_at = last_capture_hint.find("box at ") + 7;
+  const std::string place =
+      last_capture_hint.substr(place_at, last_capture_hint.find(' ', place_at) - place_at);
   const std::string x = place.substr(0, place.find(','));
   const std::string y = place.substr(place.find(',') + 1);
   std::vector<std::string> args = c.options;
