@@ -2,7 +2,7 @@
 // the key decoder and read into the terminal's profile as the device reads them. Nothing may read
 // or write outside a buffer or hang; a reply parsed again from its own bytes is the same reply (the
 // framing and the parser agree); and every figure the profile keeps lies within the bounds it
-// believes.
+// believes. A mouse report read from a reply names a cell from 1 on and at most one wheel step.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "terminal/input/key_decoder.h"
+#include "terminal/input/mouse_report.h"
 #include "terminal/input/reply.h"
 #include "terminal/presenters/presenter_table.h"
 #include "terminal/profile/reported_figures.h"
@@ -34,6 +35,13 @@ void read_replies(const std::uint8_t* data, std::size_t size) {
     }
     for (const int n : reply.numbers) {
       if (!within(n, terminal::kNumberLimit)) {
+        std::abort();
+      }
+    }
+    if (const auto mouse = terminal::read_mouse_report(reply)) {
+      const bool wheel = mouse->event == terminal::MouseEvent::kWheel;
+      if (mouse->col < 1 || mouse->row < 1 || !within(mouse->button, 3) ||
+          std::abs(mouse->wheel_x) + std::abs(mouse->wheel_y) != (wheel ? 1 : 0)) {
         std::abort();
       }
     }
