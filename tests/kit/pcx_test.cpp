@@ -66,7 +66,18 @@ Bytes raw_pcx(const HeaderFields& f, const Bytes& data) {
   word(10, f.y_max);
   out[65] = f.planes;
   word(66, f.bytes_per_line);
+  // GCC 12 at -O2 sees a copy past the header's 128 bytes here (-Warray-bounds, and
+  // -Wstringop-overread once that is off): false positives, the vector grows by data.size()
+  // before it copies.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
   out.insert(out.end(), data.begin(), data.end());
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
   return out;
 }
 

@@ -54,7 +54,7 @@ std::string option_word(char* argv[]) {
     const std::string_view word = argv[optind - 1];
     return std::string(word.substr(0, word.find('=')));
   }
-  return "-" + std::string(1, static_cast<char>(optopt));
+  return std::string{'-', static_cast<char>(optopt)};
 }
 
 }  // namespace

@@ -119,7 +119,9 @@ bool complaint_is_about_long_word(char* argv[]) {
 }
 
 std::string short_word() {
-  return "-" + kit::visible_text(std::string(1, static_cast<char>(optopt)));
+  std::string word = "-";
+  word += kit::visible_text(std::string(1, static_cast<char>(optopt)));
+  return word;
 }
 
 std::string unknown_option_message(char* argv[]) {

@@ -49,6 +49,12 @@ std::string picture_lines() {
   return s;
 }
 
+// GCC 12 at -O2 finds an overlapping copy (-Wrestrict) in the "L" + std::to_string(i) of the
+// cases below, where there is none: a false positive of its string concatenation.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 INSTANTIATE_TEST_SUITE_P(
     Cases, Transcript,
     ::testing::Values(
@@ -95,6 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
         TranscriptCase{
             "a_byte_that_is_not_utf8_made_visible", "", {"caf\xe9\r\n"}, "caf\\351\r\n"}),
     [](const ::testing::TestParamInfo<TranscriptCase>& p) { return std::string(p.param.name); });
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 }  // namespace
 }  // namespace vorline::test
