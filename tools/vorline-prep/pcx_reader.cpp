@@ -150,7 +150,7 @@ GreyRead read_pcx_grey(std::span<const std::uint8_t> file, bool enlarge) {
       } else {
         unsigned index = 0;
         for (unsigned plane = 0; plane < planes; ++plane) {
-          const unsigned bit = (p[plane * per_plane + x / 8] >> (7 - x % 8)) & 1u;
+          const unsigned bit = (unsigned{p[plane * per_plane + x / 8]} >> (7 - x % 8)) & 1u;
           index |= bit << plane;
         }
         row[x] = index_light[index];
