@@ -1,10 +1,13 @@
 #include "kit/visible_text.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 namespace vorline::kit {
 namespace {
+
+std::atomic<bool> terminal_reads_utf8{true};
 
 void append_octal(std::string& out, std::uint8_t byte) {
   out.push_back('\\');
@@ -75,7 +78,10 @@ bool acts_on_the_terminal(char32_t code) {
 
 }  // namespace
 
+void set_visible_text_utf8(bool utf8) { terminal_reads_utf8.store(utf8); }
+
 std::string visible_text(std::string_view text) {
+  const bool utf8 = terminal_reads_utf8.load();
   std::string out;
   out.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
@@ -96,7 +102,7 @@ std::string visible_text(std::string_view text) {
       ++at;
     } else {
       char32_t code = 0;
-      const std::size_t length = utf8_sequence(text, at, code);
+      const std::size_t length = utf8 ? utf8_sequence(text, at, code) : 0;
       if (length == 0) {
         append_octal(out, byte);
         ++at;

@@ -20,4 +20,11 @@ namespace vorline::kit {
 // - a backslash is doubled, so an escape always means the byte it shows.
 std::string visible_text(std::string_view text);
 
+// Whether the user's terminal reads text as UTF-8, as the locale's character set says; UTF-8
+// until told otherwise. Where it does not, a byte above 0x7f is no part of a character but
+// may be a C1 control (0x9b begins a sequence as ESC [ does), so from then on visible_text
+// shows every such byte as a backslash and three octal digits, valid UTF-8 or not. Set once
+// at start, before any message.
+void set_visible_text_utf8(bool utf8);
+
 }  // namespace vorline::kit

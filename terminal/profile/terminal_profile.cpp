@@ -8,10 +8,6 @@
 namespace vorline::terminal {
 namespace {
 
-bool utf8(std::string_view codeset) {
-  return codeset == "UTF-8" || codeset == "utf-8" || codeset == "UTF8" || codeset == "utf8";
-}
-
 KeyboardProtocol keyboard_of(const TerminalAnswers& a) {
   if (!a.kitty_keyboard) {
     return KeyboardProtocol::kLegacy;
@@ -22,6 +18,10 @@ KeyboardProtocol keyboard_of(const TerminalAnswers& a) {
 }
 
 }  // namespace
+
+bool is_utf8_codeset(std::string_view codeset) {
+  return codeset == "UTF-8" || codeset == "utf-8" || codeset == "UTF8" || codeset == "utf8";
+}
 
 TerminalProfile build_profile(const Environment& env, std::span<const Reply> replies,
                               const CellGeometry& window) {
@@ -40,7 +40,7 @@ TerminalProfile build_profile(const Environment& env, std::span<const Reply> rep
   p.quirks = quirks_for(p.identity);
   p.colours = colour_depth_for(env, p.quirks);
   p.keyboard = keyboard_of(p.answers);
-  p.charset = utf8(env.codeset) ? CharacterSet::kUtf8 : CharacterSet::kAscii;
+  p.charset = is_utf8_codeset(env.codeset) ? CharacterSet::kUtf8 : CharacterSet::kAscii;
   return p;
 }
 

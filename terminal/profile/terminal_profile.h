@@ -6,6 +6,7 @@
 // measuring tools all make it the same way.
 
 #include <span>
+#include <string_view>
 
 #include "terminal/device/environment.h"
 #include "terminal/input/reply.h"
@@ -62,6 +63,9 @@ struct TerminalProfile {
 // stays right after a resize.
 TerminalProfile build_profile(const Environment& env, std::span<const Reply> replies,
                               const CellGeometry& window = {0, 0, 0, 0});
+
+// Whether the locale's character set (Environment::codeset) is UTF-8.
+bool is_utf8_codeset(std::string_view codeset);
 
 // The window with its cell size filled in where the kernel did not give it: from CSI 16 t
 // (or ReportCellSize), else the text area of CSI 14 t over the cells.

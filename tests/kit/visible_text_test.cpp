@@ -101,5 +101,16 @@ TEST(VisibleTextAnyBytes, NothingComesOutThatATerminalActsOn) {
   }
 }
 
+// A terminal that does not read UTF-8 takes each byte above 0x7f on its own, and 0x9b (the
+// last byte of U+201B) begins a control sequence there: every such byte is shown escaped.
+TEST(VisibleTextWithoutUtf8, ShowsEveryByteAboveAsciiEscaped) {
+  struct Utf8Again {
+    ~Utf8Again() { kit::set_visible_text_utf8(true); }
+  } utf8_again;
+  kit::set_visible_text_utf8(false);
+  EXPECT_EQ(kit::visible_text("caf\xc3\xa9 \xe2\x80\x9b.txt"), "caf\\303\\251 \\342\\200\\233.txt");
+  EXPECT_EQ(kit::visible_text("plain \\ \x1b.txt"), "plain \\\\ \\033.txt");
+}
+
 }  // namespace
 }  // namespace vorline::test

@@ -206,7 +206,29 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const TempDir&) {
                       return "vorline: VORLINE_COLOURS is \"" + std::string(kTitleShown) +
                              "\\033[2J\": it takes 24bit, 256 or 16\n";
-                    }}),
+                    }},
+        // U+201B ends in 0x9b, which a terminal that does not read UTF-8 takes as CSI.
+        HostileCase{"utf8_name_in_a_utf8_locale",
+                    [](const TempDir& d) {
+                      return std::vector<std::string>{d.file("caf\xc3\xa9.pcx"), "out.txt"};
+                    },
+                    {"LC_ALL=C.UTF-8"},
+                    1,
+                    [](const TempDir& d) {
+                      return "vorline: " + d.path() +
+                             "/caf\xc3\xa9.pcx: No such file or directory\n";
+                    }},
+        HostileCase{
+            "utf8_name_in_an_ascii_locale",
+            [](const TempDir& d) {
+              return std::vector<std::string>{d.file("caf\xc3\xa9\xe2\x80\x9b.pcx"), "out.txt"};
+            },
+            {"LC_ALL=C"},
+            1,
+            [](const TempDir& d) {
+              return "vorline: " + d.path() +
+                     "/caf\\303\\251\\342\\200\\233.pcx: No such file or directory\n";
+            }}),
     [](const ::testing::TestParamInfo<HostileCase>& p) { return std::string(p.param.name); });
 
 // ---- Targets a user who is not root could not write ----

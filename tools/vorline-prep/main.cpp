@@ -10,6 +10,8 @@
 #include "output_file.h"
 #include "picture_reader.h"
 #include "prepare.h"
+#include "terminal/device/environment.h"
+#include "terminal/profile/terminal_profile.h"
 
 namespace {
 
@@ -30,6 +32,9 @@ std::string quoted(const std::string& path) { return "'" + vorline::kit::visible
 
 int main(int argc, char* argv[]) {
   using namespace vorline::prep;
+  // Names in messages are shown in the terminal's character set, before the first message.
+  vorline::kit::set_visible_text_utf8(
+      vorline::terminal::is_utf8_codeset(vorline::terminal::process_environment().codeset));
   const ParsedCommandLine command = parse_command_line(argc, argv);
   switch (command.action) {
     case Action::kHelp:
