@@ -16,9 +16,9 @@
 #include "terminal/device/job_control.h"
 #include "terminal/device/tty.h"
 #include "terminal/geometry/hint_rows.h"
-#include "terminal/profile/reply_readers.h"
 #include "terminal/session/restore.h"
 #include "terminal/session/session.h"
+#include "terminal/session/takeover.h"
 #include "terminal/text/ascii_only.h"
 
 namespace vorline::terminal {
@@ -158,13 +158,11 @@ void TerminalDevice::take_keyboard(bool on) {
   presenter_ = make_presenter(kind_, profile_, picture_area(geometry_));
 }
 
-void TerminalDevice::ask(const std::string& queries) {
-  send(queries);
+void TerminalDevice::await_answers(Takeover& takeover) {
   const std::int64_t deadline = monotonic_ns() + kProbeTimeoutNs;
   Decoded got;
   std::string bytes;
-  bool answered = false;
-  while (!answered) {
+  while (takeover.awaiting()) {
     const std::int64_t now = monotonic_ns();
     if (now >= deadline) {
       break;
@@ -177,8 +175,7 @@ void TerminalDevice::ask(const std::string& queries) {
     got.clear();
     decoder_.feed(bytes, monotonic_ns(), got);
     for (Reply& r : got.replies) {
-      answered = answered || r.kind == ReplyKind::kPrimaryAttributes;
-      replies_.push_back(std::move(r));
+      takeover.take(std::move(r));
     }
     // Keys typed while the terminal answers are real keys: they wait for the first read.
     early_keys_.insert(early_keys_.end(), got.keys.begin(), got.keys.end());
@@ -187,33 +184,17 @@ void TerminalDevice::ask(const std::string& queries) {
 
 void TerminalDevice::probe() {
   early_keys_.clear();
-  replies_.clear();
-  profile_ = build_profile(env_, {});
-  const std::string first = burst_queries(Burst::kNormalScreen, profile_);
-  if (!first.empty()) {
-    ask(first);
+  Takeover takeover(env_);
+  for (TakeoverStep step = takeover.next(session_, window_geometry(fd_)); !step.done;
+       step = takeover.next(session_, window_geometry(fd_))) {
+    // The restore covers what the step entered before the terminal is told of it.
+    update_restore();
+    send(step.bytes);
+    if (step.asks) {
+      await_answers(takeover);
+    }
   }
-  profile_ = build_profile(env_, replies_, window_geometry(fd_));
-  if (profile_.keyboard != KeyboardProtocol::kLegacy) {
-    push_kitty_flags();
-  }
-  // Whatever the second burst holds that this terminal does not know, it may print: on the
-  // alternate screen, which is cleared after the answers (and goes on every way out).
-  std::string out;
-  session_.enter(SessionState::kAlternate, out);
-  if (session_.in(SessionState::kKittyMain)) {
-    session_.enter(SessionState::kKittyAlternate, out);
-  }
-  update_restore();
-  send(out);
-  // A terminal that did not answer DA1 within the time would not answer more either.
-  const std::string second =
-      profile_.answers.attributes ? burst_queries(Burst::kAlternateScreen, profile_) : "";
-  if (!second.empty()) {
-    ask(second);
-    send(kClear);
-    profile_ = build_profile(env_, replies_, window_geometry(fd_));
-  }
+  profile_ = takeover.profile();
   if (releases_reported()) {
     job_control::set_releases_reported();
   }

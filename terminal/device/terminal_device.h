@@ -33,6 +33,7 @@
 #include "terminal/presenters/presenter_table.h"
 #include "terminal/profile/terminal_profile.h"
 #include "terminal/session/session.h"
+#include "terminal/session/takeover.h"
 #include "terminal/text/hint_line.h"
 #include "terminal/text/text_presenter.h"
 #include "terminal/text/text_transcript.h"
@@ -73,11 +74,10 @@ class TerminalDevice final : public kit::Device {
   const TerminalProfile& profile() const { return profile_; }
 
  private:
-  // Sends `queries` (a burst ended by DA1) and reads the replies into replies_ until the DA1
-  // answer comes, for at most kProbeTimeoutNs; keys typed meanwhile wait in early_keys_.
-  void ask(const std::string& queries);
-  // The takeover's questions: the first burst on the normal screen; then the kitty flags
-  // pushed, the alternate screen entered and the second burst asked there.
+  // Reads the replies to the burst just sent into `takeover` until it has its DA1 answer,
+  // for at most kProbeTimeoutNs; keys typed meanwhile wait in early_keys_.
+  void await_answers(Takeover& takeover);
+  // The takeover's questions and screens, as the takeover's steps say (session/takeover.h).
   void probe();
   // The terminal reports key releases: the kitty flags are pushed and flag 2 is in force.
   bool releases_reported() const;
@@ -124,8 +124,7 @@ class TerminalDevice final : public kit::Device {
   bool repaint_ = false;  // the terminal was taken back after a stop: present again
 
   TerminalProfile profile_;
-  std::vector<Reply> replies_;  // every reply to the takeover's questions, in order
-  std::string ascii_hint_;      // the hints in ASCII, where the terminal takes no UTF-8
+  std::string ascii_hint_;  // the hints in ASCII, where the terminal takes no UTF-8
   std::string ascii_next_hint_;
   CellGeometry geometry_;
   std::unique_ptr<Presenter> presenter_;
