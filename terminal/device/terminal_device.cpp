@@ -16,6 +16,7 @@
 #include "terminal/device/job_control.h"
 #include "terminal/device/tty.h"
 #include "terminal/geometry/hint_rows.h"
+#include "terminal/session/display_plan.h"
 #include "terminal/session/restore.h"
 #include "terminal/session/session.h"
 #include "terminal/session/takeover.h"
@@ -277,43 +278,50 @@ void TerminalDevice::present(const kit::Screen& screen) {
   transcript_.start(screen.text());
 }
 
+DisplayNow TerminalDevice::display_now() const {
+  return {.text_up = text_up_,
+          .images = session_.in(SessionState::kImages),
+          .titled = session_.in(SessionState::kTitle),
+          .resized = g_resized != 0};
+}
+
 void TerminalDevice::show_graphics(std::string& out) {
-  if (!session_.in(SessionState::kImages)) {
-    if (text_up_) {
-      out += kClear;
-      text_up_ = false;
-    }
-    g_resized = 0;
-    take_geometry(out);
-    hint_.forget();
-    next_hint_.forget();
-    if (!profile_.quirks.prints_unknown_strings && profile_.quirks.title_stack) {
-      session_.enter(SessionState::kTitle, out, capture_title(kind_));
-    }
-    session_.enter(SessionState::kImages, out);
-  } else if (g_resized != 0) {
+  const DisplayPlan plan = plan_present(true, display_now(), profile_.quirks);
+  if (plan.clear) {
+    out += kClear;
+    text_up_ = false;
+  }
+  if (plan.take_window) {
     g_resized = 0;
     const PresenterKind was = kind_;
     take_geometry(out);
     hint_.forget();
     next_hint_.forget();
-    if (kind_ != was && session_.in(SessionState::kTitle)) {
+    if (plan.retitle && kind_ != was) {
       out += capture_title(kind_);
     }
+  }
+  if (plan.enter_title) {
+    session_.enter(SessionState::kTitle, out, capture_title(kind_));
+  }
+  if (plan.enter_images) {
+    session_.enter(SessionState::kImages, out);
   }
 }
 
 void TerminalDevice::show_text(std::string& out) {
-  // The presenter takes its images away, and the title goes back.
-  if (session_.in(SessionState::kTitle)) {
-    session_.leave(SessionState::kTitle, presenter_.get(), out);
-  } else {
-    session_.leave(SessionState::kImages, presenter_.get(), out);
+  const DisplayPlan plan = plan_present(false, display_now(), profile_.quirks);
+  if (plan.leave_graphics) {
+    // Leaving the title leaves the images entered after it.
+    session_.leave(session_.in(SessionState::kTitle) ? SessionState::kTitle : SessionState::kImages,
+                   presenter_.get(), out);
   }
-  if (!text_up_ || g_resized != 0) {
+  if (plan.clear) {
+    out += kClear;
+  }
+  if (plan.take_window) {
     g_resized = 0;
     geometry_ = window_geometry(fd_);
-    out += kClear;
     text_.resize(geometry_);
     text_up_ = true;
   }

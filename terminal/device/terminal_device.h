@@ -32,6 +32,7 @@
 #include "terminal/presenters/presenter.h"
 #include "terminal/presenters/presenter_table.h"
 #include "terminal/profile/terminal_profile.h"
+#include "terminal/session/display_plan.h"
 #include "terminal/session/session.h"
 #include "terminal/session/takeover.h"
 #include "terminal/text/hint_line.h"
@@ -91,7 +92,9 @@ class TerminalDevice final : public kit::Device {
   // A new window size before anything is shown is taken by the first screen; after that
   // the screen is presented again (needs_present()).
   void forget_resize_before_first_screen();
-  // The alternate screen goes to the graphics screen or to the text screen.
+  // What the alternate screen shows now, for the display's plan (session/display_plan.h).
+  DisplayNow display_now() const;
+  // The alternate screen goes to the graphics screen or to the text screen, as planned.
   void show_graphics(std::string& out);
   void show_text(std::string& out);
   // Takes the window size and cell size anew, and changes presenter when the window now
