@@ -2,6 +2,7 @@
 
 #include "converter/box_steps.h"
 #include "converter/key_hints.h"
+#include "converter/mouse_place.h"
 #include "converter/picture_show.h"
 #include "kit/keyboard.h"
 
@@ -27,6 +28,7 @@ CaptureOutcome capture_mode(ProgramState& state, kit::Kit& kit) {
   }
   draw_outline(kit, box.drawn_x, box.drawn_y);
   kit.forget_strikes();  // strokes from before, in text mode, are not steps of this box
+  kit.forget_mouse();
   kit.set_hint(capture_hint(box, false, state.picture_note));
   kit.set_next_hint(text_keys_reminder());
 
@@ -52,6 +54,12 @@ CaptureOutcome capture_mode(ProgramState& state, kit::Kit& kit) {
     }
     for (const kit::Strike& strike : kit.take_strikes()) {
       if (const auto to = stroke_step(BoxPlace{box.x, box.y}, strike)) {
+        box.x = to->x;
+        box.y = to->y;
+      }
+    }
+    for (const kit::MouseInput& input : kit.take_mouse()) {
+      if (const auto to = mouse_place(BoxPlace{box.x, box.y}, input)) {
         box.x = to->x;
         box.y = to->y;
       }

@@ -6,6 +6,7 @@ namespace {
 
 constexpr const char* kCtrlC = "Ctrl-C does not quit: ESC or q quits";
 constexpr const char* kBigSteps = "Shift/Ctrl+arrows 8/32  Home/End/PgUp/PgDn edges";
+constexpr const char* kMouse = "click or drag to place";
 
 }  // namespace
 
@@ -14,7 +15,7 @@ std::string capture_hint(const CaptureBox& box, bool after_ctrl_c, const std::st
   if (after_ctrl_c) {
     return std::string(kCtrlC) + "  " + at;
   }
-  return "arrows move  Enter grabs  ESC or q quits  " + at + "  " + kBigSteps;
+  return "arrows move  Enter grabs  ESC or q quits  " + at + "  " + kBigSteps + "  " + kMouse;
 }
 
 std::string text_hint(const ProgramState& state, bool after_ctrl_c) {

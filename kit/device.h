@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/mouse.h"
 #include "kit/no_deadline.h"
 
 namespace vorline::kit {
@@ -51,6 +52,10 @@ class Device {
   // Appends the keyboard bytes that arrived since the last call: a scan code for a press,
   // the code with the top bit set for a release.
   virtual void read_keys(std::vector<std::uint8_t>& out) = 0;
+
+  // Appends what the mouse did since the last call, where the terminal reports it on the
+  // graphics screen: its places in screen pixels, read with the keys by read_keys().
+  virtual void read_mouse(std::vector<MouseInput>& out) { (void)out; }
 
   // Monotonic time in nanoseconds.
   virtual std::int64_t now_ns() = 0;

@@ -66,7 +66,18 @@ bool Kit::pump_keys() {
   for (const std::uint8_t b : key_bytes_) {
     keyboard_.feed(b);
   }
-  return !key_bytes_.empty();
+  const std::size_t had = mouse_.size();
+  device_.read_mouse(mouse_);
+  for (std::size_t i = had; i < mouse_.size(); ++i) {
+    const MouseInput& m = mouse_[i];
+    mouse_state_.at = m.at;
+    if (m.button == 0 && m.kind == MouseInput::Kind::kPress) {
+      mouse_state_.left_down = true;
+    } else if (m.button == 0 && m.kind == MouseInput::Kind::kRelease) {
+      mouse_state_.left_down = false;
+    }
+  }
+  return !key_bytes_.empty() || mouse_.size() != had;
 }
 
 void Kit::present_if_changed() {
@@ -118,6 +129,13 @@ const std::vector<Strike>& Kit::take_strikes() {
   poll(kStrikesSlot);
   keyboard_.take_strikes(strikes_);
   return strikes_;
+}
+
+const std::vector<MouseInput>& Kit::take_mouse() {
+  poll(kMouseSlot);
+  mouse_taken_.swap(mouse_);
+  mouse_.clear();
+  return mouse_taken_;
 }
 
 void Kit::wait_ticks(std::int16_t n) {

@@ -12,6 +12,7 @@
 
 #include "kit/device.h"
 #include "kit/keyboard.h"
+#include "kit/mouse.h"
 #include "kit/pcx.h"
 #include "kit/pcx_show_cache.h"
 #include "kit/screen.h"
@@ -49,6 +50,12 @@ class Kit {
   // Drops the strikes taken in so far without asking the device anything, so that it is
   // no question of a polling loop's pass.
   void forget_strikes() { keyboard_.take_strikes(strikes_); }
+
+  // What the mouse did since the last call, in order, and where it is now.
+  const std::vector<MouseInput>& take_mouse();
+  const MouseState& mouse_state() const { return mouse_state_; }
+  // Drops the mouse input taken in so far, as forget_strikes() does the strikes.
+  void forget_mouse() { mouse_.clear(); }
 
   // Returns once the tick count has advanced by at least n (low 16 bits, modulo 65536).
   void wait_ticks(std::int16_t n);
@@ -90,6 +97,7 @@ class Kit {
   void poll(int slot);
   static constexpr int kLastKeySlot = 256;
   static constexpr int kStrikesSlot = 257;
+  static constexpr int kMouseSlot = 258;
 
   Device& device_;
   Screen screen_;
@@ -97,7 +105,10 @@ class Kit {
   std::vector<std::uint8_t> key_bytes_;
   bool changed_ = true;
   std::vector<Strike> strikes_;
-  std::bitset<kStrikesSlot + 1> asked_since_sleep_;
+  std::vector<MouseInput> mouse_;        // come since the last take_mouse()
+  std::vector<MouseInput> mouse_taken_;  // what the last take_mouse() gave
+  MouseState mouse_state_;
+  std::bitset<kMouseSlot + 1> asked_since_sleep_;
   // The loop looked at the clock (tick_count, wait_ticks) since the last sleep in poll().
   bool clock_read_since_sleep_ = false;
   std::string console_buffer_;

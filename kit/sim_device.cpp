@@ -36,6 +36,25 @@ void SimDevice::tap(double at_ms, int scan_code, double hold_ms) {
   release(at_ms + hold_ms, scan_code);
 }
 
+void SimDevice::mouse(double at_ms, const MouseInput& input) {
+  const TimedMouse m{ms_to_ns(at_ms), input};
+  const auto pos =
+      std::upper_bound(mouse_.begin() + static_cast<std::ptrdiff_t>(next_mouse_), mouse_.end(), m,
+                       [](const TimedMouse& a, const TimedMouse& b) { return a.at_ns < b.at_ns; });
+  mouse_.insert(pos, m);
+}
+
+void SimDevice::read_mouse(std::vector<MouseInput>& out) {
+  // Read with the keys, at the time read_keys() left.
+  if (!taken_) {
+    return;
+  }
+  while (next_mouse_ < mouse_.size() && mouse_[next_mouse_].at_ns <= now_) {
+    out.push_back(mouse_[next_mouse_].input);
+    ++next_mouse_;
+  }
+}
+
 void SimDevice::check_limit() const {
   if (now_ > limit_ns_) {
     throw SimulationRunaway("simulated program still running after " +
@@ -49,6 +68,9 @@ void SimDevice::take_keyboard(bool on) {
     // Keys "typed" before the takeover never reach the program.
     while (next_ < timeline_.size() && timeline_[next_].at_ns <= now_) {
       ++next_;
+    }
+    while (next_mouse_ < mouse_.size() && mouse_[next_mouse_].at_ns <= now_) {
+      ++next_mouse_;
     }
   } else {
     ++handbacks_;
@@ -84,6 +106,9 @@ void SimDevice::wait_until(std::int64_t deadline_ns) {
   std::int64_t wake = std::min(deadline_ns, limit_ns_ + 1);
   if (taken_ && next_ < timeline_.size()) {
     wake = std::min(wake, timeline_[next_].at_ns);
+  }
+  if (taken_ && next_mouse_ < mouse_.size()) {
+    wake = std::min(wake, mouse_[next_mouse_].at_ns);
   }
   now_ = std::max(now_ + kPollCostNs, wake);
   check_limit();

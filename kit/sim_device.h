@@ -33,6 +33,8 @@ class SimDevice : public Device {
   void release(double at_ms, int scan_code);
   // Press, then release hold_ms later.
   void tap(double at_ms, int scan_code, double hold_ms = 80.0);
+  // What the mouse does at a virtual time, already in screen pixels.
+  void mouse(double at_ms, const MouseInput& input);
 
   // The run is stopped once virtual time passes this (default: 10 minutes).
   void set_time_limit_ms(double ms) { limit_ns_ = static_cast<std::int64_t>(ms * 1e6); }
@@ -53,6 +55,7 @@ class SimDevice : public Device {
   void write_console(std::string_view bytes) override;
   void set_exit_text(std::string_view bytes) override { exit_text_.assign(bytes); }
   void read_keys(std::vector<std::uint8_t>& out) override;
+  void read_mouse(std::vector<MouseInput>& out) override;
   std::int64_t now_ns() override;
   void wait_until(std::int64_t deadline_ns) override;
 
@@ -62,6 +65,12 @@ class SimDevice : public Device {
 
   std::vector<KeyByte> timeline_;  // kept sorted by time, stable for equal times
   std::size_t next_ = 0;
+  struct TimedMouse {
+    std::int64_t at_ns;
+    MouseInput input;
+  };
+  std::vector<TimedMouse> mouse_;  // kept sorted by time, stable for equal times
+  std::size_t next_mouse_ = 0;
   std::int64_t now_ = 0;
   std::int64_t limit_ns_ = 600'000'000'000;
   std::string console_;

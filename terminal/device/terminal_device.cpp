@@ -16,6 +16,7 @@
 #include "terminal/device/job_control.h"
 #include "terminal/device/tty.h"
 #include "terminal/geometry/hint_rows.h"
+#include "terminal/input/mouse_report.h"
 #include "terminal/session/display_plan.h"
 #include "terminal/session/restore.h"
 #include "terminal/session/session.h"
@@ -54,6 +55,20 @@ sigset_t wait_signals() {
   sigaddset(&set, SIGWINCH);
   sigaddset(&set, SIGCONT);
   return set;
+}
+
+kit::MouseInput::Kind mouse_kind(MouseEvent event) {
+  switch (event) {
+    case MouseEvent::kPress:
+      return kit::MouseInput::Kind::kPress;
+    case MouseEvent::kRelease:
+      return kit::MouseInput::Kind::kRelease;
+    case MouseEvent::kMotion:
+      return kit::MouseInput::Kind::kMotion;
+    case MouseEvent::kWheel:
+      break;
+  }
+  return kit::MouseInput::Kind::kWheel;
 }
 
 }  // namespace
@@ -306,6 +321,8 @@ void TerminalDevice::show_graphics(std::string& out) {
   }
   if (plan.enter_images) {
     session_.enter(SessionState::kImages, out);
+    // The mouse is reported on the graphics screen only, and goes with its images.
+    session_.enter(SessionState::kMouse, out);
   }
 }
 
@@ -471,6 +488,33 @@ void TerminalDevice::read_keys(std::vector<std::uint8_t>& out) {
   // A stop from outside waits for these to come up before it gives the terminal back.
   job_control::set_keys_down(keys_down_.count());
   delivery_.expire(read_at, out);
+  take_mouse_reports();
+}
+
+void TerminalDevice::take_mouse_reports() {
+  // Reports still in flight as the graphics screen went are dropped with it.
+  if (!session_.in(SessionState::kMouse)) {
+    return;
+  }
+  for (const Reply& reply : decoded_.replies) {
+    const std::optional<MouseReport> report = read_mouse_report(reply);
+    if (!report) {
+      continue;
+    }
+    kit::MouseInput input;
+    input.kind = mouse_kind(report->event);
+    input.button = report->button;
+    input.at = presenter_->screen_pixel(report->col - 1, report->row - 1);
+    input.wheel_x = report->wheel_x;
+    input.wheel_y = report->wheel_y;
+    input.shift = report->shift;
+    mouse_.push_back(input);
+  }
+}
+
+void TerminalDevice::read_mouse(std::vector<kit::MouseInput>& out) {
+  out.insert(out.end(), mouse_.begin(), mouse_.end());
+  mouse_.clear();
 }
 
 void TerminalDevice::await_releases() {

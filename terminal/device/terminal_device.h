@@ -68,6 +68,7 @@ class TerminalDevice final : public kit::Device {
   void write_console(std::string_view bytes) override;
   void set_exit_text(std::string_view bytes) override;
   void read_keys(std::vector<std::uint8_t>& out) override;
+  void read_mouse(std::vector<kit::MouseInput>& out) override;
   std::int64_t now_ns() override;
   void wait_until(std::int64_t deadline_ns) override;
   bool needs_present() override;
@@ -85,6 +86,9 @@ class TerminalDevice final : public kit::Device {
   // Text as this terminal can show it: without UTF-8, ASCII only (made in `ascii`).
   std::string_view shown_text(const std::string& text, std::string& ascii) const;
   void take_input(std::int64_t now);
+  // The mouse reports among the replies just read, placed on the graphics screen as the
+  // presenter shows it, for read_mouse().
+  void take_mouse_reports();
   // Before the kitty flags are popped: reads the terminal until every key still down has
   // been released, for at most kReleaseWaitNs. The events read are dropped.
   void await_releases();
@@ -142,8 +146,9 @@ class TerminalDevice final : public kit::Device {
   Decoded decoded_;
   std::string input_;
   KeyDelivery delivery_;
-  KeysDown keys_down_;                // under the kitty protocol: pressed and not yet released
-  std::vector<KeyEvent> early_keys_;  // keys typed during the takeover's probe
+  KeysDown keys_down_;                  // under the kitty protocol: pressed and not yet released
+  std::vector<KeyEvent> early_keys_;    // keys typed during the takeover's probe
+  std::vector<kit::MouseInput> mouse_;  // read with the keys, for read_mouse()
   // The last wait: when it ended and whether input was waiting then.
   std::int64_t waited_at_ = 0;
   bool input_ready_ = true;

@@ -6,6 +6,7 @@
 #include "terminal/colour/colour_indices.h"
 #include "terminal/colour/srgb.h"
 #include "terminal/encoders/ansi_writer.h"
+#include "terminal/geometry/cell_pixel.h"
 #include "terminal/geometry/outline.h"
 
 namespace vorline::terminal {
@@ -532,6 +533,10 @@ void BlockPresenter::emit_changes(std::string& out) {
 void BlockPresenter::leave(std::string& out) {
   out.append("\x1b[0m");
   shown_.clear();
+}
+
+std::optional<kit::ScreenPixel> BlockPresenter::screen_pixel(int col, int row) const {
+  return block_cell_pixel(fit_, sub_rows_, col, row);
 }
 
 }  // namespace vorline::terminal

@@ -42,6 +42,7 @@ class BlockPresenter final : public Presenter {
   void draw(const kit::Screen& screen, std::string& out) override;
   void leave(std::string& out) override;
   int picture_rows() const override;
+  std::optional<kit::ScreenPixel> screen_pixel(int col, int row) const override;
 
   // The window as the last draw left it (0xRRGGBB in 24-bit, else palette indices): cols x
   // (2 * rows) sub-pixels row by row, sub-pixel row 2r the top and 2r + 1 the bottom half of

@@ -8,6 +8,7 @@
 #include "terminal/encoders/base64.h"
 #include "terminal/encoders/indexed_png.h"
 #include "terminal/encoders/repeated_row_deflate.h"
+#include "terminal/geometry/cell_pixel.h"
 #include "terminal/geometry/changed_cells.h"
 #include "terminal/geometry/outline.h"
 
@@ -139,6 +140,10 @@ void ItermPresenter::leave(std::string& out) {
   removal(out);
   drawn_ = false;
   stale_elsewhere_ = false;
+}
+
+std::optional<kit::ScreenPixel> ItermPresenter::screen_pixel(int col, int row) const {
+  return layout_cell_pixel(layout_, geometry_, col, row);
 }
 
 }  // namespace vorline::terminal

@@ -7,6 +7,7 @@
 #include "terminal/encoders/base64.h"
 #include "terminal/encoders/indexed_png.h"
 #include "terminal/encoders/repeated_row_deflate.h"
+#include "terminal/geometry/cell_pixel.h"
 #include "terminal/geometry/outline.h"
 
 namespace vorline::terminal {
@@ -289,6 +290,10 @@ void KittyPresenter::draw(const kit::Screen& screen, std::string& out) {
 void KittyPresenter::leave(std::string& out) {
   delete_images(out);
   cursor_.forget();
+}
+
+std::optional<kit::ScreenPixel> KittyPresenter::screen_pixel(int col, int row) const {
+  return layout_cell_pixel(layout_, geometry_, col, row);
 }
 
 }  // namespace vorline::terminal

@@ -33,6 +33,7 @@ class KittyPresenter final : public Presenter {
   void leave(std::string& out) override;
   void removal(std::string& out) const override;
   int picture_rows() const override;
+  std::optional<kit::ScreenPixel> screen_pixel(int col, int row) const override;
 
   const Layout& layout() const { return layout_; }
   static Layout layout_for(const CellGeometry& geometry);

@@ -3,8 +3,10 @@
 // alternate screen. Each kind of terminal gets the best one it can show: Unicode blocks in
 // 24-bit colour everywhere, sixel or kitty graphics where the terminal draws pixels.
 
+#include <optional>
 #include <string>
 
+#include "kit/mouse.h"
 #include "kit/screen.h"
 
 namespace vorline::terminal {
@@ -35,6 +37,9 @@ class Presenter {
   // How many window rows, from the top, the picture reaches into as the last draw placed
   // it; the rows below are free for a line of text. The whole window unless told.
   virtual int picture_rows() const { return 1 << 30; }
+  // The screen pixel that cell (col, row), counted from 0, shows as the last draw placed
+  // the picture; nothing when the cell is outside it.
+  virtual std::optional<kit::ScreenPixel> screen_pixel(int col, int row) const = 0;
 };
 
 }  // namespace vorline::terminal

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "terminal/encoders/ansi_writer.h"
+#include "terminal/geometry/cell_pixel.h"
 #include "terminal/geometry/changed_cells.h"
 #include "terminal/geometry/outline.h"
 
@@ -97,6 +98,10 @@ void SixelPresenter::leave(std::string& out) {
   }
   drawn_ = false;
   stale_elsewhere_ = false;
+}
+
+std::optional<kit::ScreenPixel> SixelPresenter::screen_pixel(int col, int row) const {
+  return layout_cell_pixel(layout_, geometry_, col, row);
 }
 
 }  // namespace vorline::terminal

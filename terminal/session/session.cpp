@@ -21,6 +21,10 @@ constexpr std::string_view kShowCursor = "\x1b[?25h";
 // and popped when it goes, so the user's own title comes back.
 constexpr std::string_view kPushTitle = "\x1b[22;0t";
 constexpr std::string_view kPopTitle = "\x1b[23;0t";
+// Mouse reports: presses and releases (1000), motion with a button held (1002), in the SGR
+// encoding (1006); off in the opposite order.
+constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 // Kitty graphics images left by a presenter whose list of them did not fit the restore.
 constexpr std::string_view kDeleteAllImages = "\x1b_Ga=d,d=A,q=2\x1b\\";
 constexpr std::size_t kMaxRemovalBytes = 120;
@@ -41,6 +45,9 @@ void append_leave(SessionState state, Presenter* leaving, const Presenter* undoi
       return;
     case SessionState::kTitle:
       out += kPopTitle;
+      return;
+    case SessionState::kMouse:
+      out += kMouseOff;
       return;
     case SessionState::kImages:
       if (leaving != nullptr) {
@@ -71,6 +78,9 @@ void Session::enter(SessionState state, std::string& out, std::string_view title
       break;
     case SessionState::kImages:
       break;  // the presenter draws them
+    case SessionState::kMouse:
+      out += kMouseOn;
+      break;
   }
   states_.push_back(state);
 }

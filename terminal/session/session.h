@@ -18,6 +18,7 @@ enum class SessionState : std::uint8_t {
   kKittyAlternate,  // kitty keyboard flags pushed on the alternate screen, which keeps its own
   kTitle,           // the user's window title pushed on the title stack, ours shown
   kImages,          // what the presenter has up (sixel or kitty images, placements)
+  kMouse,           // mouse reports on (the graphics screen only: text stays selectable)
 };
 
 class Session {

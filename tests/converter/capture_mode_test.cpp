@@ -98,6 +98,30 @@ TEST_F(CaptureTest, HeldArrowMovesAboutOnePixelPerTick) {
   EXPECT_EQ(state_.box.y, 0);
 }
 
+TEST_F(CaptureTest, TheMouseAndTheArrowsMoveTheSameBox) {
+  using Kind = kit::MouseInput::Kind;
+  // A click puts the centre at (100, 100); a held arrow moves on from there; a drag to
+  // (200, 150) carries it; a wheel step moves it up 8.
+  device_.mouse(100, {Kind::kPress, 0, kit::ScreenPixel{100, 100}, 0, 0, false});
+  device_.mouse(150, {Kind::kRelease, 0, kit::ScreenPixel{100, 100}, 0, 0, false});
+  device_.press(300, scan::kRight);
+  device_.release(600, scan::kRight);
+  device_.tap(800, scan::kEnter);
+  ASSERT_EQ(capture_mode(state_, kit_), CaptureOutcome::kGrab);
+  EXPECT_GE(state_.box.x, 61 + 4);
+  EXPECT_LE(state_.box.x, 61 + 7);
+  EXPECT_EQ(state_.box.y, 76);
+
+  device_.mouse(1000, {Kind::kPress, 0, kit::ScreenPixel{20, 20}, 0, 0, false});
+  device_.mouse(1050, {Kind::kMotion, 0, kit::ScreenPixel{200, 150}, 0, 0, false});
+  device_.mouse(1100, {Kind::kRelease, 0, kit::ScreenPixel{200, 150}, 0, 0, false});
+  device_.mouse(1200, {Kind::kWheel, 0, std::nullopt, 0, -1, false});
+  device_.tap(1400, scan::kEnter);
+  ASSERT_EQ(capture_mode(state_, kit_), CaptureOutcome::kGrab);
+  EXPECT_EQ(state_.box.x, 161);
+  EXPECT_EQ(state_.box.y, 126 - 8);
+}
+
 TEST_F(CaptureTest, TwoArrowsMoveDiagonally) {
   device_.press(100, scan::kDown);
   device_.press(100, scan::kRight);

@@ -169,7 +169,7 @@ TEST_P(PictureNote, TheCaptureHintSaysWhatWasNotDrawn) {
   ASSERT_NE(hint.find(box), std::string::npos) << hint;
   // The note comes right after the box's place, before the keys that step the box.
   EXPECT_EQ(hint.substr(hint.find(box) + box.size()),
-            c.note + "  Shift/Ctrl+arrows 8/32  Home/End/PgUp/PgDn edges");
+            c.note + "  Shift/Ctrl+arrows 8/32  Home/End/PgUp/PgDn edges  click or drag to place");
 }
 
 INSTANTIATE_TEST_SUITE_P(

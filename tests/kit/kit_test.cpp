@@ -80,6 +80,43 @@ TEST(Kit, KeysReachTheKeyStatesOnlyWhileTheKeyboardIsTaken) {
   EXPECT_EQ(dev.releases_of_keyboard(), 1);
 }
 
+TEST(Kit, TheMouseComesInOrderAndItsStateFollowsIt) {
+  using Kind = MouseInput::Kind;
+  SimDevice dev;
+  Kit kit(dev);
+  const MouseInput before{Kind::kPress, 0, ScreenPixel{1, 1}, 0, 0, false};
+  const MouseInput press{Kind::kPress, 0, ScreenPixel{100, 50}, 0, 0, false};
+  const MouseInput drag{Kind::kMotion, 0, ScreenPixel{120, 60}, 0, 0, false};
+  const MouseInput outside{Kind::kMotion, 0, std::nullopt, 0, 0, false};
+  const MouseInput release{Kind::kRelease, 0, ScreenPixel{130, 70}, 0, 0, false};
+  const MouseInput right{Kind::kPress, 2, ScreenPixel{5, 5}, 0, 0, false};
+  dev.mouse(0.0, before);  // before the takeover: never delivered
+  dev.mouse(20.0, press);
+  dev.mouse(20.0, drag);
+  dev.mouse(30.0, outside);
+  dev.mouse(40.0, release);
+  dev.mouse(50.0, right);
+  dev.wait_until(10'000'000);
+  kit.install_key_handler(true);
+  EXPECT_TRUE(kit.take_mouse().empty());
+  std::vector<MouseInput> got;
+  // An idle poll sleeps until the mouse does something, as it does for keys.
+  while (dev.now_ms() < 25.0 && got.empty()) got = kit.take_mouse();
+  EXPECT_EQ(got, (std::vector<MouseInput>{press, drag}));
+  EXPECT_EQ(kit.mouse_state(), (MouseState{ScreenPixel{120, 60}, true}));
+  got.clear();
+  while (dev.now_ms() < 35.0 && got.empty()) got = kit.take_mouse();
+  EXPECT_EQ(got, std::vector<MouseInput>{outside});
+  EXPECT_EQ(kit.mouse_state(), (MouseState{std::nullopt, true})) << "outside the picture";
+  got.clear();
+  while (dev.now_ms() < 45.0 && got.empty()) got = kit.take_mouse();
+  EXPECT_EQ(kit.mouse_state(), (MouseState{ScreenPixel{130, 70}, false}));
+  got.clear();
+  while (dev.now_ms() < 55.0 && got.empty()) got = kit.take_mouse();
+  EXPECT_EQ(got, std::vector<MouseInput>{right});
+  EXPECT_EQ(kit.mouse_state(), (MouseState{ScreenPixel{5, 5}, false})) << "the left is up";
+}
+
 TEST(Kit, ShowPcxDoesNothingInATextMode) {
   SimDevice dev;
   Kit kit(dev);

@@ -454,6 +454,15 @@ void PtyProcess::scan_locked() {
       modes_.sixels_up = false;
     } else if ((final_byte == 'h' || final_byte == 'l') && params == "?25") {
       modes_.cursor_visible = final_byte == 'h';
+    } else if ((final_byte == 'h' || final_byte == 'l') &&
+               (params == "?1000" || params == "?1002" || params == "?1006")) {
+      const int mode = std::stoi(params.substr(1));
+      if (final_byte == 'h') {
+        modes_.mouse_modes.insert(mode);
+        modes_.mouse_on_normal_screen += modes_.alternate ? 0 : 1;
+      } else {
+        modes_.mouse_modes.erase(mode);
+      }
     }
   }
   modes_.kitty_main = static_cast<int>(modes_.main_stack.size());

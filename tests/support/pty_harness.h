@@ -94,6 +94,10 @@ struct TerminalModes {
   // deleted, or 1 for sixels or inline images drawn and not erased (CSI 2 J) since.
   int images_left_on_leaving = 0;
   bool sixels_up = false;  // sixel or inline images
+  // The mouse reporting modes (1000, 1002, 1006) the last change of each left on, and how
+  // often one was turned on while the normal screen was shown.
+  std::set<int> mouse_modes;
+  int mouse_on_normal_screen = 0;
   // Flags in force on the screen now shown.
   int kitty_flags() const;
   std::vector<int> main_stack;

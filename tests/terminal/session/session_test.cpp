@@ -15,6 +15,7 @@ class ImagesUp final : public Presenter {
   void draw(const kit::Screen&, std::string&) override {}
   void leave(std::string& out) override { out += "<leave images>"; }
   void removal(std::string& out) const override { out += "<remove images>"; }
+  std::optional<kit::ScreenPixel> screen_pixel(int, int) const override { return std::nullopt; }
 };
 
 using S = SessionState;
@@ -44,6 +45,12 @@ TEST(Session, LeavingAndTheRestoreUndoTheSameStatesInTheSameOrder) {
        S::kImages,
        "<leave images>",
        "\x1b\\<remove images>\x1b[23;0t\x1b[0m\x1b[?1049l\x1b[J\x1b[?25h"},
+      {"the mouse reports go with the graphics screen, before its images",
+       {S::kAlternate, S::kTitle, S::kImages, S::kMouse},
+       S::kTitle,
+       "\x1b[?1006l\x1b[?1002l\x1b[?1000l<leave images>\x1b[23;0t",
+       "\x1b\\\x1b[?1006l\x1b[?1002l\x1b[?1000l<remove images>\x1b[23;0t\x1b[0m\x1b[?1049l"
+       "\x1b[J\x1b[?25h"},
       {"the normal screen under kitty",
        {S::kKittyMain},
        S::kKittyMain,
@@ -72,7 +79,10 @@ TEST(Session, EnteringSendsEachStatesBytes) {
   session.enter(S::kAlternate, out);
   session.enter(S::kTitle, out, "\x1b]2;t\x1b\\");
   session.enter(S::kImages, out);
-  EXPECT_EQ(out, "\x1b[>11u\x1b[?1049h\x1b[?25l\x1b[22;0t\x1b]2;t\x1b\\");
+  session.enter(S::kMouse, out);
+  EXPECT_EQ(out,
+            "\x1b[>11u\x1b[?1049h\x1b[?25l\x1b[22;0t\x1b]2;t\x1b\\\x1b[?1000h\x1b[?1002h"
+            "\x1b[?1006h");
   EXPECT_TRUE(session.in(S::kImages));
   session.clear();
   EXPECT_FALSE(session.in(S::kKittyMain));
