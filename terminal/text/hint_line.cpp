@@ -44,6 +44,7 @@ int columns_of(std::string_view text, std::size_t at, std::size_t length) {
 void HintLine::forget() {
   row_ = -1;
   shown_.clear();
+  shown_width_ = 0;
 }
 
 void HintLine::draw(int row, std::string_view hint, int cols, std::string& out) {
@@ -67,6 +68,7 @@ void HintLine::draw(int row, std::string_view hint, int cols, std::string& out) 
     at += length;
   }
   std::size_t from = 0;
+  std::size_t to = want.size();
   int from_column = 0;
   if (row == row_) {
     if (want == shown_) {
@@ -82,16 +84,27 @@ void HintLine::draw(int row, std::string_view hint, int cols, std::string& out) 
       at += length;
       from = at;
     }
+    // A line of the same bytes and width that differs only in its middle (the box's place
+    // in the capture hint, with the key names after it) keeps its tail where it stands:
+    // only the changed middle is sent. The end is moved forward to a character's start.
+    if (want.size() == shown_.size() && width == shown_width_) {
+      while (to > from && want[to - 1] == shown_[to - 1]) {
+        --to;
+      }
+      while (to < want.size() && (static_cast<std::uint8_t>(want[to]) & 0xC0) == 0x80) {
+        ++to;
+      }
+    }
   }
   out +=
       "\x1b"
       "7";  // save the cursor and colours
   ansi::put_cursor_position(out, row, from_column);
   out += "\x1b[0m";
-  out.append(want, from);
+  out.append(want, from, to - from);
   // The rest of the row in the default background; a full row ends at the last column,
   // where the cursor waits instead of wrapping.
-  if (width < cols) {
+  if (to == want.size() && width < cols) {
     out += "\x1b[K";
   }
   out +=
@@ -99,6 +112,7 @@ void HintLine::draw(int row, std::string_view hint, int cols, std::string& out) 
       "8";
   row_ = row;
   shown_ = std::move(want);
+  shown_width_ = width;
 }
 
 }  // namespace vorline::terminal

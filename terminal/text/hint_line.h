@@ -1,8 +1,8 @@
 #pragma once
 // The line of key hints beside the emulated screens, in the terminal's default colours. Only
-// its changed part is sent (a box move changes a few digits), and the cursor and colours are
-// saved and restored around it, so that a presenter that keeps track of the cursor between
-// its draws is not disturbed.
+// its changed part is sent (a box move changes a few digits in the middle), and the cursor and
+// colours are saved and restored around it, so that a presenter that keeps track of the cursor
+// between its draws is not disturbed.
 
 #include <string>
 #include <string_view>
@@ -20,6 +20,7 @@ class HintLine {
  private:
   int row_ = -1;  // where the line shown now is; -1: none
   std::string shown_;
+  int shown_width_ = 0;  // the columns shown_ takes
 };
 
 }  // namespace vorline::terminal

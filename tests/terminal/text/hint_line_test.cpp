@@ -100,5 +100,26 @@ TEST(HintLine, ChangedTailAfterAUtf8NameLandsInItsColumn) {
   EXPECT_LT(out.size(), std::string("caf\xc3\xa9 detail 7").size() + 8) << "the whole line again";
 }
 
+// A box move changes the digits in the middle of the capture hint: a line of the same width
+// gets only its changed middle, and the text after it stays where it is.
+TEST(HintLine, AChangeInTheMiddleSendsOnlyTheMiddle) {
+  AnsiGrid grid(60, 10);
+  HintLine hint;
+  std::string out;
+  const std::vector<std::string> hints = {
+      "box at 12,40  Shift+arrows 8  caf\xc3\xa9", "box at 13,40  Shift+arrows 8  caf\xc3\xa9",
+      "box at 13,41  Shift+arrows 8  caf\xc3\xa9", "box at 9,41  Shift+arrows 8  caf\xc3\xa9"};
+  for (std::size_t i = 0; i < hints.size(); ++i) {
+    out.clear();
+    hint.draw(9, hints[i], 60, out);
+    grid.feed(out);
+    EXPECT_EQ(grid.text(9), hints[i]) << i;
+    if (i == 1 || i == 2) {
+      EXPECT_EQ(out.find("Shift"), std::string::npos) << "the unchanged tail sent again";
+    }
+  }
+  EXPECT_NE(out.find("Shift"), std::string::npos) << "a narrower line needs its tail again";
+}
+
 }  // namespace
 }  // namespace vorline::test
