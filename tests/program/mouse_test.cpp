@@ -1,0 +1,167 @@
+// The mouse in a pseudo-terminal: clicks, drags and the wheel put the box where they say.
+
+#include <gtest/gtest.h>
+
+#include "program/pty_program.h"
+
+namespace vorline::test {
+namespace {
+
+// The mouse on the capture screen, as xterm reports it in the SGR encoding: clicks where each
+// presenter shows the picture in windows of two sizes, a drag, and the wheel. The box's place
+// is read back from the hint line and from the file the grab writes.
+std::string mouse_report(int button, int col, int row, bool release = false) {
+  // Cells count from 0 here and from 1 on the wire.
+  return "\x1b[<" + std::to_string(button) + ";" + std::to_string(col + 1) + ";" +
+         std::to_string(row + 1) + (release ? "m" : "M");
+}
+std::string click(int col, int row) {
+  return mouse_report(0, col, row) + mouse_report(0, col, row, true);
+}
+
+struct MouseCase {
+  const char* name;
+  PtyGraphics graphics;
+  int cols;
+  int rows;
+  std::vector<std::string> sends;  // each followed by a pause
+  int x;
+  int y;
+};
+void PrintTo(const MouseCase& c, std::ostream* os) { *os << c.name; }
+
+class MousePlaces : public PtyTest, public testing::WithParamInterface<MouseCase> {};
+
+TEST_P(MousePlaces, TheBoxGoesWhereTheMouseSays) {
+  const MouseCase& c = GetParam();
+  PtyOptions o = options(false);
+  o.cols = c.cols;
+  o.rows = c.rows;
+  o.graphics = c.graphics;
+  if (c.graphics != PtyGraphics::kBlocks) {
+    o.xtversion = "XTerm(379)";
+    o.xpixel = c.cols * o.cell_w;
+    o.ypixel = c.rows * o.cell_h;
+  }
+  PtyProcess p(o);
+  const auto entered = p.wait_for(kEnterAlternate);
+  ASSERT_TRUE(entered);
+  ASSERT_TRUE(p.wait_for(c.graphics == PtyGraphics::kBlocks ? "\xe2\x96" : "\x1bP", *entered));
+  ASSERT_EQ(p.modes().mouse_modes, kMouseModes);
+  for (const std::string& bytes : c.sends) {
+    p.send(bytes);
+    std::this_thread::sleep_for(milliseconds(150));
+  }
+  const std::string at = "box at " + std::to_string(c.x) + "," + std::to_string(c.y) + "  ";
+  const AnsiGrid grid = screen_of(p, c.cols, c.rows);
+  bool told = false;
+  for (int r = 0; r < c.rows && !told; ++r) told = grid.text(r).find(at) != std::string::npos;
+  EXPECT_TRUE(told) << rows_shown(grid, c.rows);
+  std::size_t mark = p.output_size();
+  p.send("\r");
+  const std::string want = expected_text(c.x, c.y, 8, false, 0);
+  EXPECT_EQ(wait_text(p, mark, c.cols, c.rows), want);
+  EXPECT_TRUE(p.modes().mouse_modes.empty()) << "mouse still reported in text mode";
+  // A report that arrives in text mode all the same (sent before the modes went off) is
+  // neither a key nor a move: Enter still writes the same grab.
+  p.send(click(c.cols / 2, c.rows / 2) + mouse_report(65, 1, 1));
+  std::this_thread::sleep_for(milliseconds(150));
+  let_go();
+  p.send("\r");
+  const auto status = p.wait_exit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  EXPECT_EQ(read_file(text_path()), want);
+  expect_restored(p);
+}
+
+// Each click's cell is under the box's centre after it, the box's corner 39 left and 24 up
+// from it, clamped; the pixel under the cell is worked out from where the window puts the
+// picture (in the comments: window cells, the picture's extent, the pixel).
+const MouseCase kMouseCases[] = {
+    // 100 x 40 blocks: the picture is 100 x 75 half-cell sub-pixels from sub-pixel row 1.
+    // Cell (50, 19): sub-pixel (50.5, 39) is pixel (161, 101).
+    {"blocks_100x40_centre", PtyGraphics::kBlocks, 100, 40, {click(50, 19)}, 122, 77},
+    // Cell (20, 10): pixel (65, 53); cell (80, 30): pixel (257, 160).
+    {"blocks_100x40_left_then_right",
+     PtyGraphics::kBlocks,
+     100,
+     40,
+     {click(20, 10), click(80, 30)},
+     218,
+     136},
+    // The top-left cell (pixel (1, 0)) puts the box in the corner it starts in; a click
+    // on the hint row below the picture moves nothing.
+    {"blocks_100x40_corner_then_below_the_picture",
+     PtyGraphics::kBlocks,
+     100,
+     40,
+     {click(20, 10), click(0, 0), click(50, 38)},
+     0,
+     0},
+    // 80 x 24 blocks: 59 x 44 sub-pixels from column 10. Cell (39, 11): pixel (160, 104).
+    {"blocks_80x24_centre", PtyGraphics::kBlocks, 80, 24, {click(39, 11)}, 121, 80},
+    // Cell (15, 3): pixel (29, 31); cell (60, 20): pixel (273, 186), clamped at the bottom;
+    // cell (5, 5) is in the black margin left of the picture.
+    {"blocks_80x24_near_corners_and_the_margin",
+     PtyGraphics::kBlocks,
+     80,
+     24,
+     {click(15, 3), click(60, 20), click(5, 5)},
+     234,
+     152},
+    // Sixel in 100 x 40 cells of 10 x 20: 960 x 720 from window pixel (20, 20), 3 x 3.6 a
+    // pixel. Cell (50, 19)'s centre (505, 390): pixel (161, 103).
+    {"sixel_100x40_centre", PtyGraphics::kSixel, 100, 40, {click(50, 19)}, 122, 79},
+    // Cell (70, 25): pixel (228, 136); cell (1, 0) is outside the picture.
+    {"sixel_100x40_right_and_outside",
+     PtyGraphics::kSixel,
+     100,
+     40,
+     {click(70, 25), click(1, 0)},
+     189,
+     112},
+    // Cell (90, 35): pixel (295, 191), clamped to the far corner.
+    {"sixel_100x40_far_corner", PtyGraphics::kSixel, 100, 40, {click(90, 35)}, 240, 152},
+    // 160 x 60 cells: 1280 x 960 from window pixel (160, 100), 4 x 4.8 a pixel. Cell (80, 29):
+    // pixel (161, 102); cell (120, 45): pixel (261, 168).
+    {"sixel_160x60_centre", PtyGraphics::kSixel, 160, 60, {click(80, 29)}, 122, 78},
+    {"sixel_160x60_lower_right", PtyGraphics::kSixel, 160, 60, {click(120, 45)}, 222, 144},
+    // A drag: pressed at cell (20, 10), moved with the button held (32 + button) through
+    // (50, 19) to (80, 30) and let go there; a motion with no button (35) after it moves
+    // nothing.
+    {"blocks_drag",
+     PtyGraphics::kBlocks,
+     100,
+     40,
+     {mouse_report(0, 20, 10), mouse_report(32, 50, 19), mouse_report(32, 80, 30),
+      mouse_report(0, 80, 30, true), mouse_report(35, 20, 10)},
+     218,
+     136},
+    // The wheel: down three steps (65), Shift+down twice (69: sideways), up once (64). Where
+    // the pointer is does not matter, in the picture or not.
+    {"blocks_wheel",
+     PtyGraphics::kBlocks,
+     100,
+     40,
+     {mouse_report(65, 50, 19), mouse_report(65, 50, 19), mouse_report(65, 0, 39),
+      mouse_report(69, 50, 19), mouse_report(69, 50, 19), mouse_report(64, 50, 19)},
+     16,
+     16},
+    // The right button and the middle one place nothing.
+    {"blocks_other_buttons",
+     PtyGraphics::kBlocks,
+     100,
+     40,
+     {mouse_report(2, 50, 19) + mouse_report(2, 50, 19, true),
+      mouse_report(1, 50, 19) + mouse_report(1, 50, 19, true)},
+     0,
+     0},
+};
+INSTANTIATE_TEST_SUITE_P(Presenters, MousePlaces, testing::ValuesIn(kMouseCases),
+                         [](const testing::TestParamInfo<MouseCase>& i) {
+                           return std::string(i.param.name);
+                         });
+
+}  // namespace
+}  // namespace vorline::test
