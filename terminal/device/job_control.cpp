@@ -9,9 +9,9 @@
 #include <atomic>
 #include <cstdint>
 
+#include "terminal/device/restore.h"
 #include "terminal/input/key_up_counter.h"
 #include "terminal/input/keys_down.h"
-#include "terminal/session/restore.h"
 
 namespace vorline::terminal::job_control {
 

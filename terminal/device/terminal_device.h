@@ -13,7 +13,7 @@
 // - Keyboard: raw mode with signals off. Keys become PC scan codes. Where the terminal speaks
 //   the kitty keyboard protocol, presses and releases are exact; elsewhere a key is held
 //   while its bytes keep coming (terminal/input/key_delivery.h).
-// - Every way out puts the terminal back (terminal/session/restore.h). A stop from outside
+// - Every way out puts the terminal back (terminal/device/restore.h). A stop from outside
 //   gives it back too, and after SIGCONT the next device call takes it again and redraws.
 
 #include <termios.h>

@@ -1,4 +1,4 @@
-#include "terminal/session/restore.h"
+#include "terminal/device/restore.h"
 
 #include <errno.h>
 #include <signal.h>
