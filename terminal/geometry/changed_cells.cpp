@@ -86,4 +86,18 @@ void changed_cell_rects(std::span<const std::uint8_t> sent, std::span<const std:
   }
 }
 
+void cell_rects_to_send(std::span<const std::uint8_t> sent, std::span<const std::uint8_t> now,
+                        const PixelScale& scale, int cell_w, int cell_h, const kit::Rect& whole,
+                        std::vector<std::uint8_t>& scratch, std::vector<kit::Rect>& rects) {
+  constexpr long kWholePercent = 60;
+  changed_cell_rects(sent, now, scale, cell_w, cell_h, scratch, rects);
+  long area = 0;
+  for (const kit::Rect& r : rects) {
+    area += long{r.width} * r.height;
+  }
+  if (area * 100 > long{whole.width} * whole.height * kWholePercent) {
+    rects.assign(1, whole);
+  }
+}
+
 }  // namespace vorline::terminal

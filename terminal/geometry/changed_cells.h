@@ -23,4 +23,12 @@ void changed_cell_rects(std::span<const std::uint8_t> sent, std::span<const std:
                         const PixelScale& scale, int cell_w, int cell_h,
                         std::vector<std::uint8_t>& scratch, std::vector<kit::Rect>& rects);
 
+// What a cell-aligned presenter sends for a change from `sent` to `now`: the changed cells'
+// rectangles as changed_cell_rects gives them, or `whole` alone where they cover more than
+// 60 % of its area (one image of the whole picture is then cheaper than the pieces), or
+// nothing when no cell changed.
+void cell_rects_to_send(std::span<const std::uint8_t> sent, std::span<const std::uint8_t> now,
+                        const PixelScale& scale, int cell_w, int cell_h, const kit::Rect& whole,
+                        std::vector<std::uint8_t>& scratch, std::vector<kit::Rect>& rects);
+
 }  // namespace vorline::terminal

@@ -15,8 +15,6 @@
 namespace vorline::terminal {
 namespace {
 
-// Above this share of the picture in changed rectangles one whole image is cheaper.
-constexpr int kFullFramePercent = 60;
 // zlib level: the first frame in a few milliseconds, as the kitty presenter's.
 constexpr int kZlibLevel = 2;
 
@@ -108,21 +106,13 @@ void ItermPresenter::draw(const kit::Screen& screen, std::string& out) {
     stale_elsewhere_ = false;
     send_rect(screen, whole, out);
   } else {
-    changed_cell_rects(sent_, shown_, layout_.scale, geometry_.cell_px_w, geometry_.cell_px_h,
-                       dirty_cells_, rects_);
+    cell_rects_to_send(sent_, shown_, layout_.scale, geometry_.cell_px_w, geometry_.cell_px_h,
+                       whole, dirty_cells_, rects_);
     if (rects_.empty()) {
       return;
     }
-    long area = 0;
     for (const kit::Rect& r : rects_) {
-      area += long{r.width} * r.height;
-    }
-    if (area * 100 > long{whole.width} * whole.height * kFullFramePercent) {
-      send_rect(screen, whole, out);
-    } else {
-      for (const kit::Rect& r : rects_) {
-        send_rect(screen, r, out);
-      }
+      send_rect(screen, r, out);
     }
   }
   sent_ = shown_;

@@ -9,12 +9,6 @@
 #include "terminal/geometry/outline.h"
 
 namespace vorline::terminal {
-namespace {
-
-// Above this share of the image in changed rectangles one whole image is cheaper.
-constexpr int kFullFramePercent = 60;
-
-}  // namespace
 
 SixelPresenter::SixelPresenter(int max_image_w, int max_image_h)
     : max_image_w_(max_image_w), max_image_h_(max_image_h) {}
@@ -64,21 +58,13 @@ void SixelPresenter::draw(const kit::Screen& screen, std::string& out) {
     stale_elsewhere_ = false;
     send_rect(screen, whole, out);
   } else {
-    changed_cell_rects(sent_, shown_, layout_.scale, geometry_.cell_px_w, geometry_.cell_px_h,
-                       dirty_cells_, rects_);
+    cell_rects_to_send(sent_, shown_, layout_.scale, geometry_.cell_px_w, geometry_.cell_px_h,
+                       whole, dirty_cells_, rects_);
     if (rects_.empty()) {
       return;
     }
-    long area = 0;
     for (const kit::Rect& r : rects_) {
-      area += long{r.width} * r.height;
-    }
-    if (area * 100 > long{whole.width} * whole.height * kFullFramePercent) {
-      send_rect(screen, whole, out);
-    } else {
-      for (const kit::Rect& r : rects_) {
-        send_rect(screen, r, out);
-      }
+      send_rect(screen, r, out);
     }
   }
   sent_ = shown_;
