@@ -30,6 +30,9 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
   -DVORLINE_TESTS=OFF -DVORLINE_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
 
+# Leaks inside third-party decoders are no finding of ours (fuzz/lsan.supp says which).
+export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 rm -rf "$work"
 pids=()
 for t in "${targets[@]}"; do
