@@ -7,9 +7,10 @@
 namespace vorline::test {
 namespace {
 
-// The mouse on the capture screen, as xterm reports it in the SGR encoding: clicks where each
-// presenter shows the picture in windows of two sizes, a drag, and the wheel. The box's place
-// is read back from the hint line and from the file the grab writes.
+// The mouse on the capture screen, as terminals report it in the SGR encoding: clicks where
+// each presenter (blocks, sixel, kitty graphics, iTerm2 inline images) shows the picture in
+// windows of several sizes, a drag, and the wheel. The box's place is read back from the hint
+// line and from the file the grab writes.
 std::string mouse_report(int button, int col, int row, bool release = false) {
   // Cells count from 0 here and from 1 on the wire.
   return "\x1b[<" + std::to_string(button) + ";" + std::to_string(col + 1) + ";" +
@@ -32,21 +33,40 @@ void PrintTo(const MouseCase& c, std::ostream* os) { *os << c.name; }
 
 class MousePlaces : public PtyTest, public testing::WithParamInterface<MouseCase> {};
 
+// What the emulated terminal names itself, and bytes of the first picture it is sent (for
+// kitty graphics its placement, after the image and the mouse modes).
+struct PixelTerminal {
+  PtyGraphics graphics;
+  const char* xtversion;  // empty: the harness's own answer for that kind
+  const char* drawn;
+};
+constexpr PixelTerminal kPixelTerminals[] = {
+    {PtyGraphics::kBlocks, "", "\xe2\x96"},
+    {PtyGraphics::kSixel, "XTerm(379)", "\x1bP"},
+    {PtyGraphics::kKitty, "kitty(0.26.5)", "\x1b_Ga=p"},
+    {PtyGraphics::kInlineImages, "", "\x1b]1337;File="},
+};
+const PixelTerminal& pixel_terminal(PtyGraphics g) {
+  return *std::find_if(std::begin(kPixelTerminals), std::end(kPixelTerminals),
+                       [g](const PixelTerminal& t) { return t.graphics == g; });
+}
+
 TEST_P(MousePlaces, TheBoxGoesWhereTheMouseSays) {
   const MouseCase& c = GetParam();
   PtyOptions o = options(false);
   o.cols = c.cols;
   o.rows = c.rows;
   o.graphics = c.graphics;
+  const PixelTerminal& terminal = pixel_terminal(c.graphics);
   if (c.graphics != PtyGraphics::kBlocks) {
-    o.xtversion = "XTerm(379)";
+    o.xtversion = terminal.xtversion;
     o.xpixel = c.cols * o.cell_w;
     o.ypixel = c.rows * o.cell_h;
   }
   PtyProcess p(o);
   const auto entered = p.wait_for(kEnterAlternate);
   ASSERT_TRUE(entered);
-  ASSERT_TRUE(p.wait_for(c.graphics == PtyGraphics::kBlocks ? "\xe2\x96" : "\x1bP", *entered));
+  ASSERT_TRUE(p.wait_for(terminal.drawn, *entered));
   ASSERT_EQ(p.modes().mouse_modes, kMouseModes);
   for (const std::string& bytes : c.sends) {
     p.send(bytes);
@@ -127,6 +147,40 @@ const MouseCase kMouseCases[] = {
     // pixel (161, 102); cell (120, 45): pixel (261, 168).
     {"sixel_160x60_centre", PtyGraphics::kSixel, 160, 60, {click(80, 29)}, 122, 78},
     {"sixel_160x60_lower_right", PtyGraphics::kSixel, 160, 60, {click(120, 45)}, 222, 144},
+    // Kitty graphics in 100 x 40 cells of 10 x 20: the rows above the hint row are the room,
+    // 960 x 720 from window pixel (20, 30), 3 x 3.6 a pixel. Cell (50, 19)'s centre
+    // (505, 390): pixel (161, 100); cell (10, 35)'s (105, 710): pixel (28, 189), clamped at
+    // the bottom.
+    {"kitty_100x40_centre", PtyGraphics::kKitty, 100, 40, {click(50, 19)}, 122, 76},
+    {"kitty_100x40_lower_left", PtyGraphics::kKitty, 100, 40, {click(10, 35)}, 0, 152},
+    // 80 x 24 cells keep two hint rows: 800 x 440 px of room, too low for 2 x 2.4, so 320 x
+    // 240 from (240, 100). Cell (40, 12)'s centre (405, 250): pixel (165, 125); cell (5, 12)
+    // is left of the picture.
+    {"kitty_80x24_centre_then_outside",
+     PtyGraphics::kKitty,
+     80,
+     24,
+     {click(40, 12), click(5, 12)},
+     126,
+     101},
+    // 130 x 45 cells: 1300 x 880 px of room, 960 x 720 from (170, 80). Cell (110, 10)'s centre
+    // (1105, 210): pixel (311, 36), clamped at the right.
+    {"kitty_130x45_right", PtyGraphics::kKitty, 130, 45, {click(110, 10)}, 240, 12},
+    // iTerm2 inline images keep the last row free and start on a cell corner: in 100 x 40
+    // cells, 960 x 720 from window pixel (20, 20). Cell (50, 19)'s centre (505, 390): pixel
+    // (161, 103); cell (30, 8)'s (305, 170): pixel (95, 41).
+    {"iterm_100x40_centre", PtyGraphics::kInlineImages, 100, 40, {click(50, 19)}, 122, 79},
+    {"iterm_100x40_upper_left", PtyGraphics::kInlineImages, 100, 40, {click(30, 8)}, 56, 17},
+    // 120 x 50 cells: 1200 x 960 px of room, 960 x 720 at 3 x 3.6 from (120, 120). Cell
+    // (60, 25)'s centre (605, 510): pixel (161, 108); then cell (110, 44)'s (1105, 890): pixel
+    // (328, ...) is right of the picture and moves nothing.
+    {"iterm_120x50_centre_then_outside",
+     PtyGraphics::kInlineImages,
+     120,
+     50,
+     {click(60, 25), click(110, 44)},
+     122,
+     84},
     // A drag: pressed at cell (20, 10), moved with the button held (32 + button) through
     // (50, 19) to (80, 30) and let go there; a motion with no button (35) after it moves
     // nothing.
