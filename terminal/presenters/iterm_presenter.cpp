@@ -13,13 +13,6 @@
 #include "terminal/geometry/outline.h"
 
 namespace vorline::terminal {
-namespace {
-
-// zlib level: the first frame in a few milliseconds, as the kitty presenter's.
-constexpr int kZlibLevel = 2;
-
-}  // namespace
-
 ItermPresenter::Layout ItermPresenter::layout_for(const CellGeometry& g) {
   return pixel_layout(g, {.keep_last_row = true, .corner_on_cell = true});
 }
@@ -42,10 +35,10 @@ void ItermPresenter::send_rect(const kit::Screen& screen, const kit::Rect& rect,
   // The rows of the rectangle, each picture row's as often as it is tall within it.
   const std::size_t row_bytes = indexed_png_row_bytes(rect.width);
   const int tallest = (scale.down + scale.per - 1) / scale.per;
-  const bool repeat_rows = tallest > 1 && row_bytes >= 251 && row_bytes <= 32768;
+  const bool repeat_rows = tallest > 1 && row_bytes <= 32768;
   packed_.clear();
   {
-    RepeatedRowDeflate deflater(row_bytes, repeat_rows ? tallest : 1, kZlibLevel, packed_);
+    RepeatedRowDeflate deflater(row_bytes, repeat_rows ? tallest : 1, packed_);
     row_.resize(row_bytes);
     for (int py = rect.y; py < rect.y + rect.height;) {
       const int y = scale.row_at(py);

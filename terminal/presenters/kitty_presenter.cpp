@@ -63,8 +63,6 @@ bool split_outlines(const kit::Screen& screen, std::uint8_t* base, std::uint8_t*
 
 }  // namespace
 
-KittyPresenter::KittyPresenter(int zlib_level) : zlib_level_(zlib_level) {}
-
 KittyPresenter::Layout KittyPresenter::layout_for(const CellGeometry& g) {
   return pixel_layout(g, {});
 }
@@ -90,7 +88,7 @@ void KittyPresenter::compress_picture(const Pixels& base) {
   const std::size_t row_bytes = indexed_png_row_bytes(layout_.width);
   const bool repeat_rows = tallest > 1 && row_bytes <= 32768;
   packed_.clear();
-  RepeatedRowDeflate deflater(row_bytes, repeat_rows ? tallest : 1, zlib_level_, packed_);
+  RepeatedRowDeflate deflater(row_bytes, repeat_rows ? tallest : 1, packed_);
   row_.resize(row_bytes);
   for (int y = 0; y < kit::kScreenHeight; ++y) {
     std::uint8_t* p = row_.data();

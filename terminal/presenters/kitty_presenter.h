@@ -22,11 +22,6 @@ class KittyPresenter final : public Presenter {
   // pixel offsets within their cell).
   using Layout = PixelLayout;
 
-  // zlib level for the image data (1 fastest ... 9 smallest). Level 2, indices compressed
-  // once for both images and each enlarged row once, sends the first frame in a few
-  // milliseconds; level 6 on RGB, every row and each image on its own, took 80-100 ms.
-  explicit KittyPresenter(int zlib_level = 2);
-
   void resize(const CellGeometry& geometry) override;
   void draw(const kit::Screen& screen, std::string& out) override;
   // Deletes every image this presenter sent (a=d,d=I by id), with their placements.
@@ -61,7 +56,6 @@ class KittyPresenter final : public Presenter {
   void delete_images(std::string& out);
   int inverse_image(std::uint8_t colour, const kit::Palette& palette, std::string& out);
 
-  int zlib_level_;
   CellGeometry geometry_;
   Layout layout_;
   bool sent_ = false;  // images of the current layout are up
