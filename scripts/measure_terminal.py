@@ -20,6 +20,7 @@ keyboard query and the device attributes answered at once, keys sent as a termin
 them. --answer-as picks what it says it can draw, and so the presenter the program uses,
 by the presenter's name in terminal/presenters/presenter_table.cpp (the one list of them):
 blocks (the default; Unicode blocks), sixel (as xterm -ti vt340: DA1 with 4, XTSMGRAPHICS,
+its name XTerm(379) in its XTVERSION answer,
 legacy keys), kitty (kitty graphics and the kitty keyboard protocol) or iterm (iTerm2
 inline images: it names itself iTerm2 in its XTVERSION answer); with a pixel presenter the
 window reports its size in pixels (10 x 20 per cell). For the arrow it also gives
@@ -99,6 +100,8 @@ class Run:
                 reply += b"\x1b[?%du" % self.flags[-1]
             if b"\x1b[>q" in data and self.answer_as == "iterm":
                 reply += b"\x1bP>|iTerm2 3.5.0\x1b\\"
+            if b"\x1b[>q" in data and self.answer_as == "sixel":
+                reply += b"\x1bP>|XTerm(379)\x1b\\"
             if self.answer_as == "kitty" and b"a=q" in data:
                 reply += b"\x1b_Gi=31;OK\x1b\\"
             if self.answer_as == "sixel":

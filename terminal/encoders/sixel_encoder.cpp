@@ -68,12 +68,12 @@ void SixelEncoder::merge_palette(const kit::Palette& palette) {
   }
 }
 
-std::uint8_t SixelEncoder::taken_bits(int first, int end, int rank, std::uint8_t stop) const {
+std::uint8_t SixelEncoder::taken_bits(int first, int end, int place, std::uint8_t stop) const {
   std::uint8_t taken = 0;
   for (int j = 0; j < nrows_; ++j) {
-    const std::uint8_t* ranks = row_ranks_[static_cast<std::size_t>(j)].data();
+    const std::uint16_t* places = row_places_[static_cast<std::size_t>(j)].data();
     for (int i = first; i < end; ++i) {
-      if (ranks[i] < rank) {
+      if (places[i] < place) {
         taken = static_cast<std::uint8_t>(taken | row_bits_[static_cast<std::size_t>(j)]);
         if ((taken & stop) != 0) {
           return taken;
@@ -99,9 +99,9 @@ void SixelEncoder::append_run(char c, int columns_first, int columns_end, std::s
 // (where the one before it ended, or 0 after a carriage return); returns where it ends.
 int SixelEncoder::write_plane(int colour, int from, std::string& out) {
   const std::vector<Span>& spans = spans_[static_cast<std::size_t>(colour)];
-  const int rank = rank_[static_cast<std::size_t>(colour)];
+  const int place = rank_[static_cast<std::size_t>(colour)] + 1;
   int written = from;  // columns_ before this one are written
-  if (rank == 0) {
+  if (place == 1 && !band_left_) {
     // Nothing is painted before the first plane: one run over all its spans.
     std::uint8_t bits = 0;
     for (const Span& s : spans) {
@@ -118,14 +118,14 @@ int SixelEncoder::write_plane(int colour, int from, std::string& out) {
   for (const Span& s : spans) {
     if (open) {
       const auto bits = static_cast<std::uint8_t>(run_bits | s.bits);
-      const std::uint8_t taken = taken_bits(run_end, s.end, rank, bits);
+      const std::uint8_t taken = taken_bits(run_end, s.end, place, bits);
       if (((run_taken | taken) & bits) == 0) {
         run_end = s.end;
         run_bits = bits;
         run_taken = static_cast<std::uint8_t>(run_taken | taken);
         continue;
       }
-      if (s.first > run_end && (taken_bits(run_end, s.first, rank, run_bits) & run_bits) == 0) {
+      if (s.first > run_end && (taken_bits(run_end, s.first, place, run_bits) & run_bits) == 0) {
         run_end = s.first;
       }
       append_run(static_cast<char>(63 + run_bits), run_first, run_end, out);
@@ -133,7 +133,7 @@ int SixelEncoder::write_plane(int colour, int from, std::string& out) {
     }
     run_first = s.first;
     if (s.first > written) {
-      const std::uint8_t taken = taken_bits(written, s.end, rank, s.bits);
+      const std::uint8_t taken = taken_bits(written, s.end, place, s.bits);
       if ((taken & s.bits) == 0) {
         run_first = written;
       } else {
@@ -142,7 +142,7 @@ int SixelEncoder::write_plane(int colour, int from, std::string& out) {
     }
     run_end = s.end;
     run_bits = s.bits;
-    run_taken = taken_bits(run_first, run_end, rank, 0);
+    run_taken = taken_bits(run_first, run_end, place, 0);
     open = true;
   }
   if (open) {
@@ -153,7 +153,8 @@ int SixelEncoder::write_plane(int colour, int from, std::string& out) {
 }
 
 void SixelEncoder::encode(std::span<const std::uint8_t> pixels, const kit::Palette& palette,
-                          PixelScale scale, const kit::Rect& rect, std::string& out) {
+                          PixelScale scale, const kit::Rect& rect, std::string& out,
+                          std::span<const std::uint8_t> paint) {
   if (rect.width <= 0 || rect.height <= 0 || !scale.fits()) {
     return;
   }
@@ -201,8 +202,9 @@ void SixelEncoder::encode(std::span<const std::uint8_t> pixels, const kit::Palet
     for (int j = 0; j < nrows; ++j) {
       row_bits_[static_cast<std::size_t>(j)] = rows[j].bits;
       row_colours_[static_cast<std::size_t>(j)].resize(columns_.size());
-      row_ranks_[static_cast<std::size_t>(j)].resize(columns_.size());
+      row_places_[static_cast<std::size_t>(j)].resize(columns_.size());
     }
+    band_left_ = false;
     used_.clear();
     for (std::size_t i = 0; i < columns_.size(); ++i) {
       const ColumnRun& col = columns_[i];
@@ -211,8 +213,13 @@ void SixelEncoder::encode(std::span<const std::uint8_t> pixels, const kit::Palet
       std::uint8_t bits[6];
       int n = 0;
       for (int j = 0; j < nrows; ++j) {
-        const std::uint8_t c =
-            colour_of_[pixels[static_cast<std::size_t>(rows[j].src * kit::kScreenWidth + col.src)]];
+        const auto at = static_cast<std::size_t>(rows[j].src * kit::kScreenWidth + col.src);
+        if (!paint.empty() && paint[at] == 0) {
+          row_colours_[static_cast<std::size_t>(j)][i] = kLeft;
+          band_left_ = true;
+          continue;
+        }
+        const std::uint8_t c = colour_of_[pixels[at]];
         row_colours_[static_cast<std::size_t>(j)][i] = c;
         int k = 0;
         while (k < n && colours[k] != c) {
@@ -252,9 +259,10 @@ void SixelEncoder::encode(std::span<const std::uint8_t> pixels, const kit::Palet
     }
     for (int j = 0; j < nrows; ++j) {
       const auto& colours = row_colours_[static_cast<std::size_t>(j)];
-      auto& ranks = row_ranks_[static_cast<std::size_t>(j)];
+      auto& places = row_places_[static_cast<std::size_t>(j)];
       for (std::size_t i = 0; i < colours.size(); ++i) {
-        ranks[i] = static_cast<std::uint8_t>(rank_[colours[i]]);
+        places[i] = colours[i] == kLeft ? std::uint16_t{0}
+                                        : static_cast<std::uint16_t>(rank_[colours[i]] + 1);
       }
     }
 

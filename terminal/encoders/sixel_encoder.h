@@ -16,6 +16,10 @@
 // across them. The first plane of a band is then one run, and the others bridge the gaps
 // their own pixels leave wherever nothing painted before them lies in between.
 //
+// An image may paint only some picture pixels (`paint`): the others are left unset in every
+// plane, so that the terminal keeps what it showed there, and count as painted before every
+// plane when runs are bridged.
+//
 // Speed comes from working on picture pixels, not terminal pixels: a six-row band touches at
 // most a few picture rows, and each picture column is one run of sx identical sixels.
 
@@ -40,12 +44,15 @@ class SixelEncoder {
   // Appends the sixel image of `rect`, in terminal pixels of the scaled screen
   // (scale.width_px() x scale.height_px(), each picture row as tall as the scale's pattern
   // makes it), of the screen `pixels` (320 x 200 colour indices). Nothing is
-  // appended for an empty rectangle.
+  // appended for an empty rectangle. With `paint` (320 x 200, non-zero for a picture pixel to
+  // paint) the image sets the bits of those pixels only; empty: every pixel.
   void encode(std::span<const std::uint8_t> pixels, const kit::Palette& palette, PixelScale scale,
-              const kit::Rect& rect, std::string& out);
+              const kit::Rect& rect, std::string& out, std::span<const std::uint8_t> paint = {});
 
  private:
   static constexpr int kNone = -1;
+  // A pixel of the band left unpainted, in row_colours_.
+  static constexpr std::uint16_t kLeft = 256;
 
   // One stretch of picture columns of the band in which a colour covers the same rows.
   struct Span {
@@ -60,9 +67,10 @@ class SixelEncoder {
 
   // Merges palette entries of equal colour: colour_of_[index] is the colour's number.
   void merge_palette(const kit::Palette& palette);
-  // The bits of columns first ... end - 1 that a plane of rank `rank` must leave unset (an
-  // earlier plane painted them), or'ed together; stops early once they meet `stop`.
-  std::uint8_t taken_bits(int first, int end, int rank, std::uint8_t stop) const;
+  // The bits of columns first ... end - 1 that the plane at place `place` (its rank plus one)
+  // must leave unset (an earlier plane painted them, or they are left unpainted), or'ed
+  // together; stops early once they meet `stop`.
+  std::uint8_t taken_bits(int first, int end, int place, std::uint8_t stop) const;
   int write_plane(int colour, int from, std::string& out);
   void append_run(char c, int columns_first, int columns_end, std::string& out) const;
 
@@ -78,12 +86,13 @@ class SixelEncoder {
   std::vector<std::uint8_t> used_;  // the colours of this band
   std::vector<ColumnRun> columns_;
   std::vector<int> column_px_;  // terminal column where columns_[i] starts
-  // The band's picture rows: their sixel bits, and per column run the colour and the
-  // rank of its plane.
+  // The band's picture rows: their sixel bits, and per column run the colour (kLeft where
+  // it is not painted) and the place of its plane: its rank plus one, 0 where not painted.
   int nrows_ = 0;
+  bool band_left_ = false;  // some pixel of the band is left unpainted
   std::array<std::uint8_t, 6> row_bits_{};
-  std::array<std::vector<std::uint8_t>, 6> row_colours_;
-  std::array<std::vector<std::uint8_t>, 6> row_ranks_;
+  std::array<std::vector<std::uint16_t>, 6> row_colours_;
+  std::array<std::vector<std::uint16_t>, 6> row_places_;
 };
 
 }  // namespace vorline::terminal

@@ -42,8 +42,10 @@ const std::array kTable = {
                           SixelPresenter::layout_for(g, a.sixel_max_w, a.sixel_max_h).scale.fits();
                  },
                  [](const TerminalProfile& p, const CellGeometry& g) -> std::unique_ptr<Presenter> {
-                   auto s = std::make_unique<SixelPresenter>(p.answers.sixel_max_w,
-                                                             p.answers.sixel_max_h);
+                   auto s = std::make_unique<SixelPresenter>(
+                       p.answers.sixel_max_w, p.answers.sixel_max_h,
+                       p.quirks.sixel_keeps_under_unset ? SixelPieces::kChangedPixels
+                                                        : SixelPieces::kWholeCells);
                    s->resize(g);
                    return s;
                  }},

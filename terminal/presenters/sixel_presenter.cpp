@@ -10,8 +10,8 @@
 
 namespace vorline::terminal {
 
-SixelPresenter::SixelPresenter(int max_image_w, int max_image_h)
-    : max_image_w_(max_image_w), max_image_h_(max_image_h) {}
+SixelPresenter::SixelPresenter(int max_image_w, int max_image_h, SixelPieces pieces)
+    : max_image_w_(max_image_w), max_image_h_(max_image_h), pieces_(pieces) {}
 
 SixelPresenter::Layout SixelPresenter::layout_for(const CellGeometry& g, int max_image_w,
                                                   int max_image_h) {
@@ -37,10 +37,61 @@ void SixelPresenter::resize(const CellGeometry& geometry) {
   layout_ = next;
 }
 
-void SixelPresenter::send_rect(const kit::Screen& screen, const kit::Rect& rect, std::string& out) {
+void SixelPresenter::send_rect(const kit::Screen& screen, const kit::Rect& rect, std::string& out,
+                               std::span<const std::uint8_t> paint) {
   ansi::put_cursor_position(out, (layout_.top + rect.y) / geometry_.cell_px_h,
                             (layout_.left + rect.x) / geometry_.cell_px_w);
-  encoder_.encode(shown_, screen.palette(), layout_.scale, rect, out);
+  encoder_.encode(shown_, screen.palette(), layout_.scale, rect, out, paint);
+}
+
+int SixelPresenter::top_above_last_row(int top, int bottom) const {
+  const int ch = geometry_.cell_px_h;
+  const int last_row = (geometry_.rows - 1) * ch - layout_.top;
+  // At the picture's top the bands are the whole picture's, which ends above the last row.
+  while (top > 0 && top + (bottom - top + 5) / 6 * 6 > last_row) {
+    top -= ch;
+  }
+  return top;
+}
+
+bool SixelPresenter::send_changed_pixels(const kit::Screen& screen, std::string& out) {
+  int min_x = kit::kScreenWidth;
+  int max_x = -1;
+  int min_y = kit::kScreenHeight;
+  int max_y = -1;
+  int count = 0;
+  for (int y = 0; y < kit::kScreenHeight; ++y) {
+    for (int x = 0; x < kit::kScreenWidth; ++x) {
+      const auto i = static_cast<std::size_t>(y * kit::kScreenWidth + x);
+      const bool changed = sent_[i] != shown_[i];
+      changed_[i] = changed ? 1 : 0;
+      if (changed) {
+        ++count;
+        min_x = std::min(min_x, x);
+        max_x = std::max(max_x, x);
+        min_y = std::min(min_y, y);
+        max_y = std::max(max_y, y);
+      }
+    }
+  }
+  if (count == 0) {
+    return false;
+  }
+  const PixelScale& scale = layout_.scale;
+  // Past 60 % of the picture, the whole picture costs no more and has the longest runs.
+  constexpr int kWholePercent = 60;
+  if (count * 100 > kit::kScreenWidth * kit::kScreenHeight * kWholePercent) {
+    send_rect(screen, {0, 0, layout_.width, layout_.height}, out);
+    return true;
+  }
+  // The image starts on the cell corner above and left of the first changed pixel (the
+  // picture's corner is on a cell corner).
+  const int left = scale.left(min_x) / geometry_.cell_px_w * geometry_.cell_px_w;
+  const int bottom = scale.top(max_y + 1);
+  const int top =
+      top_above_last_row(scale.top(min_y) / geometry_.cell_px_h * geometry_.cell_px_h, bottom);
+  send_rect(screen, {left, top, scale.left(max_x + 1) - left, bottom - top}, out, changed_);
+  return true;
 }
 
 void SixelPresenter::draw(const kit::Screen& screen, std::string& out) {
@@ -57,13 +108,20 @@ void SixelPresenter::draw(const kit::Screen& screen, std::string& out) {
     }
     stale_elsewhere_ = false;
     send_rect(screen, whole, out);
+  } else if (pieces_ == SixelPieces::kChangedPixels) {
+    if (!send_changed_pixels(screen, out)) {
+      return;
+    }
   } else {
     cell_rects_to_send(sent_, shown_, layout_.scale, geometry_.cell_px_w, geometry_.cell_px_h,
                        whole, dirty_cells_, rects_);
     if (rects_.empty()) {
       return;
     }
-    for (const kit::Rect& r : rects_) {
+    for (kit::Rect r : rects_) {
+      const int top = top_above_last_row(r.y, r.y + r.height);
+      r.height += r.y - top;
+      r.y = top;
       send_rect(screen, r, out);
     }
   }

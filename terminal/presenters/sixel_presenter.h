@@ -9,13 +9,17 @@
 // move the cursor below the screen and scroll it.
 //
 // The first draw sends the whole screen. Later draws compare with what was sent and re-send
-// only the cells whose pixels changed, as few cell-aligned rectangles, each a sixel image of
-// its own put at its top-left cell; a one-pixel box move touches two thin strips of cells.
-// The images end on cell edges too: mlterm paints the rest of a cell that an image covers
+// only what changed, in one of two ways (SixelPieces): where the terminal keeps an older
+// image under the unset pixels of a newer one, one image from the cell corner above and left
+// of the changed pixels that paints those pixels alone (a one-pixel box move: four picture
+// rows or columns of the outline); elsewhere the cells whose pixels changed, as few
+// cell-aligned rectangles, each a sixel image of its own put at its top-left cell and painted
+// whole. Those end on cell edges too: mlterm paints the rest of a cell that an image covers
 // only in part with the background colour.
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "kit/screen.h"
@@ -26,6 +30,16 @@
 
 namespace vorline::terminal {
 
+// What a draw after the first sends for a change.
+enum class SixelPieces {
+  // The changed cells, each painted whole: right whatever the terminal does with an image's
+  // unset pixels.
+  kWholeCells,
+  // One image that paints only the changed pixels, for a terminal seen to keep what an
+  // older image showed under a newer one's unset pixels.
+  kChangedPixels,
+};
+
 class SixelPresenter final : public Presenter {
  public:
   // Where the screen goes in the window: above the last row, its corner on a cell corner,
@@ -35,7 +49,8 @@ class SixelPresenter final : public Presenter {
 
   // max_image_w / max_image_h: the largest sixel image the terminal takes (XTSMGRAPHICS),
   // 0 when it did not say.
-  explicit SixelPresenter(int max_image_w = 0, int max_image_h = 0);
+  explicit SixelPresenter(int max_image_w = 0, int max_image_h = 0,
+                          SixelPieces pieces = SixelPieces::kWholeCells);
 
   void resize(const CellGeometry& geometry) override;
   void draw(const kit::Screen& screen, std::string& out) override;
@@ -49,10 +64,19 @@ class SixelPresenter final : public Presenter {
   static Layout layout_for(const CellGeometry& geometry, int max_image_w, int max_image_h);
 
  private:
-  void send_rect(const kit::Screen& screen, const kit::Rect& rect, std::string& out);
+  void send_rect(const kit::Screen& screen, const kit::Rect& rect, std::string& out,
+                 std::span<const std::uint8_t> paint = {});
+  // The changed pixels as one image; false when none changed.
+  bool send_changed_pixels(const kit::Screen& screen, std::string& out);
+  // The top of an image that starts at or above `top` (a cell edge) and reaches down to
+  // `bottom`, in picture pixels, moved up by whole cells until its last band ends above the
+  // window's last row: the cursor goes below the last band, and from the last row it would
+  // scroll the screen.
+  int top_above_last_row(int top, int bottom) const;
 
   int max_image_w_;
   int max_image_h_;
+  SixelPieces pieces_;
   CellGeometry geometry_;
   Layout layout_;
   bool drawn_ = false;            // an image of the current layout is up
@@ -62,6 +86,8 @@ class SixelPresenter final : public Presenter {
   std::array<std::uint8_t, kit::kScreenWidth * kit::kScreenHeight> shown_{};
   kit::Palette sent_palette_{};
   SixelEncoder encoder_;
+  // Which pixels of shown_ differ from sent_ (kChangedPixels).
+  std::array<std::uint8_t, kit::kScreenWidth * kit::kScreenHeight> changed_{};
   std::vector<std::uint8_t> dirty_cells_;
   std::vector<kit::Rect> rects_;
 };

@@ -107,6 +107,21 @@ const std::array kQuirks = {
              },
              &Quirks::inline_images, "terminal/presenters/presenter_table.cpp"},
     QuirkRow{"xterm 379 (-ti vt340)",
+             "keeps what older sixel images show under the unset pixels of a newer one (3,000 "
+             "small images over one picture, all kept; the test card exact after moves each "
+             "way): a box move paints only the pixels that changed, as one image from the cell "
+             "corner above and left of them",
+             [](const TerminalIdentity& id) { return id.multiplexer.empty() && xterm_itself(id); },
+             &Quirks::sixel_keeps_under_unset, "terminal/presenters/presenter_table.cpp"},
+    QuirkRow{"mlterm 3.9, konsole 22.12, foot 1.13",
+             "take away what an older sixel image showed under a newer one's unset pixels: "
+             "mlterm shows the background there, konsole the colour of the image's register 0; "
+             "foot kept 3,000 small images over one picture, but after moves up, left and "
+             "right together an outline row the box had left stayed on the screen. mlterm "
+             "names itself nowhere (TERM=xterm, no XTVERSION answer), so every terminal not "
+             "seen to keep them gets pieces of whole cells",
+             everywhere, nullptr, "terminal/presenters/presenter_table.cpp"},
+    QuirkRow{"xterm 379 (-ti vt340)",
              "defining a sixel colour register does not select it: each definition is followed "
              "by its own # selection",
              everywhere, nullptr, "terminal/encoders/sixel_encoder.cpp"},

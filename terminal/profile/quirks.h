@@ -39,6 +39,9 @@ struct Quirks {
   // Draws the block elements from its font, whose lower half and full block glyphs stop
   // short of the cell's bottom: the text blocks use only the upper half block and spaces.
   bool font_block_glyphs = false;
+  // Seen to keep what older sixel images show under the unset pixels of a newer one (P2 = 1):
+  // a box move sends one image that paints only the changed pixels, not whole cells.
+  bool sixel_keeps_under_unset = false;
   // Shows pictures sent as iTerm2 inline images (OSC 1337 ; File=...).
   bool inline_images = false;
   // Not a screen at all: no cursor movement, no colours. The program refuses to start.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/palette.h"
@@ -55,6 +56,11 @@ template <typename Presenter, typename Window>
 struct PixelRig {
   explicit PixelRig(const terminal::CellGeometry& g)
       : geometry(g), window(g.cols, g.rows, g.cell_px_w, g.cell_px_h) {
+    presenter.resize(g);
+  }
+  // A presenter and a window made as given.
+  PixelRig(const terminal::CellGeometry& g, Presenter p, Window w)
+      : geometry(g), presenter(std::move(p)), window(std::move(w)) {
     presenter.resize(g);
   }
 

@@ -1,5 +1,6 @@
 #include "support/sixel_decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <utility>
@@ -33,14 +34,16 @@ std::vector<int> read_numbers(std::string_view s, std::size_t& at) {
 
 }  // namespace
 
-SixelWindow::SixelWindow(int cols, int rows, int cell_w, int cell_h)
+SixelWindow::SixelWindow(int cols, int rows, int cell_w, int cell_h, Under under)
     : cols_(cols),
       rows_(rows),
       cell_w_(cell_w),
       cell_h_(cell_h),
+      under_(under),
       width_(cols * cell_w),
       height_(rows * cell_h),
-      pixels_(static_cast<std::size_t>(width_ * height_)) {}
+      pixels_(static_cast<std::size_t>(width_ * height_)),
+      painted_(pixels_.size()) {}
 
 bool SixelWindow::fail(std::string message) {
   error_ = std::move(message);
@@ -52,7 +55,13 @@ std::optional<kit::Rgb6> SixelWindow::at(int x, int y) const {
   return pixels_[static_cast<std::size_t>(y * width_ + x)];
 }
 
+bool SixelWindow::painted(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return false;
+  return painted_[static_cast<std::size_t>(y * width_ + x)];
+}
+
 bool SixelWindow::feed(std::string_view bytes) {
+  painted_.assign(painted_.size(), false);
   images_.clear();
   definitions_.clear();
   std::size_t i = 0;
@@ -117,6 +126,16 @@ bool SixelWindow::run_sixel(std::string_view data) {
       if (r.size() != 4 || r[0] != 1 || r[1] != 1) return fail("raster attributes must be 1;1;w;h");
       raster.w = r[2];
       raster.h = r[3];
+      if (under_ == Under::kCellsTakenAway) {
+        // The cells the image covers lose what they showed.
+        const int x1 = std::min(width_, (x0 + raster.w + cell_w_ - 1) / cell_w_ * cell_w_);
+        const int y1 = std::min(height_, (y0 + raster.h + cell_h_ - 1) / cell_h_ * cell_h_);
+        for (int py = y0; py < y1; ++py) {
+          for (int px = x0; px < x1; ++px) {
+            pixels_[static_cast<std::size_t>(py * width_ + px)] = std::nullopt;
+          }
+        }
+      }
     } else if (c == '#') {
       ++at;
       const std::vector<int> r = read_numbers(data, at);
@@ -173,6 +192,7 @@ bool SixelWindow::run_sixel(std::string_view data) {
           if (px >= width_ || py >= height_) return fail("pixel outside the window");
           pixels_[static_cast<std::size_t>(py * width_ + px)] =
               registers[static_cast<std::size_t>(colour)];
+          painted_[static_cast<std::size_t>(py * width_ + px)] = true;
         }
       }
     } else {

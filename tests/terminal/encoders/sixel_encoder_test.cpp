@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "kit/screen.h"
 #include "support/sixel_decoder.h"
@@ -76,6 +77,67 @@ TEST(SixelEncoder, RectangleDecodesToTheScaledPixels) {
       std::set<std::uint32_t> defined;
       for (const kit::Rgb6 c6 : w.definitions()[0]) {
         EXPECT_TRUE(defined.insert(key(c6)).second) << "a colour defined twice";
+      }
+      EXPECT_EQ(defined, shown);
+    }
+  }
+}
+
+// With pixels to paint given, the image sets theirs and no other: runs never reach across a
+// pixel left alone, whichever plane comes first in a band; and it defines only the colours
+// it paints.
+TEST(SixelEncoder, PaintsOnlyThePixelsItIsGiven) {
+  struct Mask {
+    const char* name;
+    bool (*paint)(int x, int y);
+  };
+  const Mask masks[] = {
+      {"every third pixel", [](int x, int y) { return (x * 7 + y * 3) % 3 == 0; }},
+      {"two columns apart", [](int x, int) { return x == 20 || x == 21 || x == 98 || x == 99; }},
+      {"two rows, one with a gap",
+       [](int x, int y) { return y == 30 || (y == 31 && (x < 40 || x > 44)); }},
+      {"one pixel", [](int x, int y) { return x == 50 && y == 33; }},
+      {"none", [](int, int) { return false; }},
+      {"all", [](int, int) { return true; }},
+  };
+  const PixelScale scale{3, 18, 5};  // rows 3 and 4 high by turns
+  const kit::Rect rect{45, 70, 270, 70};
+  for (const test::NamedScreen& pic : test::colour_pictures()) {
+    const kit::Screen& s = pic.screen;
+    for (const Mask& m : masks) {
+      SCOPED_TRACE(testing::Message() << pic.name << ", " << m.name);
+      std::vector<std::uint8_t> paint(kit::kScreenWidth * kit::kScreenHeight);
+      for (int y = 0; y < kit::kScreenHeight; ++y) {
+        for (int x = 0; x < kit::kScreenWidth; ++x) {
+          paint[static_cast<std::size_t>(y * kit::kScreenWidth + x)] = m.paint(x, y) ? 1 : 0;
+        }
+      }
+      std::string out =
+          "\x1b[" + std::to_string(rect.y + 1) + ";" + std::to_string(rect.x + 1) + "H";
+      SixelEncoder enc;
+      enc.encode(s.pixels(), s.palette(), scale, rect, out, paint);
+      test::SixelWindow w(rect.x + rect.width, rect.y + rect.height + 6, 1, 1);
+      ASSERT_TRUE(w.feed(out)) << w.error();
+      std::set<std::uint32_t> shown;
+      for (int y = 0; y < rect.y + rect.height + 6; ++y) {
+        for (int x = 0; x < rect.x + rect.width; ++x) {
+          const bool inside = x >= rect.x && y >= rect.y && y < rect.y + rect.height;
+          const int px = scale.column_at(x);
+          const int py = scale.row_at(y);
+          const auto got = w.at(x, y);
+          if (!inside || !m.paint(px, py)) {
+            ASSERT_FALSE(got) << "painted at " << x << "," << y;
+            continue;
+          }
+          const kit::Rgb6 want = s.palette()[static_cast<std::size_t>(s.get_pixel(px, py))];
+          ASSERT_TRUE(got && *got == want) << "pixel " << x << "," << y;
+          shown.insert(key(want));
+        }
+      }
+      ASSERT_EQ(w.definitions().size(), 1u);
+      std::set<std::uint32_t> defined;
+      for (const kit::Rgb6 c6 : w.definitions()[0]) {
+        defined.insert(key(c6));
       }
       EXPECT_EQ(defined, shown);
     }

@@ -157,6 +157,89 @@ TEST(SixelPresenter, AfterEveryMoveTheWindowShowsTheScreen) {
   }
 }
 
+// Each way of sending a move, on the terminals it is meant for: the changed pixels alone
+// where the terminal keeps what older images showed under a newer one's unset pixels, whole
+// cells also where it takes that away. The box moves one pixel in each direction from the
+// middle and from two corners, on pictures with equal palette entries too, in windows whose
+// cells are not whole bands high and one whose picture ends two pixels above the last row;
+// and both ways at once.
+TEST(SixelPresenter, EveryOnePixelMoveShowsTheScreenAndPaintsOnlyWhatItMust) {
+  using Under = test::SixelWindow::Under;
+  struct Terminal {
+    const char* name;
+    SixelPieces pieces;
+    Under under;
+  };
+  const Terminal terminals[] = {
+      {"changed pixels over kept images", SixelPieces::kChangedPixels, Under::kKept},
+      {"whole cells over kept images", SixelPieces::kWholeCells, Under::kKept},
+      {"whole cells over cells taken away", SixelPieces::kWholeCells, Under::kCellsTakenAway},
+  };
+  struct Step {
+    int dx, dy;
+  };
+  struct Walk {
+    int x, y;  // where the box starts
+    Step steps[6];
+  };
+  // Each walk ends with a step both ways at once, as two arrows held together make it.
+  const Walk walks[] = {
+      {120, 70, {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {1, 1}, {-1, -1}}},
+      {0, 0, {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {1, 1}, {-1, -1}}},
+      {kit::kScreenWidth - 79,
+       kit::kScreenHeight - 48,
+       {{-1, 0}, {0, -1}, {1, 0}, {0, 1}, {-1, -1}, {1, 1}}},
+  };
+  const CellGeometry geometries[] = {{80, 30, 10, 20}, {100, 40, 6, 13}, {40, 15, 8, 16}};
+  std::vector<std::uint8_t> before(kit::kScreenWidth * kit::kScreenHeight);
+  std::vector<std::uint8_t> after(before.size());
+  for (const Terminal& t : terminals) {
+    for (const test::NamedScreen& pic : test::colour_pictures()) {
+      for (const CellGeometry& g : geometries) {
+        for (const Walk& walk : walks) {
+          SCOPED_TRACE(testing::Message()
+                       << t.name << ", " << pic.name << ", " << g.cols << "x" << g.rows
+                       << " cells of " << g.cell_px_w << "x" << g.cell_px_h);
+          kit::Screen s = pic.screen;
+          int x = walk.x;
+          int y = walk.y;
+          box(s, x, y);
+          Rig rig(g, SixelPresenter(0, 0, t.pieces),
+                  test::SixelWindow(g.cols, g.rows, g.cell_px_w, g.cell_px_h, t.under));
+          ASSERT_TRUE(rig.draw(s));
+          for (const Step& st : walk.steps) {
+            SCOPED_TRACE(testing::Message()
+                         << "box at " << x << "," << y << " moved " << st.dx << "," << st.dy);
+            show_outlines_in_palette(s, before);
+            box(s, x, y);
+            x += st.dx;
+            y += st.dy;
+            box(s, x, y);
+            show_outlines_in_palette(s, after);
+            ASSERT_TRUE(rig.draw(s));
+            ASSERT_TRUE(shows_screen(rig, s));
+            EXPECT_FALSE(rig.window.scrolled());
+            if (t.pieces != SixelPieces::kChangedPixels) {
+              continue;
+            }
+            EXPECT_EQ(rig.window.images().size(), 1u);
+            const auto& l = rig.presenter.layout();
+            for (int wy = l.top; wy < l.top + l.height; ++wy) {
+              for (int wx = l.left; wx < l.left + l.width; ++wx) {
+                const auto i =
+                    static_cast<std::size_t>(l.scale.row_at(wy - l.top) * kit::kScreenWidth +
+                                             l.scale.column_at(wx - l.left));
+                ASSERT_EQ(rig.window.painted(wx, wy), before[i] != after[i])
+                    << "window pixel " << wx << "," << wy;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(SixelPresenter, PaletteChangeRedrawsTheWholeScreen) {
   const CellGeometry g{120, 50, 10, 20};
   kit::Screen s = noisy_screen();

@@ -82,7 +82,7 @@ TEST(Quirks, EachTerminalGetsItsRows) {
   const Case cases[] = {
       {"xterm",
        {"xterm", "379", "xterm-256color", ""},
-       {.title_stack = true, .direct_colour = true}},
+       {.title_stack = true, .direct_colour = true, .sixel_keeps_under_unset = true}},
       {"Linux console",
        {"linux", "", "linux", ""},
        {.prints_unknown_strings = true, .sixteen_colours = true, .eight_backgrounds = true}},

@@ -167,7 +167,7 @@ TEST(TerminalProfile, EveryRecordedTerminal) {
        PresenterKind::kBlocks,
        kDirect,
        kLegacy,
-       {.title_stack = true, .direct_colour = true}},
+       {.title_stack = true, .direct_colour = true, .sixel_keeps_under_unset = true}},
       {"xtversion_kitty.txt",
        {.term = "xterm-256color"},
        {100, 40, 8, 19},
