@@ -23,8 +23,10 @@
 # (bytes a shell would take for a command):
 #  main      capture mode: the title (the presenter) and the picture sampled back from a
 #            screenshot against the PCX (exact when only the box outline's 250 pixels
-#            differ); three taps of Right; Enter; in text mode Left, Right, N, N (four
-#            reprints of the same picture: the text must not grow); Enter writes the file,
+#            differ); three taps of Right, and the picture again, and after two taps of
+#            Down, and after two of Up, one of Left and one of Right; Enter; in text mode
+#            Left, Right, N, N (four reprints of the same picture: the text must not
+#            grow); Enter writes the file,
 #            whose content tells where the box was (compared with vorline-grab);
 #  held      Right held for 2 s, then Enter, Enter: how far a held key moves the box;
 #  diagonal  Right held, Down pressed as well for 1.5 s: whether both move together;
@@ -540,6 +542,21 @@ try_terminal() {
   [ "$mdiffer" = 250 ] && exact_moved="yes" || exact_moved="no: $mdiffer px differ"
   echo "   after 3 taps: picture exact $exact_moved" >&2
   [ "$cdiffer" != 250 ] || [ "$mdiffer" = 250 ] || exact="no after 3 taps: $mdiffer px differ"
+  # The same after moves down, then up, left and right, which bring the box back there.
+  local way
+  for way in down up; do
+    if [ "$way" = down ]; then
+      keys "tap Down" 0.35 "tap Down" 0.6
+    else
+      keys "tap Up" 0.35 "tap Up" 0.35 "tap Left" 0.35 "tap Right" 0.6
+    fi
+    screenshot "$run/moved-$way.png"
+    mdiffer=$("$py" "$shot_tool" capture "$run/moved-$way.png" "$rect" "$picture" \
+      "$run/moved-$way-picture" | sed -n 's/^differ=//p')
+    echo "   after the taps $way: $mdiffer px differ" >&2
+    [ "$cdiffer" != 250 ] || [ "$mdiffer" = 250 ] || [ "$exact" != yes ] ||
+      exact="no after the taps $way: $mdiffer px differ"
+  done
   keys "down Return" 0.15 "up Return" 1.2
   screenshot "$run/text1.png"
   keys "tap Left" 0.4 "tap Right" 0.4 "tap n" 0.4 "tap n" 1.2
