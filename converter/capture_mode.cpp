@@ -30,7 +30,7 @@ CaptureOutcome capture_mode(ProgramState& state, kit::Kit& kit) {
   kit.forget_strikes();  // strokes from before, in text mode, are not steps of this box
   kit.forget_mouse();
   kit.set_hint(capture_hint(box, false, state.picture_note));
-  kit.set_next_hint(text_keys_reminder());
+  kit.set_next_hint(text_keys_reminder(kit.can_copy_text()));
 
   for (;;) {
     // With Shift or Ctrl held an arrow steps once a stroke (below) and not by the clock.

@@ -15,9 +15,19 @@ namespace vorline::converter {
 // box come last, so that a narrow window cuts them first.
 std::string capture_hint(const CaptureBox& box, bool after_ctrl_c = false,
                          const std::string& note = "");
-std::string text_hint(const ProgramState& state, bool after_ctrl_c = false);
+
+// What text mode's line says first after a key that needs an answer.
+enum class TextNote {
+  kNone,
+  kCtrlC,        // Ctrl-C: how to quit
+  kCopied,       // c: the lines are on the clipboard
+  kNoClipboard,  // c where no clipboard is known to be reached
+};
+// `copy_offered`: c reaches the clipboard here, so the line offers it.
+std::string text_hint(const ProgramState& state, TextNote note = TextNote::kNone,
+                      bool copy_offered = false);
 // Text mode's keys, shown on the capture screen where text mode has no row for its hints
 // (ESC and q quit there as in capture mode, whose own line says so).
-std::string text_keys_reminder();
+std::string text_keys_reminder(bool copy_offered = false);
 
 }  // namespace vorline::converter

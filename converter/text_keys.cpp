@@ -41,9 +41,10 @@ void observe(KeyGate& gate, bool down, std::uint16_t now) {
 }
 
 // A key applies when it is down and either has not acted since it went down or has been
-// down for the repeat delay.
-bool ready(const KeyGate& gate) {
-  return gate.down && !gate.blocked && (!gate.acted || gate.repeating);
+// down for the repeat delay (a plain press never repeats).
+bool ready(const KeyGate& gate, KeyRepeat repeat) {
+  const bool again = gate.repeating && repeat != KeyRepeat::kPlainPress;
+  return gate.down && !gate.blocked && (!gate.acted || again);
 }
 
 // Up and Down apply only while the detail can still move their way.
@@ -92,10 +93,13 @@ TextDecision decide_text_command(const KeySnapshot& keys, const TextKeyGates& ga
       }
     } else {
       KeyGate& gate = out.gates.keys[i];
-      if (!ready(gate)) {
+      if (!ready(gate, key.repeat)) {
         continue;
       }
       gate.acted = true;
+      if (key.repeat == KeyRepeat::kPlainPress && keys.ctrl) {
+        continue;  // Ctrl with the key: spent, and the later tests are made
+      }
     }
     out.command = key.command;
     break;

@@ -7,7 +7,9 @@
 // repeat delay, and from then on on every pass. A key waiting out its delay does not apply,
 // so the later tests of the pass are made. An Enter already down when text mode begins (held
 // over from the grab) does not write until it has been released and pressed again. ESC is
-// not gated: it need only be the last key pressed; q (or Q) quits as ESC does.
+// not gated: it need only be the last key pressed; q (or Q) quits as ESC does. C copies the
+// picture once a press, and only with Ctrl up: Ctrl-C arrives as the same key with Ctrl
+// held, and it copies nothing.
 
 #include <array>
 #include <cstddef>
@@ -31,6 +33,7 @@ enum class TextCommand {
   kReverse,        // N
   kWrite,          // Enter: write the file and end
   kFitCharacters,  // A: the detail and rotation that suit the box, or back again
+  kCopy,           // c (Ctrl up): the 24 lines to the clipboard
 };
 
 // How a key's test sees it from one pass to the next.
@@ -38,6 +41,9 @@ enum class KeyRepeat {
   kGated,        // acts when first seen down, then again once held for the repeat delay
   kFreshPress,   // gated, and a key already down when text mode begins waits for a release
   kLastPressed,  // not gated: applies while it is the last key pressed, held or not
+  // Acts once when first seen down, with no repeat while it stays down, and only with Ctrl
+  // up: seen first with Ctrl down it is Ctrl with the key, and that press is spent.
+  kPlainPress,
 };
 
 struct TextKey {
@@ -61,6 +67,7 @@ inline constexpr std::array kTextKeys = {
     TextKey{"N", kit::scan::kN, TextCommand::kReverse, KeyRepeat::kGated},
     TextKey{"Enter", kit::scan::kEnter, TextCommand::kWrite, KeyRepeat::kFreshPress},
     TextKey{"A", kit::scan::kA, TextCommand::kFitCharacters, KeyRepeat::kGated},
+    TextKey{"c", kit::scan::kC, TextCommand::kCopy, KeyRepeat::kPlainPress},
 };
 
 // The row of a key in kTextKeys.
@@ -78,6 +85,7 @@ struct KeySnapshot {
   std::array<bool, kTextKeys.size()> down{};  // by row; the keys that are gated
   int last_key = 0;                           // for the keys that need only be pressed last
   std::uint16_t now = 0;                      // tick count, low 16 bits (read when a key is down)
+  bool ctrl = false;                          // Ctrl is down (for the keys of plain presses)
 };
 
 // The gate of one key between passes.

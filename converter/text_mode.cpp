@@ -36,6 +36,9 @@ KeySnapshot read_keys(kit::Kit& kit) {
   if (any_down) {
     keys.now = kit.tick_count();
   }
+  // Ctrl matters only to a key that is down, and it is itself a key: asked every pass, so
+  // that the kit's polls see it.
+  keys.ctrl = kit.key_down(kit::scan::kCtrl) != 0;
   return keys;
 }
 
@@ -43,16 +46,27 @@ KeySnapshot read_keys(kit::Kit& kit) {
 
 TextModeEnd text_mode(ProgramState& state, kit::Kit& kit) {
   TextKeyGates gates = initial_text_gates();
-  bool after_ctrl_c = false;
+  // What the hint line says first, and the last key at that moment: the note goes when
+  // another key is pressed, so a hint the caller set (a failed write's reason) stays until
+  // a key gives a note of its own.
+  TextNote note = TextNote::kNone;
+  int noted_key = 0;
+  const auto tell = [&](TextNote now, int last_key) {
+    note = now;
+    noted_key = last_key;
+    kit.set_hint(text_hint(state, note, kit.can_copy_text()));
+  };
+  const std::size_t copy_row = text_key_row(kit::scan::kC);
   for (;;) {
     const KeySnapshot keys = read_keys(kit);
     const TextDecision decision = decide_text_command(keys, gates, state.detail);
+    // Ctrl-C: C comes down with Ctrl held, which spends the press without a command.
+    const bool ctrl_c = keys.down[copy_row] && !gates.keys[copy_row].down && keys.ctrl;
     gates = decision.gates;
-    // The hint changes only as Ctrl-C (C) comes and goes as the last key, so a hint the
-    // caller set (a failed write's reason) stays until then.
-    if ((keys.last_key == kit::scan::kC) != after_ctrl_c) {
-      after_ctrl_c = !after_ctrl_c;
-      kit.set_hint(text_hint(state, after_ctrl_c));
+    if (ctrl_c) {
+      tell(TextNote::kCtrlC, keys.last_key);
+    } else if (note != TextNote::kNone && keys.last_key != noted_key) {
+      tell(TextNote::kNone, keys.last_key);
     }
     switch (decision.command) {
       case TextCommand::kNone:
@@ -94,6 +108,14 @@ TextModeEnd text_mode(ProgramState& state, kit::Kit& kit) {
         return TextModeEnd::kWrite;
       case TextCommand::kFitCharacters:
         fit_characters(state, kit);
+        break;
+      case TextCommand::kCopy:
+        if (kit.can_copy_text()) {
+          kit.copy_text(render_text_image(state, "\n"));
+          tell(TextNote::kCopied, keys.last_key);
+        } else {
+          tell(TextNote::kNoClipboard, keys.last_key);
+        }
         break;
     }
   }

@@ -54,7 +54,7 @@ bool grab_levels(ProgramState& state, kit::Kit& kit) {
 
   kit.clear_page();
   kit.set_video_mode(state.saved_mode);
-  kit.set_hint(text_hint(state));
+  kit.set_hint(text_hint(state, TextNote::kNone, kit.can_copy_text()));
   print_text_image(state, kit);
   return true;
 }

@@ -49,6 +49,12 @@ class Device {
   // out cannot run, shows these bytes in its place.
   virtual void set_exit_text(std::string_view bytes) { (void)bytes; }
 
+  // Whether copy_text() reaches the user's clipboard: a device that cannot tell (a terminal
+  // not known to take it) says no.
+  virtual bool can_copy_text() { return false; }
+  // Puts `text` on the user's clipboard, where can_copy_text(); does nothing elsewhere.
+  virtual void copy_text(std::string_view text) { (void)text; }
+
   // Appends the keyboard bytes that arrived since the last call: a scan code for a press,
   // the code with the top bit set for a release.
   virtual void read_keys(std::vector<std::uint8_t>& out) = 0;

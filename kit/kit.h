@@ -80,6 +80,11 @@ class Kit {
   // stopped from outside. Line feeds become CR LF as in print().
   void set_exit_text(std::string_view text);
 
+  // The user's clipboard, where the device reaches one: whether it does, and putting text
+  // there (nothing where it does not).
+  bool can_copy_text() { return device_.can_copy_text(); }
+  void copy_text(std::string_view text) { device_.copy_text(text); }
+
   const Screen& screen() const { return screen_; }
 
  private:

@@ -36,6 +36,11 @@ class SimDevice : public Device {
   // What the mouse does at a virtual time, already in screen pixels.
   void mouse(double at_ms, const MouseInput& input);
 
+  // Whether the simulated machine has a clipboard that copy_text() reaches (default: none).
+  void set_clipboard(bool reachable) { clipboard_ = reachable; }
+  // Every text copied, in order (only where the clipboard is reachable).
+  const std::vector<std::string>& copies() const { return copies_; }
+
   // The run is stopped once virtual time passes this (default: 10 minutes).
   void set_time_limit_ms(double ms) { limit_ns_ = static_cast<std::int64_t>(ms * 1e6); }
   // Called on every present, with the screen and the virtual time.
@@ -58,6 +63,12 @@ class SimDevice : public Device {
   void read_mouse(std::vector<MouseInput>& out) override;
   std::int64_t now_ns() override;
   void wait_until(std::int64_t deadline_ns) override;
+  bool can_copy_text() override { return clipboard_; }
+  void copy_text(std::string_view text) override {
+    if (clipboard_) {
+      copies_.emplace_back(text);
+    }
+  }
 
  private:
   void schedule(std::int64_t at_ns, std::uint8_t byte);
@@ -78,6 +89,8 @@ class SimDevice : public Device {
   bool taken_ = false;
   int takeovers_ = 0;
   int handbacks_ = 0;
+  bool clipboard_ = false;
+  std::vector<std::string> copies_;
 };
 
 }  // namespace vorline::kit

@@ -68,6 +68,7 @@ Environment process_environment() {
   env.sty = variable("STY");
   env.colorterm = variable("COLORTERM");
   env.vorline_colours = variable("VORLINE_COLOURS");
+  env.vorline_clipboard = variable("VORLINE_CLIPBOARD");
   env.codeset = locale_codeset();
   env.no_color = !variable("NO_COLOR").empty();
   return env;

@@ -14,6 +14,9 @@ struct Environment {
   std::string sty{};                   // STY: inside GNU screen
   std::string colorterm{};             // COLORTERM
   std::string vorline_colours{};       // VORLINE_COLOURS
+  // VORLINE_CLIPBOARD: "1" copies with OSC 52 whatever the terminal, "0" never; else only
+  // where the terminal is known to take it.
+  std::string vorline_clipboard{};
   // The character set of the locale the environment names (LC_ALL, LC_CTYPE, LANG), as
   // nl_langinfo(CODESET) gives it: "UTF-8", "ANSI_X3.4-1968", "ISO-8859-1".
   std::string codeset{"UTF-8"};

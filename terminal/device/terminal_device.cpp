@@ -16,6 +16,7 @@
 #include "terminal/device/job_control.h"
 #include "terminal/device/restore.h"
 #include "terminal/device/tty.h"
+#include "terminal/encoders/osc52.h"
 #include "terminal/geometry/hint_rows.h"
 #include "terminal/input/mouse_report.h"
 #include "terminal/session/display_plan.h"
@@ -383,6 +384,24 @@ void TerminalDevice::forget_resize_before_first_screen() {
 bool TerminalDevice::needs_present() {
   // present() takes the new size, and draws everything again after a stop.
   return taken_ && (repaint_ || (g_resized != 0 && session_.in(SessionState::kAlternate)));
+}
+
+bool TerminalDevice::can_copy_text() {
+  return taken_ && profile_.clipboard != ClipboardRoute::kNone;
+}
+
+void TerminalDevice::copy_text(std::string_view text) {
+  if (!can_copy_text()) {
+    return;
+  }
+  const job_control::StopsHeld held;
+  take_back_after_stop();
+  const std::string sequence = osc52_copy(text);
+  if (profile_.clipboard == ClipboardRoute::kTmux) {
+    send(tmux_passthrough(sequence) + sequence);
+  } else {
+    send(sequence);
+  }
 }
 
 void TerminalDevice::write_console(std::string_view bytes) {

@@ -13,6 +13,8 @@
 // - Keyboard: raw mode with signals off. Keys become PC scan codes. Where the terminal speaks
 //   the kitty keyboard protocol, presses and releases are exact; elsewhere a key is held
 //   while its bytes keep coming (terminal/input/key_delivery.h).
+// - Clipboard: OSC 52 where the profile's clipboard route says the terminal takes it
+//   (profile/clipboard_route.h), through tmux's passthrough inside tmux.
 // - Every way out puts the terminal back (terminal/device/restore.h). A stop from outside
 //   gives it back too, and after SIGCONT the next device call takes it again and redraws.
 
@@ -72,6 +74,8 @@ class TerminalDevice final : public kit::Device {
   std::int64_t now_ns() override;
   void wait_until(std::int64_t deadline_ns) override;
   bool needs_present() override;
+  bool can_copy_text() override;
+  void copy_text(std::string_view text) override;
 
   const TerminalProfile& profile() const { return profile_; }
 

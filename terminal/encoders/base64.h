@@ -1,5 +1,6 @@
 #pragma once
-// Base64 (RFC 4648, with padding), the payload encoding of kitty graphics commands.
+// Base64 (RFC 4648, with padding), the payload encoding of kitty graphics commands and of
+// the clipboard sequence.
 
 #include <cstdint>
 #include <optional>

@@ -277,7 +277,7 @@ Parse parse_one(const Scan& s, std::size_t& pos) {
     return parse_escape(s, pos);
   }
   if (c < 0x80) {
-    add_key(s.out, byte_key(c), KeyAction::kPress, false, false);
+    add_key(s.out, byte_key(c), KeyAction::kPress, false, false, byte_has_ctrl(c) ? mod::kCtrl : 0);
     ++pos;
     return Parse::kDone;
   }

@@ -133,4 +133,8 @@ std::uint32_t byte_key(unsigned char b) {
   return b;
 }
 
+bool byte_has_ctrl(unsigned char b) {
+  return b < 0x20 && b != '\r' && b != '\n' && b != '\t' && b != 0x08 && b != 0x1B;
+}
+
 }  // namespace vorline::terminal

@@ -14,5 +14,9 @@ std::uint32_t letter_key(char f);
 std::uint32_t ss3_key(char f);
 // A byte that is a key by itself: ASCII, Enter, Tab, Backspace, Ctrl with a letter.
 std::uint32_t byte_key(unsigned char b);
+// Whether such a byte is typed with Ctrl held: the control characters that Ctrl with a key
+// types (0x03 is Ctrl-C), but not Enter, Tab, Backspace and ESC, which have keys of their
+// own, nor printable bytes.
+bool byte_has_ctrl(unsigned char b);
 
 }  // namespace vorline::terminal

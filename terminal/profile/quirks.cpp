@@ -106,6 +106,20 @@ const std::array kQuirks = {
                       named(id, {"iterm2", "iterm", "wezterm", "mintty", "vscode"});
              },
              &Quirks::inline_images, "terminal/presenters/presenter_table.cpp"},
+    QuirkRow{"kitty 0.26.5, alacritty 0.11 (xclip read the clipboard back under Xvfb; xterm "
+             "379 with its defaults left it as it was)",
+             "put the text of OSC 52 ; c on the clipboard: text mode's c copies the 24 lines",
+             [](const TerminalIdentity& id) {
+               return id.multiplexer.empty() && named(id, {"kitty", "alacritty"});
+             },
+             &Quirks::clipboard, "terminal/device/terminal_device.cpp"},
+    QuirkRow{"foot 1.13, WezTerm 20230712, Ghostty 1 (read)",
+             "take OSC 52 ; c by default (foot's security.osc52, Ghostty's clipboard-write): "
+             "text mode's c copies the 24 lines",
+             [](const TerminalIdentity& id) {
+               return id.multiplexer.empty() && named(id, {"foot", "wezterm", "ghostty"});
+             },
+             &Quirks::clipboard, "terminal/device/terminal_device.cpp"},
     QuirkRow{"xterm 379 (-ti vt340)",
              "keeps what older sixel images show under the unset pixels of a newer one (3,000 "
              "small images over one picture, all kept; the test card exact after moves each "

@@ -44,6 +44,10 @@ struct Quirks {
   bool sixel_keeps_under_unset = false;
   // Shows pictures sent as iTerm2 inline images (OSC 1337 ; File=...).
   bool inline_images = false;
+  // Puts the text of OSC 52 on the clipboard as it comes, without the user turning it on:
+  // text mode's c copies there. (xterm takes it only with allowWindowOps, iTerm2 only with
+  // "Applications in terminal may access clipboard": not by default, so no row.)
+  bool clipboard = false;
   // Not a screen at all: no cursor movement, no colours. The program refuses to start.
   bool cannot_show = false;
   friend bool operator==(const Quirks&, const Quirks&) = default;

@@ -41,6 +41,7 @@ TerminalProfile build_profile(const Environment& env, std::span<const Reply> rep
   p.colours = colour_depth_for(env, p.quirks);
   p.keyboard = keyboard_of(p.answers);
   p.charset = is_utf8_codeset(env.codeset) ? CharacterSet::kUtf8 : CharacterSet::kAscii;
+  p.clipboard = clipboard_route(env, p.identity, p.quirks);
   return p;
 }
 

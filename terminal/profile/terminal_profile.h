@@ -11,6 +11,7 @@
 #include "terminal/device/environment.h"
 #include "terminal/input/reply.h"
 #include "terminal/presenters/presenter.h"
+#include "terminal/profile/clipboard_route.h"
 #include "terminal/profile/colour_depth.h"
 #include "terminal/profile/quirks.h"
 #include "terminal/profile/terminal_identity.h"
@@ -53,6 +54,7 @@ struct TerminalProfile {
   ColourDepth colours = ColourDepth::k16;
   KeyboardProtocol keyboard = KeyboardProtocol::kLegacy;
   CharacterSet charset = CharacterSet::kUtf8;
+  ClipboardRoute clipboard = ClipboardRoute::kNone;
   friend bool operator==(const TerminalProfile&, const TerminalProfile&) = default;
 };
 

@@ -191,6 +191,47 @@ TEST(TextRepeatGate, RepeatingKeyKeepsRepeatingAcrossACounterWrap) {
   EXPECT_EQ(d.command, C::kRotateRight);
 }
 
+// c copies once a press and never repeats; seen first with Ctrl down it is Ctrl-C, and that
+// press stays spent when Ctrl is let go before it.
+TEST(TextPlainPress, CopiesOncePerPressAndNeverWithCtrl) {
+  struct Pass {
+    bool c;
+    bool ctrl;
+    std::uint16_t now;
+    TextCommand want;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Pass> passes;
+  };
+  const Case cases[] = {
+      {"held past the repeat delay",
+       {{true, false, 0, C::kCopy},
+        {true, false, 3, C::kNone},
+        {true, false, 7, C::kNone},
+        {true, false, 30, C::kNone}}},
+      {"pressed again",
+       {{true, false, 0, C::kCopy}, {false, false, 1, C::kNone}, {true, false, 2, C::kCopy}}},
+      {"ctrl_c, then Ctrl let go first",
+       {{true, true, 0, C::kNone}, {true, false, 1, C::kNone}, {true, false, 9, C::kNone}}},
+      {"ctrl_c, then c alone",
+       {{true, true, 0, C::kNone}, {false, false, 1, C::kNone}, {true, false, 2, C::kCopy}}},
+      {"Ctrl let go, then c", {{false, true, 0, C::kNone}, {true, false, 1, C::kCopy}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextKeyGates gates = settled_gates();
+    for (const Pass& pass : c.passes) {
+      KeySnapshot s = snapshot(
+          pass.c ? std::initializer_list<int>{K::kC} : std::initializer_list<int>{}, 0, pass.now);
+      s.ctrl = pass.ctrl;
+      const TextDecision d = decide_text_command(s, gates, 8);
+      EXPECT_EQ(d.command, pass.want) << "tick " << pass.now;
+      gates = d.gates;
+    }
+  }
+}
+
 TEST(TextEnterHoldOver, EnterDownWhenTextModeBeginsWaitsForAFreshPress) {
   std::vector<KeySnapshot> passes;
   for (std::uint16_t t = 0; t < 20; ++t) passes.push_back(snapshot({K::kEnter}, 0, t));

@@ -125,9 +125,9 @@ PtyProcess::PtyProcess(PtyOptions options) : options_(std::move(options)) {
     ::setenv("TERM", options_.term.c_str(), 1);
     ::unsetenv("TMUX");
     ::unsetenv("STY");
-    // What the tests run in says nothing of this terminal's colours or name.
-    for (const char* name :
-         {"COLORTERM", "TERM_PROGRAM", "TERM_PROGRAM_VERSION", "VORLINE_COLOURS"}) {
+    // What the tests run in says nothing of this terminal's colours, name or clipboard.
+    for (const char* name : {"COLORTERM", "TERM_PROGRAM", "TERM_PROGRAM_VERSION", "VORLINE_COLOURS",
+                             "VORLINE_CLIPBOARD"}) {
       ::unsetenv(name);
     }
     // A UTF-8 locale, as a terminal's shell usually has, whatever the tests run in.

@@ -56,8 +56,8 @@ struct PtyOptions {
   std::string term = "xterm-256color";  // TERM in the program's environment
   // What the terminal answers to XTVERSION (CSI > q), as DCS > | text ST; empty: no answer.
   std::string xtversion;
-  // More of it, as NAME=value (TMUX, STY, COLORTERM, TERM_PROGRAM(_VERSION) and
-  // VORLINE_COLOURS are otherwise unset; LC_ALL is C.UTF-8).
+  // More of it, as NAME=value (TMUX, STY, COLORTERM, TERM_PROGRAM(_VERSION),
+  // VORLINE_COLOURS and VORLINE_CLIPBOARD are otherwise unset; LC_ALL is C.UTF-8).
   std::vector<std::string> environment;
   // Where the program's standard output goes instead of the terminal (empty: the terminal).
   std::string stdout_path;

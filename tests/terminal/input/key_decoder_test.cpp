@@ -110,8 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"kitty_tilde_release", "\x1b[3;1:3~", {event(k::kDelete, A::kRelease)}}),
     [](const testing::TestParamInfo<KeyCase>& p) { return std::string(p.param.name); });
 
-// The modifier field of a CSI key, in the legacy and the kitty encodings: Shift and Ctrl
-// are what the big steps of the box read.
+// The modifier field of a CSI key, in the legacy and the kitty encodings, and the Ctrl that
+// a control character is typed with: Shift and Ctrl are what the big steps of the box read,
+// and Ctrl tells Ctrl-C from c.
 TEST(DecodeModifiers, EachKeyCarriesTheModifiersItNames) {
   struct Case {
     const char* bytes;
@@ -135,6 +136,21 @@ TEST(DecodeModifiers, EachKeyCarriesTheModifiersItNames) {
       {"\x1b[97;65u", 'a', 0},  // Caps Lock's bit is no modifier
       {"\x1b[C", k::kRight, 0},
       {"\x1b[Z", k::kTab, mod::kShift},
+      // Legacy bytes: a control character is typed with Ctrl (Ctrl-C copies nothing where
+      // c copies), except those with keys of their own.
+      {"\x03", 'c', mod::kCtrl},
+      {"c", 'c', 0},
+      {"C", 'C', 0},
+      {"\x01", 'a', mod::kCtrl},
+      {"\x1a", 'z', mod::kCtrl},
+      {"\x1c", '\\', mod::kCtrl},
+      {"\r", k::kEnter, 0},
+      {"\n", k::kEnter, 0},
+      {"\t", k::kTab, 0},
+      {"\x08", k::kBackspace, 0},
+      {"\x7f", k::kBackspace, 0},
+      {"\x1b[99;5u", 'c', mod::kCtrl},  // kitty: Ctrl-C
+      {"\x1b[99u", 'c', 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
