@@ -172,7 +172,17 @@ void TerminalDevice::take_keyboard(bool on) {
   probe();
   geometry_ = window_geometry(fd_);
   kind_ = choose_presenter(profile_, picture_area(geometry_));
-  presenter_ = make_presenter(kind_, profile_, picture_area(geometry_));
+  make_presenter_for(picture_area(geometry_));
+}
+
+void TerminalDevice::make_presenter_for(const CellGeometry& area) {
+  presenter_ = make_presenter(kind_, profile_, area);
+  presenter_->set_send_part([this](std::string& part) {
+    // The restore covers what the part puts up (an image begun) before it goes.
+    update_restore();
+    send(part);
+    part.clear();
+  });
 }
 
 void TerminalDevice::await_answers(Takeover& takeover) {
@@ -354,7 +364,7 @@ void TerminalDevice::take_geometry(std::string& out) {
     presenter_->leave(out);
     out += "\x1b[0m\x1b[2J";
     kind_ = kind;
-    presenter_ = make_presenter(kind_, profile_, area);
+    make_presenter_for(area);
     return;
   }
   presenter_->resize(with_cell_pixels(area, profile_));

@@ -108,6 +108,8 @@ class TerminalDevice final : public kit::Device {
   // Takes the window size and cell size anew, and changes presenter when the window now
   // holds more or less than before (a pixel presenter needs room for the 320 x 200 screen).
   void take_geometry(std::string& out);
+  // The presenter of kind_ for `area`, which sends a long frame in parts as it makes it.
+  void make_presenter_for(const CellGeometry& area);
   // Keeps the restore bytes up to date with what the presenter has up.
   void update_restore();
   // The kitty keyboard flags on the normal screen, with the restore told how to take them off.

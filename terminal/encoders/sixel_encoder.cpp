@@ -154,7 +154,8 @@ int SixelEncoder::write_plane(int colour, int from, std::string& out) {
 
 void SixelEncoder::encode(std::span<const std::uint8_t> pixels, const kit::Palette& palette,
                           PixelScale scale, const kit::Rect& rect, std::string& out,
-                          std::span<const std::uint8_t> paint) {
+                          std::span<const std::uint8_t> paint,
+                          const std::function<void(std::string&)>& after_band) {
   if (rect.width <= 0 || rect.height <= 0 || !scale.fits()) {
     return;
   }
@@ -297,6 +298,9 @@ void SixelEncoder::encode(std::span<const std::uint8_t> pixels, const kit::Palet
     }
     for (const std::uint8_t c : used_) {
       spans_[c].clear();
+    }
+    if (after_band) {
+      after_band(out);
     }
   }
   out += "\x1b\\";

@@ -25,6 +25,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -45,9 +46,11 @@ class SixelEncoder {
   // (scale.width_px() x scale.height_px(), each picture row as tall as the scale's pattern
   // makes it), of the screen `pixels` (320 x 200 colour indices). Nothing is
   // appended for an empty rectangle. With `paint` (320 x 200, non-zero for a picture pixel to
-  // paint) the image sets the bits of those pixels only; empty: every pixel.
+  // paint) the image sets the bits of those pixels only; empty: every pixel. `after_band`,
+  // if set, is called with `out` after each band (a presenter may send what is made so far).
   void encode(std::span<const std::uint8_t> pixels, const kit::Palette& palette, PixelScale scale,
-              const kit::Rect& rect, std::string& out, std::span<const std::uint8_t> paint = {});
+              const kit::Rect& rect, std::string& out, std::span<const std::uint8_t> paint = {},
+              const std::function<void(std::string&)>& after_band = {});
 
  private:
   static constexpr int kNone = -1;

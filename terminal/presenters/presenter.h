@@ -3,8 +3,11 @@
 // alternate screen. Each kind of terminal gets the best one it can show: Unicode blocks in
 // 24-bit colour everywhere, sixel or kitty graphics where the terminal draws pixels.
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "kit/mouse.h"
 #include "kit/screen.h"
@@ -40,6 +43,27 @@ class Presenter {
   // The screen pixel that cell (col, row), counted from 0, shows as the last draw placed
   // the picture; nothing when the cell is outside it.
   virtual std::optional<kit::ScreenPixel> screen_pixel(int col, int row) const = 0;
+
+  // A frame of a few hundred kilobytes may go to the terminal in parts while it is made, so
+  // that the terminal reads the first part while the rest is encoded: `send` sends what
+  // `out` holds so far and empties it. Where the writes are cut does not change the bytes.
+  // Not set (the tests, the tools): the whole frame stays in `out`.
+  using SendPart = std::function<void(std::string& out)>;
+  void set_send_part(SendPart send) { send_part_ = std::move(send); }
+
+ protected:
+  // Sends what `out` holds once it is worth a write of its own: a part smaller than the
+  // pseudo-terminal's buffer (about 12 KB on Linux) goes in without waiting, and the next
+  // is made while the terminal reads it.
+  void send_part(std::string& out) const {
+    if (send_part_ && out.size() >= kPartBytes) {
+      send_part_(out);
+    }
+  }
+  static constexpr std::size_t kPartBytes = 8192;
+
+ private:
+  SendPart send_part_;
 };
 
 }  // namespace vorline::terminal

@@ -41,7 +41,8 @@ void SixelPresenter::send_rect(const kit::Screen& screen, const kit::Rect& rect,
                                std::span<const std::uint8_t> paint) {
   ansi::put_cursor_position(out, (layout_.top + rect.y) / geometry_.cell_px_h,
                             (layout_.left + rect.x) / geometry_.cell_px_w);
-  encoder_.encode(shown_, screen.palette(), layout_.scale, rect, out, paint);
+  encoder_.encode(shown_, screen.palette(), layout_.scale, rect, out, paint,
+                  [this](std::string& made) { send_part(made); });
 }
 
 int SixelPresenter::top_above_last_row(int top, int bottom) const {
