@@ -20,10 +20,11 @@ constexpr double kFitTolerance = 1e-9;
 
 // How much the characters' spread of ink counts beside how well they follow the box: the
 // choice maximises correlation * spread^kSpreadWeight. Without it the faint characters
-// (',' '*' '|') that follow a box as closely as any are chosen and the text looks dim; with
-// this weight, scripts/bench_textart.py's eye score is as high and the text as bright as
-// the detail 8 characters.
-constexpr double kSpreadWeight = 0.25;
+// (',' '*' '|') that follow a box as closely as any are chosen and the text looks dim, and
+// on scripts/bench_textart.py's photos the eye score falls (0.858 against 0.870); weighted
+// more, a set that follows the box less well wins for its brightness, and both scores fall
+// (at 0.25, ink 0.850 and eye 0.865 against 0.862 and 0.870 at this weight).
+constexpr double kSpreadWeight = 0.05;
 
 double choice_value(double correlation, double spread) {
   return correlation * std::pow(spread, kSpreadWeight);

@@ -38,7 +38,7 @@ std::optional<double> character_fit(const BoxTones& tones, std::int16_t detail, 
                                     bool reversed);
 
 // The detail and rotation that fit the box best: the largest correlation (character_fit)
-// times the weighted deviation of the characters' ink to the power 1/4, so that of sets
+// times the weighted deviation of the characters' ink to the power 1/20, so that of sets
 // that follow the box about as well the brighter one is taken. Of equal fits, the one whose
 // characters spread widest; a box of one band keeps `current`.
 CharacterChoice best_characters(const BoxTones& tones, bool reversed, CharacterChoice current);

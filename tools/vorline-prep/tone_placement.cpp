@@ -9,12 +9,15 @@ namespace vorline::prep {
 namespace {
 
 // How much the whole picture counts beside a neighbourhood, per (neighbourhood spread /
-// picture spread)^2. A busy neighbourhood (a face, the edge of a roof) is cut much as the
-// whole picture is, so that neighbouring boxes agree on what is bright; a quiet one (a sky,
-// a wall) gets cuts within its own few levels, so its faint shading still shows. From
-// scripts/bench_textart.py, 3 and 6 read alike; below 6 the cuts can move faster than a
-// smooth gradient rises, and a tone steps back.
-constexpr double kBusyWeight = 6.0;
+// picture spread)^2. A busy neighbourhood (a face, the edge of a roof) is cut a little
+// towards the whole picture's cuts, so that neighbouring boxes agree on what is bright; a
+// quiet one (a sky, a wall) gets cuts within its own few levels, so its faint shading still
+// shows. A box reads best cut for its own levels: on scripts/bench_textart.py's photos,
+// 0.25 reads better by both measures than 6 (the whole picture counting as much as the
+// neighbourhood when it is as busy), most on the faces (eye: astronaut 0.742 to 0.757,
+// raccoon 0.738 to 0.761), and about as well as 0 and 0.5; a smooth gradient still rises
+// without a tone stepping back (the table test's gradient).
+constexpr double kBusyWeight = 0.25;
 
 // The local cuts are fitted at the centres of a grid this many pixels apart, and every pixel
 // takes the cuts of the four centres around it, weighted by how near each is: the cuts
