@@ -1,6 +1,8 @@
-// vorline-prep's whole decode of an untrusted file: format sniffing, the libvips decoders
-// it lets read (PNG, JPEG, GIF, WebP, HEIC/AVIF, TIFF, PNM), its own PCX reader, the colour
-// and orientation handling and the row-by-row shrink, then the tone stage on the result.
+// vorline-prep's whole decode of an untrusted file: format sniffing, the direct decoders
+// (libpng, libjpeg-turbo, the PNM and PCX readers, the EXIF orientation and the ICC
+// transform through lcms2), the libvips decoders it lets read the rest (GIF, WebP,
+// HEIC/AVIF, TIFF, the variants the direct ones leave), the row-by-row shrink, then the
+// tone stage on the result.
 
 #include <cmath>
 #include <cstddef>
@@ -13,10 +15,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vorline::prep;
-  static const bool started = start_decoders("fuzz_prep");
-  if (!started) {
-    std::abort();
-  }
   // A lower pixel limit than the program's: within it every decoder's allocation fits the
   // fuzzer's memory limit, and the paths are the same.
   const GreyRead read = read_grey_picture(std::span(data, size), false, 4'000'000);

@@ -2,7 +2,8 @@
 # (in BUILD) put the same files in place: both programs, their man pages, the two sample
 # pictures and the copyright file. The package depends on what the programs are linked
 # with, as dpkg-shlibdeps finds it (vorline is static; vorline-prep needs the C and C++
-# runtimes).
+# runtimes, libjpeg-turbo, libpng and lcms2), and on the libvips that vorline-prep opens
+# with dlopen for the other formats, which dpkg-shlibdeps cannot see.
 include(GNUInstallDirs)
 install(FILES ${PROJECT_SOURCE_DIR}/samples/shaded_scene.pcx ${PROJECT_SOURCE_DIR}/samples/test_card.pcx
         DESTINATION ${CMAKE_INSTALL_DATADIR}/vorline/samples)
@@ -22,6 +23,9 @@ string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # vorline_VERSION_ARCH.deb
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # added to the Depends below
+if(VORLINE_VIPS_PACKAGE)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS ${VORLINE_VIPS_PACKAGE})
+endif()
 set(CPACK_STRIP_FILES ON)
 include(CPack)

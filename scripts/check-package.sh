@@ -3,7 +3,7 @@
 #   scripts/check-package.sh BUILD_DIR
 # `cpack -G DEB` must give vorline_VERSION_amd64.deb holding the three programs, their man pages,
 # the two sample pictures and the copyright file, with the runtime libraries vorline-prep
-# needs as dependencies; `cmake --install` must install the same files. The package is then
+# needs as dependencies (the ones it links and libvips, which it opens with dlopen); `cmake --install` must install the same files. The package is then
 # unpacked into a scratch root and the programs run from there: vorline takes no options,
 # so `vorline --version` answers with its help text, whose title line carries the version,
 # and status 1; `vorline-prep --version` and `vorline-grab --version` answer with status 0.
@@ -38,7 +38,8 @@ for f in "${want[@]}"; do
 done
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libstdc++6; do
+vips_package=$(sed -n 's/^VORLINE_VIPS_PACKAGE:INTERNAL=//p' "$build/CMakeCache.txt")
+for lib in libc6 libstdc++6 libjpeg62-turbo libpng16-16 liblcms2-2 "$vips_package"; do
   [[ "$depends" == *"$lib"* ]] || fail "Depends ($depends) does not name $lib"
 done
 

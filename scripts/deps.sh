@@ -7,7 +7,8 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++
   zlib1g-dev  # vorline: kitty images are compressed PNG
-  pkg-config libvips-dev  # vorline-prep: the picture decoders
+  pkg-config libjpeg-dev libpng-dev liblcms2-dev  # vorline-prep: JPEG, PNG, ICC profiles
+  libvips-dev  # vorline-prep: the other formats (opened at run time; built with its headers)
 )
 # shellcheck source=scripts/install_missing.sh
 . "$(dirname "$0")/install_missing.sh"

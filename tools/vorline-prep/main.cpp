@@ -61,9 +61,6 @@ int main(int argc, char* argv[]) {
   if (const auto refusal = output_refusal(options.output)) {
     return fail("cannot write " + quoted(options.output) + ": " + refusal->reason(), kRefused);
   }
-  if (!start_decoders(argv[0])) {
-    return fail("the picture decoders (libvips) did not start");
-  }
 
   const GreyRead read = read_grey_picture(options.input, options.enlarge);
   switch (read.status) {

@@ -1,9 +1,11 @@
 #pragma once
-// Reading an input picture into the grey picture the tone stage works on. The decoders are
-// libvips' (libjpeg-turbo, libspng, giflib-style GIF, libwebp, libheif, libtiff, the PNM
-// reader, ImageMagick for BMP and TGA) and this tool's own for PCX; colours go through the
-// picture's ICC profile to sRGB, an EXIF orientation is applied, and the picture is shrunk
-// row by row as it is decoded, so that it is never held whole at full size.
+// Reading an input picture into the grey picture the tone stage works on. PNG, JPEG and
+// binary PNM are decoded by their own libraries (libpng, libjpeg-turbo) and this tool's PNM
+// and PCX readers; the other formats, and the rarer variants of those, by libvips (WebP,
+// HEIC/AVIF, TIFF, GIF, ImageMagick for BMP and TGA), opened only when a picture needs it.
+// Colours go through the picture's ICC profile to sRGB, an EXIF orientation is applied, and
+// the picture is shrunk row by row as it is decoded, so that it is never held whole at full
+// size.
 
 #include <cstdint>
 #include <span>
@@ -37,10 +39,6 @@ struct WholeRead {
   std::string error;
   RgbaImage image;
 };
-
-// Starts libvips once in the process (any call below does it too). The program calls this
-// first so that a failure to start is reported before anything is read.
-bool start_decoders(const char* program_name);
 
 // The picture in the regular file or named pipe at `path` (a pipe without a writer reads as
 // empty; devices and sockets are refused), right side up, in sRGB, over black, as linear

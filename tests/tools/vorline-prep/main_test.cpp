@@ -389,6 +389,29 @@ TEST(PrepRun, APipeAsInputIsReadToItsEnd) {
   EXPECT_EQ(read_bytes(dir / "piped.pcx"), read_bytes(dir / "direct.pcx"));
 }
 
+// The common formats are read without libvips and its hundred libraries, which take most
+// of a small picture's time to load; the others open it when they need it. The loader's own
+// account of the files it maps (LD_DEBUG=files) tells.
+TEST(PrepRun, OnlyThePicturesThatNeedLibvipsLoadIt) {
+  const struct {
+    const char* fixture;
+    bool loads_vips;
+  } cases[] = {
+      {"quarters.png", false},      {"quarters.jpg", false},     {"quarters-16bit.pgm", false},
+      {"quarters-8bit.pcx", false}, {"colours-p3.png", false},   {"orientation-6.jpg", false},
+      {"quarters.webp", true},      {"quarters-cmyk.jpg", true}, {"quarters.tif", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    TempDir dir;
+    const RunResult result = run({"/usr/bin/env", "LD_DEBUG=files", VORLINE_PREP_BINARY,
+                                  (kFixtures / c.fixture).string(), (dir / "out.pcx").string()},
+                                 dir);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err.find("file=libvips.so") != std::string::npos, c.loads_vips);
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // Other readers of the written file.
 
