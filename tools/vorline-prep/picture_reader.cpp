@@ -20,6 +20,7 @@
 #include "picture_rows.h"
 #include "png_decoder.h"
 #include "pnm_decoder.h"
+#include "rows_on_a_thread.h"
 #include "srgb_rows.h"
 #include "vips_decoder.h"
 
@@ -125,7 +126,9 @@ DecodeResult decode_picture(InputSource& input, const std::string* path, RowSink
   if (head.empty()) {
     return DecodeResult::failed(ReadStatus::kUnsupported, "the file is empty");
   }
-  SrgbRows sink(rows);
+  // The colours and the rows' own work on a second thread, while the decoder decodes.
+  SrgbRows srgb(rows);
+  RowsOnAThread sink(srgb);
   DecodeResult result = DecodeResult::hand_over();
   if (starts_with(head, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'})) {
     result = decode_png(input, sink, max_pixels);
@@ -134,10 +137,14 @@ DecodeResult decode_picture(InputSource& input, const std::string* path, RowSink
   } else if (starts_with(head, {'P', '5'}) || starts_with(head, {'P', '6'})) {
     result = decode_pnm(input, sink, max_pixels);
   }
+  sink.finish();
   if (result.kind != DecodeResult::Kind::kHandOver) {
     return result;
   }
-  return decode_with_vips(input, path, rows, max_pixels);
+  RowsOnAThread vips_sink(rows);
+  result = decode_with_vips(input, path, vips_sink, max_pixels);
+  vips_sink.finish();
+  return result;
 }
 
 GreyRead read_grey_picture(const std::string& path, bool enlarge) {

@@ -59,23 +59,68 @@ void GreyRows::begin(const RowLayout& layout, std::span<const std::uint8_t>) {
   layout_ = layout;
   resampler_.emplace(Size{layout.width, layout.height}, stored_working_);
   line_.assign(static_cast<std::size_t>(layout.width), 0.0f);
+  // Each channel's share of the luminance, by code, made once: the same products the
+  // pixel-by-pixel sum takes, so the same floats.
+  const std::size_t codes = layout.sixteen_bits ? 65536 : 256;
+  const float* lin = layout.sixteen_bits ? linear_of_16bit().data() : linear_of_8bit().data();
+  red_.resize(codes);
+  green_.resize(codes);
+  blue_.resize(codes);
+  for (std::size_t i = 0; i < codes; ++i) {
+    red_[i] = kRedWeight * lin[i];
+    green_[i] = kGreenWeight * lin[i];
+    blue_[i] = kBlueWeight * lin[i];
+  }
 }
 
+namespace {
+
+// One row of `Bands` bands as luminance over black: luminance_over_black's arithmetic, with
+// the products looked up.
+template <int Bands, typename Sample>
+void luminance_row(const Sample* in, std::size_t width, const std::vector<float>& red,
+                   const std::vector<float>& green, const std::vector<float>& blue, float* out) {
+  constexpr Sample kOpaque = static_cast<Sample>(~Sample{0});
+  constexpr float kAlphaMax = static_cast<float>(kOpaque);
+  for (std::size_t x = 0; x < width; ++x, in += Bands) {
+    const Sample r = in[0];
+    const Sample g = Bands >= 3 ? in[1] : in[0];
+    const Sample b = Bands >= 3 ? in[2] : in[0];
+    const Sample a = Bands == 2 ? in[1] : Bands == 4 ? in[3] : kOpaque;
+    const float luminance = red[r] + green[g] + blue[b];
+    out[x] = luminance * static_cast<float>(a) / kAlphaMax;
+  }
+}
+
+template <typename Sample>
+void luminance_row(const Sample* in, const RowLayout& layout, const std::vector<float>& red,
+                   const std::vector<float>& green, const std::vector<float>& blue, float* out) {
+  const auto width = static_cast<std::size_t>(layout.width);
+  switch (layout.bands) {
+    case 1:
+      luminance_row<1>(in, width, red, green, blue, out);
+      break;
+    case 2:
+      luminance_row<2>(in, width, red, green, blue, out);
+      break;
+    case 3:
+      luminance_row<3>(in, width, red, green, blue, out);
+      break;
+    default:
+      luminance_row<4>(in, width, red, green, blue, out);
+      break;
+  }
+}
+
+}  // namespace
+
 void GreyRows::row(const void* samples) {
-  float* out = line_.data();
   if (layout_.sixteen_bits) {
-    const auto& lin = linear_of_16bit();
-    for_each_pixel(static_cast<const std::uint16_t*>(samples), layout_.width, layout_.bands,
-                   [&](std::uint16_t r, std::uint16_t g, std::uint16_t b, std::uint16_t a) {
-                     *out++ = luminance_over_black(lin[r], lin[g], lin[b], static_cast<float>(a),
-                                                   65535.0f);
-                   });
+    luminance_row(static_cast<const std::uint16_t*>(samples), layout_, red_, green_, blue_,
+                  line_.data());
   } else {
-    const std::array<float, 256>& lin = linear_of_8bit();
-    for_each_pixel(static_cast<const std::uint8_t*>(samples), layout_.width, layout_.bands,
-                   [&](std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
-                     *out++ = luminance_over_black(lin, r, g, b, a);
-                   });
+    luminance_row(static_cast<const std::uint8_t*>(samples), layout_, red_, green_, blue_,
+                  line_.data());
   }
   resampler_->add_row(line_);
 }

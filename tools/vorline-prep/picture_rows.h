@@ -32,6 +32,7 @@ class GreyRows final : public RowSink {
   RowLayout layout_;
   std::optional<AreaResampler> resampler_;
   std::vector<float> line_;
+  std::vector<float> red_, green_, blue_;  // each channel's share of the luminance, by code
 };
 
 class WholeRows final : public RowSink {
