@@ -130,8 +130,9 @@ const std::array kQuirks = {
     QuirkRow{"mlterm 3.9, konsole 22.12, foot 1.13",
              "take away what an older sixel image showed under a newer one's unset pixels: "
              "mlterm shows the background there, konsole the colour of the image's register 0; "
-             "foot kept 3,000 small images over one picture, but after moves up, left and "
-             "right together an outline row the box had left stayed on the screen. mlterm "
+             "foot kept 3,000 small images over one picture, but the bytes of a walk of moves "
+             "(two arrows at once among them), replayed, left outline pixels the box had left "
+             "on its screen, where xterm showed the same walk exact. mlterm "
              "names itself nowhere (TERM=xterm, no XTVERSION answer), so every terminal not "
              "seen to keep them gets pieces of whole cells",
              everywhere, nullptr, "terminal/presenters/presenter_table.cpp"},
