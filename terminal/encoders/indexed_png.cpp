@@ -26,9 +26,9 @@ void put_chunk(std::string_view type, std::span<const std::uint8_t> data,
 
 }  // namespace
 
-void append_indexed_png(int width, int height, std::span<const std::uint8_t> image_data,
-                        const std::array<std::uint8_t, 256 * 3>& palette,
-                        std::vector<std::uint8_t>& out) {
+void append_indexed_png_head(int width, int height,
+                             const std::array<std::uint8_t, 256 * 3>& palette,
+                             std::vector<std::uint8_t>& out) {
   static constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   out.insert(out.end(), std::begin(kSignature), std::end(kSignature));
   std::vector<std::uint8_t> header;
@@ -39,8 +39,20 @@ void append_indexed_png(int width, int height, std::span<const std::uint8_t> ima
   header.insert(header.end(), {8, 3, 0, 0, 0});
   put_chunk("IHDR", header, out);
   put_chunk("PLTE", palette, out);
-  put_chunk("IDAT", image_data, out);
-  put_chunk("IEND", {}, out);
+}
+
+void append_png_image_data(std::span<const std::uint8_t> piece, std::vector<std::uint8_t>& out) {
+  put_chunk("IDAT", piece, out);
+}
+
+void append_png_end(std::vector<std::uint8_t>& out) { put_chunk("IEND", {}, out); }
+
+void append_indexed_png(int width, int height, std::span<const std::uint8_t> image_data,
+                        const std::array<std::uint8_t, 256 * 3>& palette,
+                        std::vector<std::uint8_t>& out) {
+  append_indexed_png_head(width, height, palette, out);
+  append_png_image_data(image_data, out);
+  append_png_end(out);
 }
 
 }  // namespace vorline::terminal

@@ -19,4 +19,13 @@ void append_indexed_png(int width, int height, std::span<const std::uint8_t> ima
                         const std::array<std::uint8_t, 256 * 3>& palette,
                         std::vector<std::uint8_t>& out);
 
+// The same file in pieces, for image data that is sent while it is still being compressed:
+// the signature and the header and palette chunks; then image data chunks, each any piece
+// of the zlib stream, in order; then the end.
+void append_indexed_png_head(int width, int height,
+                             const std::array<std::uint8_t, 256 * 3>& palette,
+                             std::vector<std::uint8_t>& out);
+void append_png_image_data(std::span<const std::uint8_t> piece, std::vector<std::uint8_t>& out);
+void append_png_end(std::vector<std::uint8_t>& out);
+
 }  // namespace vorline::terminal

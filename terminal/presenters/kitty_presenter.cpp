@@ -13,8 +13,6 @@
 namespace vorline::terminal {
 namespace {
 
-constexpr std::size_t kChunk = 4096;  // base64 bytes per command, a multiple of 4
-
 void append_number(int v, std::string& out) { out += std::to_string(v); }
 
 using kit::Rect;
@@ -79,15 +77,53 @@ void KittyPresenter::resize(const CellGeometry& geometry) {
   sent_ = false;
 }
 
-void KittyPresenter::compress_picture(const Pixels& base) {
+std::array<std::uint8_t, 256 * 3> KittyPresenter::png_palette(const kit::Palette& palette,
+                                                              bool outline) {
+  std::array<std::uint8_t, 256> entry{};
+  for (std::size_t i = 0; i < 256; ++i) {
+    entry[i] = static_cast<std::uint8_t>(i);
+  }
+  if (outline) {
+    entry = outline_indices(palette);
+  }
+  std::array<std::uint8_t, 256 * 3> rgb;
+  for (std::size_t i = 0; i < 256; ++i) {
+    const kit::Rgb6 c = palette[entry[i]];
+    rgb[3 * i] = kit::widen6(c.r);
+    rgb[3 * i + 1] = kit::widen6(c.g);
+    rgb[3 * i + 2] = kit::widen6(c.b);
+  }
+  return rgb;
+}
+
+void KittyPresenter::send_picture(const Pixels& base, const kit::Palette& palette,
+                                  std::string& out) {
+  // The restore deletes the image from its first command on.
+  live_images_.push_back(kBaseImage);
+  Transmission transmission(kBaseImage, out);
+  png_.clear();
+  append_indexed_png_head(layout_.width, layout_.height, png_palette(palette, false), png_);
+  transmission.add(png_);
+
   const PixelScale& scale = layout_.scale;
   const int sx = scale.sx;
   // Each row of the enlarged picture comes as often as its height says (the tallest is the
-  // mean rounded up); zlib need only see each once.
+  // mean rounded up); the encoder need only see each once.
   const int tallest = (scale.down + scale.per - 1) / scale.per;
   const std::size_t row_bytes = indexed_png_row_bytes(layout_.width);
   const bool repeat_rows = tallest > 1 && row_bytes <= 32768;
   packed_.clear();
+  std::size_t sent = 0;  // bytes of packed_ in the image data chunks so far
+  // The compressed data goes as it is made, a chunk of image data at a time, and the
+  // commands with it: the terminal reads the picture while the rest is compressed.
+  const auto send_packed = [&] {
+    png_.clear();
+    append_png_image_data(std::span(packed_).subspan(sent), png_);
+    sent = packed_.size();
+    transmission.add(png_);
+    send_part(out);
+  };
+  constexpr std::size_t kPiece = 8192;
   RepeatedRowDeflate deflater(row_bytes, repeat_rows ? tallest : 1, packed_);
   row_.resize(row_bytes);
   for (int y = 0; y < kit::kScreenHeight; ++y) {
@@ -106,43 +142,57 @@ void KittyPresenter::compress_picture(const Pixels& base) {
         deflater.add_row(row_);
       }
     }
+    if (packed_.size() - sent >= kPiece) {
+      send_packed();
+    }
   }
   deflater.finish();
+  send_packed();
+  png_.clear();
+  append_png_end(png_);
+  transmission.add(png_);
+  transmission.finish();
 }
 
 void KittyPresenter::transmit(int id, const kit::Palette& palette, bool outline, std::string& out) {
-  std::array<std::uint8_t, 256> entry{};
-  for (std::size_t i = 0; i < 256; ++i) {
-    entry[i] = static_cast<std::uint8_t>(i);
-  }
-  if (outline) {
-    entry = outline_indices(palette);
-  }
-  std::array<std::uint8_t, 256 * 3> rgb;
-  for (std::size_t i = 0; i < 256; ++i) {
-    const kit::Rgb6 c = palette[entry[i]];
-    rgb[3 * i] = kit::widen6(c.r);
-    rgb[3 * i + 1] = kit::widen6(c.g);
-    rgb[3 * i + 2] = kit::widen6(c.b);
-  }
-  png_.clear();
-  append_indexed_png(layout_.width, layout_.height, packed_, rgb, png_);
-  base64_.clear();
-  base64_append(png_, base64_);
-  for (std::size_t at = 0; at < base64_.size(); at += kChunk) {
-    const bool more = at + kChunk < base64_.size();
-    out += "\x1b_G";
-    if (at == 0) {
-      out += "a=t,i=";
-      append_number(id, out);
-      out += ",f=100,";
-    }
-    // q=2 on every chunk: kitty takes the reply setting from the chunk that ends the data.
-    out += more ? "m=1,q=2;" : "m=0,q=2;";
-    out.append(base64_, at, kChunk);
-    out += "\x1b\\";
-  }
   live_images_.push_back(id);
+  png_.clear();
+  append_indexed_png(layout_.width, layout_.height, packed_, png_palette(palette, outline), png_);
+  Transmission transmission(id, out);
+  transmission.add(png_);
+  transmission.finish();
+}
+
+KittyPresenter::Transmission::Transmission(int id, std::string& out) : id_(id), out_(out) {}
+
+void KittyPresenter::Transmission::add(std::span<const std::uint8_t> bytes) {
+  pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+  std::size_t at = 0;
+  // Only a command that more follow goes now: the last one must say m=0.
+  while (pending_.size() - at > kChunkBytes) {
+    command(std::span(pending_).subspan(at, kChunkBytes), true);
+    at += kChunkBytes;
+  }
+  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+void KittyPresenter::Transmission::finish() {
+  command(pending_, false);
+  pending_.clear();
+}
+
+void KittyPresenter::Transmission::command(std::span<const std::uint8_t> bytes, bool more) {
+  out_ += "\x1b_G";
+  if (first_) {
+    out_ += "a=t,i=";
+    append_number(id_, out_);
+    out_ += ",f=100,";
+    first_ = false;
+  }
+  // q=2 on every chunk: kitty takes the reply setting from the chunk that ends the data.
+  out_ += more ? "m=1,q=2;" : "m=0,q=2;";
+  base64_append(bytes, out_);
+  out_ += "\x1b\\";
 }
 
 void KittyPresenter::place(int id, int placement, int rx, int ry, int rw, int rh, int z,
@@ -234,8 +284,7 @@ void KittyPresenter::draw(const kit::Screen& screen, std::string& out) {
     delete_images(out);
     sent_base_ = base_;
     sent_palette_ = screen.palette();
-    compress_picture(sent_base_);
-    transmit(kBaseImage, sent_palette_, false, out);
+    send_picture(sent_base_, sent_palette_, out);
     place(kBaseImage, 1, 0, 0, 0, 0, 0, out);
     sent_ = true;
   }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,10 +45,30 @@ class KittyPresenter final : public Presenter {
     bool up = false;  // placements for `outline` were sent
   };
 
-  // Compresses the colour indices of `base` at the shown scale, for every image of it.
-  void compress_picture(const Pixels& base);
-  // Sends image `id`: the compressed indices with `palette` as its palette, or for the
-  // image the outlines are cut from, each entry's outline colour (../geometry/outline.h).
+  // One image's commands (a=t, PNG data in base64) as its bytes come: 4096 base64 bytes a
+  // command, `m=1` on all but the last.
+  class Transmission {
+   public:
+    Transmission(int id, std::string& out);
+    void add(std::span<const std::uint8_t> bytes);
+    void finish();
+
+   private:
+    static constexpr std::size_t kChunkBytes = 3072;  // 4096 in base64
+    void command(std::span<const std::uint8_t> bytes, bool more);
+    int id_;
+    std::string& out_;
+    bool first_ = true;
+    std::vector<std::uint8_t> pending_;
+  };
+
+  // The PNG palette of the picture's colours, or for the image the outlines are cut from,
+  // each entry's outline colour (../geometry/outline.h).
+  static std::array<std::uint8_t, 256 * 3> png_palette(const kit::Palette& palette, bool outline);
+  // Sends the picture `base` as the base image, compressing its colour indices at the
+  // shown scale (kept for the other images of it) while the first of it goes.
+  void send_picture(const Pixels& base, const kit::Palette& palette, std::string& out);
+  // Sends image `id` of the compressed indices, with the palette png_palette() gives.
   void transmit(int id, const kit::Palette& palette, bool outline, std::string& out);
   // Places the rectangle (rx, ry, rw, rh) of image `id` (in image pixels; rw 0: all of it)
   // over the same spot of the picture.
@@ -72,7 +93,6 @@ class KittyPresenter final : public Presenter {
   std::vector<std::uint8_t> row_;
   std::vector<std::uint8_t> packed_;  // the picture's indices, compressed
   std::vector<std::uint8_t> png_;
-  std::string base64_;
 };
 
 }  // namespace vorline::terminal

@@ -77,13 +77,14 @@ TEST(FrameParts, JoinToTheSameBytesForEveryPresenter) {
   }
 }
 
-// The sixel presenter's first frame of a noisy picture (hundreds of kilobytes) goes out in
-// parts as its bands are made, each part beginning where the last ended.
-TEST(FrameParts, SixelFirstFrameGoesAsItIsMade) {
+// The first frame of a noisy picture (hundreds of kilobytes) goes out in parts as it is
+// made: sixel's as its bands are encoded, kitty's as its picture is compressed.
+TEST(FrameParts, LongFirstFramesGoAsTheyAreMade) {
   for (const PresenterRow& row : presenter_table()) {
-    if (row.kind != PresenterKind::kSixel) {
+    if (row.kind != PresenterKind::kSixel && row.kind != PresenterKind::kKitty) {
       continue;
     }
+    SCOPED_TRACE(row.name);
     const Parted parted = frames_in_parts(row, {160, 50, 10, 20});
     EXPECT_GT(parted.parts[0], 1);
   }
