@@ -1,5 +1,6 @@
 #include "converter/capture_mode.h"
 
+#include "converter/box_preview.h"
 #include "converter/box_steps.h"
 #include "converter/key_hints.h"
 #include "converter/mouse_place.h"
@@ -26,6 +27,7 @@ CaptureOutcome capture_mode(ProgramState& state, kit::Kit& kit) {
     kit.set_video_mode(state.saved_mode);
     return CaptureOutcome::kPictureLost;
   }
+  kit.set_preview(box_preview(state, kit));
   draw_outline(kit, box.drawn_x, box.drawn_y);
   kit.forget_strikes();  // strokes from before, in text mode, are not steps of this box
   kit.forget_mouse();
@@ -71,17 +73,21 @@ CaptureOutcome capture_mode(ProgramState& state, kit::Kit& kit) {
       draw_outline(kit, box.drawn_x, box.drawn_y);
       box.drawn_x = box.x;
       box.drawn_y = box.y;
+      // Between the two outlines the screen is the bare picture the grab would read.
+      kit.set_preview(box_preview(state, kit));
       draw_outline(kit, box.drawn_x, box.drawn_y);
     }
 
     if (kit.key_down(kit::scan::kEnter) != 0) {
       draw_outline(kit, box.x, box.y);  // the grab must read the bare picture
+      kit.set_preview({});
       return CaptureOutcome::kGrab;
     }
     // Asked once a pass: a question asked again before a key comes lets the kit sleep.
     // q quits as ESC does, as it does in other programs that take the whole terminal.
     const int last = kit.last_key();
     if (last == kit::scan::kEsc || last == kit::scan::kQ) {
+      kit.set_preview({});
       kit.set_video_mode(state.saved_mode);
       return CaptureOutcome::kQuit;
     }

@@ -34,29 +34,32 @@ bool grab_levels(ProgramState& state, kit::Kit& kit) {
     return false;
   }
 
-  const CaptureBox& box = state.box;
-  const kit::Palette& palette = kit.screen().palette();
-  state.tones = BoxTones{};
-  for (int r = 0; r < kGridRows; ++r) {
-    for (int c = 0; c < kGridColumns; ++c) {
-      const int p = kit.get_pixel(static_cast<std::int16_t>(box.x + c),
-                                  static_cast<std::int16_t>(box.y + 2 * r));
-      // The quotient first, then the detail: not p * detail / 64.
-      const int band = p / kIndicesPerStep;
-      const int level = band * state.detail;
-      const kit::Rgb6 colour = palette[static_cast<std::size_t>(p) & 0xFF];
-      state.tones.grey_sum[static_cast<std::size_t>(band) & 3] += shown_grey(colour);
-      ++state.tones.count[static_cast<std::size_t>(band) & 3];
-      state.levels[static_cast<std::size_t>(r * kGridColumns + c)] =
-          static_cast<std::int8_t>(level);
-    }
-  }
+  read_box_levels(kit, state.box, state.detail, state.levels, state.tones);
 
   kit.clear_page();
   kit.set_video_mode(state.saved_mode);
   kit.set_hint(text_hint(state, TextNote::kNone, kit.can_copy_text()));
   print_text_image(state, kit);
   return true;
+}
+
+void read_box_levels(const kit::Kit& kit, const CaptureBox& box, std::int16_t detail,
+                     LevelGrid& levels, BoxTones& tones) {
+  const kit::Palette& palette = kit.screen().palette();
+  tones = BoxTones{};
+  for (int r = 0; r < kGridRows; ++r) {
+    for (int c = 0; c < kGridColumns; ++c) {
+      const int p = kit.get_pixel(static_cast<std::int16_t>(box.x + c),
+                                  static_cast<std::int16_t>(box.y + 2 * r));
+      // The quotient first, then the detail: not p * detail / 64.
+      const int band = p / kIndicesPerStep;
+      const int level = band * detail;
+      const kit::Rgb6 colour = palette[static_cast<std::size_t>(p) & 0xFF];
+      tones.grey_sum[static_cast<std::size_t>(band) & 3] += shown_grey(colour);
+      ++tones.count[static_cast<std::size_t>(band) & 3];
+      levels[static_cast<std::size_t>(r * kGridColumns + c)] = static_cast<std::int8_t>(level);
+    }
+  }
 }
 
 void reverse_levels(ProgramState& state) {
@@ -74,14 +77,19 @@ void rotate_ramp_right(ProgramState& state) {
 }
 
 std::string render_text_image(const ProgramState& state, std::string_view line_end) {
+  return render_levels(state.levels, state.ramp, line_end);
+}
+
+std::string render_levels(const LevelGrid& levels, const CharRamp& ramp,
+                          std::string_view line_end) {
   std::string text;
   text.reserve(static_cast<std::size_t>(kGridRows) *
                (static_cast<std::size_t>(kGridColumns) + line_end.size()));
   for (int r = 0; r < kGridRows; ++r) {
     for (int c = 0; c < kGridColumns; ++c) {
-      const std::int8_t level = state.levels[static_cast<std::size_t>(r * kGridColumns + c)];
+      const std::int8_t level = levels[static_cast<std::size_t>(r * kGridColumns + c)];
       // Levels stay within 0..31 by construction; the mask keeps a stray value in the ramp.
-      text.push_back(state.ramp[static_cast<std::size_t>(level) & (kRampSize - 1)]);
+      text.push_back(ramp[static_cast<std::size_t>(level) & (kRampSize - 1)]);
     }
     text.append(line_end);
   }

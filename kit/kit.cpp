@@ -215,6 +215,22 @@ void Kit::set_next_hint(std::string_view hint) {
   changed_ = true;
 }
 
+void Kit::set_preview(std::string_view text) {
+  if (text == screen_.preview()) {
+    return;
+  }
+  screen_.set_preview(text);
+  changed_ = true;
+}
+
+void Kit::set_preview_toggled(bool toggled) {
+  if (toggled == screen_.preview_toggled()) {
+    return;
+  }
+  screen_.set_preview_toggled(toggled);
+  changed_ = true;
+}
+
 void Kit::set_exit_text(std::string_view text) { device_.set_exit_text(console_bytes(text)); }
 
 }  // namespace vorline::kit

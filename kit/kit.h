@@ -76,6 +76,10 @@ class Kit {
   // The keys of the screen that comes next, shown with this one's where that one will have
   // no room for them.
   void set_next_hint(std::string_view hint);
+  // The text shown beside the graphics screen where the window has room (Screen::preview),
+  // and whether the user turned it round (Screen::preview_toggled).
+  void set_preview(std::string_view text);
+  void set_preview_toggled(bool toggled);
   // What the way out prints after reset_screen; shown in its place when the program is
   // stopped from outside. Line feeds become CR LF as in print().
   void set_exit_text(std::string_view text);

@@ -82,6 +82,15 @@ class Screen {
   // that screen's own hints: shown on a row of their own below this screen's. Empty: none.
   const std::string& next_hint() const { return next_hint_; }
   void set_next_hint(std::string_view hint) { next_hint_.assign(hint); }
+  // What the program would make of the screen as it is now, as lines of text ended by "\n",
+  // for a device to show beside the graphics screen where the window has room (or over it,
+  // when `preview_toggled`). Never drawn into the screen itself. Empty: none.
+  const std::string& preview() const { return preview_; }
+  void set_preview(std::string_view text) { preview_.assign(text); }
+  // The user asked to have the preview the other way round from how the window would show
+  // it: hidden where it has room beside the picture, shown over the picture where not.
+  bool preview_toggled() const { return preview_toggled_; }
+  void set_preview_toggled(bool toggled) { preview_toggled_ = toggled; }
 
  private:
   void xor_pixel(int x, int y);
@@ -99,6 +108,8 @@ class Screen {
   TextScreen text_;
   std::string hint_;
   std::string next_hint_;
+  std::string preview_;
+  bool preview_toggled_ = false;
 };
 
 }  // namespace vorline::kit
