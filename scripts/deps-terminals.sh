@@ -5,7 +5,7 @@
 set -euo pipefail
 packages=(
   # a private X server and a headless Wayland compositor, keys and screenshots for both
-  xvfb xauth x11-utils xdotool imagemagick python3-pil
+  xvfb xauth x11-utils xdotool xclip imagemagick python3-pil
   sway wtype grim
   dbus dbus-x11 libgl1-mesa-dri
   fonts-dejavu-core xfonts-base
