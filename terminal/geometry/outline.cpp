@@ -25,9 +25,12 @@ double contrast(const Grey& grey, double under) {
 int best_of(std::span<const Grey> greys, Rgb under) {
   const double l = lightness(under);
   const Grey* best = greys.data();
+  double best_contrast = contrast(*best, l);
   for (const Grey& g : greys) {
-    if (contrast(g, l) > contrast(*best, l)) {
+    const double c = contrast(g, l);
+    if (c > best_contrast) {
       best = &g;
+      best_contrast = c;
     }
   }
   return best->index;
@@ -96,7 +99,14 @@ std::array<std::uint8_t, 256> outline_indices(const kit::Palette& palette) {
   }
   std::array<std::uint8_t, 256> indices{};
   for (std::size_t i = 0; i < 256; ++i) {
-    indices[i] = static_cast<std::uint8_t>(best_of(entries, entries[i].rgb));
+    // Entries of the same colour have the same answer (a grey palette of 256 entries holds
+    // 64 greys at the palette's depth): the first of them finds it.
+    std::size_t same = 0;
+    while (same < i && entries[same].rgb != entries[i].rgb) {
+      ++same;
+    }
+    indices[i] =
+        same < i ? indices[same] : static_cast<std::uint8_t>(best_of(entries, entries[i].rgb));
   }
   return indices;
 }

@@ -199,5 +199,30 @@ TEST(Outline, ThePixelPresentersOutlineStandsOutOverEveryPicture) {
   EXPECT_GE(least, kLeastOutlineContrast);
 }
 
+// Each entry's outline index is an entry that nothing in the palette beats, and entries of
+// one colour get one index, over palettes with many entries of the same colour (a grey
+// palette of 256 entries over 64 greys, one colour with a single dark entry) and without.
+TEST(Outline, EachPaletteEntryGetsTheEntryThatStandsOutMost) {
+  kit::Palette one_dark{};
+  one_dark.fill({40, 40, 40});
+  one_dark[200] = {0, 0, 0};
+  const std::pair<const char*, kit::Palette> palettes[] = {
+      {"colours", test::test_palette(3)}, {"greys", test::grey_palette()}, {"one_dark", one_dark}};
+  for (const auto& [name, palette] : palettes) {
+    SCOPED_TRACE(name);
+    const std::array<std::uint8_t, 256> indices = outline_indices(palette);
+    for (std::size_t i = 0; i < 256; ++i) {
+      const Rgb under = rgb_of(palette[i]);
+      const double chosen = contrast(rgb_of(palette[indices[i]]), under);
+      for (std::size_t j = 0; j < 256; ++j) {
+        EXPECT_LE(contrast(rgb_of(palette[j]), under), chosen + 1e-9) << i << " over " << j;
+        if (palette[j] == palette[i]) {
+          EXPECT_EQ(indices[j], indices[i]) << i << " and " << j;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vorline::terminal
