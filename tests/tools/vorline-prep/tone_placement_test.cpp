@@ -95,6 +95,26 @@ INSTANTIATE_TEST_SUITE_P(
         // The same sky alone: nothing to cut at all.
         RegionCase{"flat_with_noise_alone", [](int x, int y) { return 0.4f + noise(x, y, 0.01f); },
                    [](const Placed& p) { EXPECT_EQ(commonest_share(p, 120, 76), 1.0); }},
+        // A dark, busy part (a face in shadow, a visor) beside a bright, busy one: a box on the
+        // dark part is cut for its own levels, so that its texture spans the tones, and not
+        // much as the whole picture is, which would leave its lit parts in the lower tones.
+        RegionCase{"busy_dark_beside_bright",
+                   [](int x, int y) {
+                     const float wave = std::sin(static_cast<float>(x) / 3.0f) *
+                                        std::sin(static_cast<float>(y) / 3.0f);
+                     return x < 160 ? 0.2f + 0.12f * wave : 0.75f + 0.25f * wave;
+                   },
+                   [](const Placed& p) {
+                     std::array<int, 4> count{};
+                     for (int y = 76; y < 124; ++y) {
+                       for (int x = 20; x < 99; ++x) {
+                         ++count[static_cast<std::size_t>(p.at(x, y))];
+                       }
+                     }
+                     EXPECT_GT(count[0], 0);
+                     EXPECT_GT(count[2] + count[3], 79 * 48 / 10)
+                         << count[0] << " " << count[1] << " " << count[2] << " " << count[3];
+                   }},
         // A gradient: down every column the tone never falls, and it passes through three
         // tones or more.
         RegionCase{"gradient",
