@@ -18,6 +18,7 @@
 #include "terminal/device/tty.h"
 #include "terminal/encoders/osc52.h"
 #include "terminal/geometry/hint_rows.h"
+#include "terminal/geometry/preview_layout.h"
 #include "terminal/input/mouse_report.h"
 #include "terminal/session/display_plan.h"
 #include "terminal/session/session.h"
@@ -112,6 +113,7 @@ void TerminalDevice::take_keyboard(bool on) {
     taken_ = false;
     session_.clear();
     text_up_ = false;
+    graphics_drawn_ = false;
     handed_back_ = true;
     // From here on the text screen is followed on the normal screen, from where the last
     // screen presented left it (present() starts the transcript there). The descriptor
@@ -173,6 +175,8 @@ void TerminalDevice::take_keyboard(bool on) {
   geometry_ = window_geometry(fd_);
   kind_ = choose_presenter(profile_, picture_area(geometry_));
   make_presenter_for(picture_area(geometry_));
+  preview_layout_ = PreviewLayout{};
+  graphics_drawn_ = false;
 }
 
 void TerminalDevice::make_presenter_for(const CellGeometry& area) {
@@ -281,16 +285,13 @@ void TerminalDevice::present(const kit::Screen& screen) {
     g_resized = 0;
   }
   if (screen.graphics()) {
-    show_graphics(frame_);
-    presenter_->draw(screen, frame_);
-    // The hints on the rows kept below the picture, which end where the window ends: the
-    // picture may leave more rows free than were kept for them (a wide window).
-    const int below = std::min(presenter_->picture_rows(), picture_area(geometry_).rows);
-    hint_.draw(below < geometry_.rows ? below : -1, shown_text(screen.hint(), ascii_hint_),
-               geometry_.cols, frame_);
-    const bool reminder = capture_hint_rows(geometry_.rows) > 1 && !screen.next_hint().empty();
-    next_hint_.draw(reminder ? below + 1 : -1, shown_text(screen.next_hint(), ascii_next_hint_),
-                    geometry_.cols, frame_);
+    show_graphics(screen, frame_);
+    // With the preview over the picture, the picture waits, its images taken down.
+    if (preview_layout_.side != PreviewSide::kOver) {
+      presenter_->draw(screen, frame_);
+    }
+    draw_beside_picture(screen, frame_);
+    graphics_drawn_ = true;
   } else {
     show_text(frame_);
     text_.draw(screen.text(), shown_text(screen.hint(), ascii_hint_), frame_);
@@ -304,6 +305,33 @@ void TerminalDevice::present(const kit::Screen& screen) {
   transcript_.start(screen.text());
 }
 
+void TerminalDevice::draw_beside_picture(const kit::Screen& screen, std::string& out) {
+  const PreviewLayout& layout = preview_layout_;
+  const std::string_view hint = shown_text(screen.hint(), ascii_hint_);
+  if (layout.side == PreviewSide::kOver) {
+    // Where text mode shows the text and its hints.
+    hint_.draw(text_hint_row(geometry_.rows, true), hint, geometry_.cols, out);
+    next_hint_.draw(-1, {}, geometry_.cols, out);
+    preview_.draw(screen.preview(), 0, 0, geometry_.cols, geometry_.rows, text_.colours(), out);
+    return;
+  }
+  // The hints on the rows kept below the picture, which end where its part of the window
+  // ends: the picture may leave more rows free than were kept for them (a wide window).
+  const int part_rows = layout.picture.rows;
+  const int below = std::min(presenter_->picture_rows(), picture_area(layout.picture).rows);
+  const int hint_row = below < part_rows ? below : -1;
+  const int top = preview_top(layout, hint_row);
+  hint_.draw(hint_row, hint, hint_cols(layout, geometry_.cols, hint_row, top), out);
+  const bool reminder = capture_hint_rows(part_rows) > 1 && !screen.next_hint().empty();
+  const int reminder_row = reminder ? below + 1 : -1;
+  next_hint_.draw(reminder_row, shown_text(screen.next_hint(), ascii_next_hint_),
+                  hint_cols(layout, geometry_.cols, reminder_row, top), out);
+  if (layout.side != PreviewSide::kNone) {
+    preview_.draw(screen.preview(), layout.col, top, geometry_.cols, geometry_.rows,
+                  text_.colours(), out);
+  }
+}
+
 DisplayNow TerminalDevice::display_now() const {
   return {.text_up = text_up_,
           .images = session_.in(SessionState::kImages),
@@ -311,20 +339,28 @@ DisplayNow TerminalDevice::display_now() const {
           .resized = g_resized != 0};
 }
 
-void TerminalDevice::show_graphics(std::string& out) {
+void TerminalDevice::show_graphics(const kit::Screen& screen, std::string& out) {
   const DisplayPlan plan = plan_present(true, display_now(), profile_.quirks);
   if (plan.clear) {
     out += kClear;
     text_up_ = false;
+    graphics_drawn_ = false;
   }
   if (plan.take_window) {
     g_resized = 0;
     const PresenterKind was = kind_;
-    take_geometry(out);
+    take_geometry(screen, out);
     hint_.forget();
     next_hint_.forget();
     if (plan.retitle && kind_ != was) {
       out += capture_title(kind_);
+    }
+  } else {
+    // The same window, but the preview came, went or was turned round (Tab).
+    const CaptureScreen capture = choose_capture_screen(
+        profile_, geometry_, !screen.preview().empty(), screen.preview_toggled());
+    if (capture.layout != preview_layout_) {
+      lay_out(capture, out);
     }
   }
   if (plan.enter_title) {
@@ -346,6 +382,7 @@ void TerminalDevice::show_text(std::string& out) {
   }
   if (plan.clear) {
     out += kClear;
+    graphics_drawn_ = false;
   }
   if (plan.take_window) {
     g_resized = 0;
@@ -355,8 +392,15 @@ void TerminalDevice::show_text(std::string& out) {
   }
 }
 
-void TerminalDevice::take_geometry(std::string& out) {
+void TerminalDevice::take_geometry(const kit::Screen& screen, std::string& out) {
   geometry_ = window_geometry(fd_);
+  const CaptureScreen capture = choose_capture_screen(
+      profile_, geometry_, !screen.preview().empty(), screen.preview_toggled());
+  if (capture.layout.side != PreviewSide::kNone || preview_layout_.side != PreviewSide::kNone) {
+    lay_out(capture, out);
+    return;
+  }
+  preview_layout_ = capture.layout;
   const CellGeometry area = picture_area(geometry_);
   const PresenterKind kind = choose_presenter(profile_, area);
   if (kind != kind_) {
@@ -368,6 +412,20 @@ void TerminalDevice::take_geometry(std::string& out) {
     return;
   }
   presenter_->resize(with_cell_pixels(area, profile_));
+}
+
+void TerminalDevice::lay_out(const CaptureScreen& capture, std::string& out) {
+  if (graphics_drawn_) {
+    presenter_->leave(out);
+    out += kClear;
+    graphics_drawn_ = false;
+  }
+  preview_layout_ = capture.layout;
+  kind_ = capture.kind;
+  make_presenter_for(picture_area(capture.layout.picture));
+  hint_.forget();
+  next_hint_.forget();
+  preview_.forget();
 }
 
 void TerminalDevice::push_kitty_flags() {
@@ -439,6 +497,7 @@ void TerminalDevice::take_back_after_stop() {
   presenter_->leave(discarded);  // its images went with the restore
   session_.clear();
   text_up_ = false;  // the alternate screen comes back blank
+  graphics_drawn_ = false;
   restore_bytes_.clear();
   update_restore();
   restore::rearm();
@@ -522,7 +581,8 @@ void TerminalDevice::read_keys(std::vector<std::uint8_t>& out) {
 
 void TerminalDevice::take_mouse_reports() {
   // Reports still in flight as the graphics screen went are dropped with it.
-  if (!session_.in(SessionState::kMouse)) {
+  // Nor is a click aimed at the picture while the preview covers it.
+  if (!session_.in(SessionState::kMouse) || preview_layout_.side == PreviewSide::kOver) {
     return;
   }
   for (const Reply& reply : decoded_.replies) {

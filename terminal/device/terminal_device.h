@@ -34,10 +34,12 @@
 #include "terminal/presenters/presenter.h"
 #include "terminal/presenters/presenter_table.h"
 #include "terminal/profile/terminal_profile.h"
+#include "terminal/session/capture_screen.h"
 #include "terminal/session/display_plan.h"
 #include "terminal/session/session.h"
 #include "terminal/session/takeover.h"
 #include "terminal/text/hint_line.h"
+#include "terminal/text/preview_pane.h"
 #include "terminal/text/text_presenter.h"
 #include "terminal/text/text_transcript.h"
 
@@ -103,11 +105,16 @@ class TerminalDevice final : public kit::Device {
   // What the alternate screen shows now, for the display's plan (session/display_plan.h).
   DisplayNow display_now() const;
   // The alternate screen goes to the graphics screen or to the text screen, as planned.
-  void show_graphics(std::string& out);
+  void show_graphics(const kit::Screen& screen, std::string& out);
   void show_text(std::string& out);
   // Takes the window size and cell size anew, and changes presenter when the window now
   // holds more or less than before (a pixel presenter needs room for the 320 x 200 screen).
-  void take_geometry(std::string& out);
+  void take_geometry(const kit::Screen& screen, std::string& out);
+  // The capture screen is laid out anew (session/capture_screen.h): what was drawn goes, and
+  // a presenter for the part of the window left to the picture draws it whole.
+  void lay_out(const CaptureScreen& capture, std::string& out);
+  // The preview and the hints, where the layout puts them, once the picture is drawn.
+  void draw_beside_picture(const kit::Screen& screen, std::string& out);
   // The presenter of kind_ for `area`, which sends a long frame in parts as it makes it.
   void make_presenter_for(const CellGeometry& area);
   // Keeps the restore bytes up to date with what the presenter has up.
@@ -145,6 +152,9 @@ class TerminalDevice final : public kit::Device {
   TextPresenter text_;
   HintLine hint_;       // below the graphics screen
   HintLine next_hint_;  // below that: text mode's keys, where text mode has no row for them
+  PreviewLayout preview_layout_;  // where the preview is, as the capture screen was laid out
+  PreviewPane preview_;
+  bool graphics_drawn_ = false;  // something of the capture screen is on the alternate screen
   TextTranscript transcript_;
   std::string restore_bytes_;  // as last given to the restore
 

@@ -35,6 +35,8 @@ class TextPresenter {
   // (the 16 below those are themed); at 16 colours 37 on 40, both below 8, so the Linux
   // console's bold for a bright foreground and its 8 backgrounds never come into it.
   static std::string colours_for(ColourDepth depth);
+  // The SGR the text is drawn in: colours_for() the depth, or the terminal's own colours.
+  const std::string& colours() const { return colours_; }
 
  private:
   CellGeometry geometry_;

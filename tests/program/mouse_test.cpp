@@ -143,10 +143,18 @@ const MouseCase kMouseCases[] = {
      112},
     // Cell (90, 35): pixel (295, 191), clamped to the far corner.
     {"sixel_100x40_far_corner", PtyGraphics::kSixel, 100, 40, {click(90, 35)}, 240, 152},
-    // 160 x 60 cells: 1280 x 960 from window pixel (160, 100), 4 x 4.8 a pixel. Cell (80, 29):
-    // pixel (161, 102); cell (120, 45): pixel (261, 168).
-    {"sixel_160x60_centre", PtyGraphics::kSixel, 160, 60, {click(80, 29)}, 122, 78},
-    {"sixel_160x60_lower_right", PtyGraphics::kSixel, 160, 60, {click(120, 45)}, 222, 144},
+    // 160 x 60 cells, the preview below the picture in the bottom 24 rows: the picture's
+    // 160 x 34 cells hold 640 x 480 from window pixel (480, 80), 2 x 2.4 a pixel. Cell
+    // (80, 16): pixel (162, 104); cell (100, 23): pixel (262, 162); cell (80, 45) is on the
+    // preview.
+    {"sixel_160x60_centre", PtyGraphics::kSixel, 160, 60, {click(80, 16)}, 123, 80},
+    {"sixel_160x60_lower_right_then_the_preview",
+     PtyGraphics::kSixel,
+     160,
+     60,
+     {click(100, 23), click(80, 45)},
+     223,
+     138},
     // Kitty graphics in 100 x 40 cells of 10 x 20: the rows above the hint row are the room,
     // 960 x 720 from window pixel (20, 30), 3 x 3.6 a pixel. Cell (50, 19)'s centre
     // (505, 390): pixel (161, 100); cell (10, 35)'s (105, 710): pixel (28, 189), clamped at

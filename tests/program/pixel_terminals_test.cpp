@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "program/pty_program.h"
+#include "terminal/geometry/preview_layout.h"
 
 namespace vorline::test {
 namespace {
@@ -535,8 +536,10 @@ TEST_F(PtyTest, TheOutlineStandsOutInEveryColourDepth) {
       std::this_thread::sleep_for(milliseconds(150));
     }
     const AnsiGrid grid = screen_of(p, c.cols, c.rows);
-    // The picture alone, at this depth and in 24-bit colour, as the program fits it.
-    const terminal::CellGeometry area = terminal::picture_area({c.cols, c.rows, 0, 0});
+    // The picture alone, at this depth and in 24-bit colour, as the program fits it (beside
+    // the preview where the window has room for both).
+    const terminal::CellGeometry area = terminal::picture_area(
+        terminal::preview_layout({c.cols, c.rows, 0, 0}, true, false).picture);
     terminal::BlockPresenter alone(area, c.depth);
     terminal::BlockPresenter truth(area, terminal::ColourDepth::kDirect);
     std::string bytes;
@@ -544,7 +547,9 @@ TEST_F(PtyTest, TheOutlineStandsOutInEveryColourDepth) {
     truth.draw(plain, bytes);
     int outline = 0;
     double least = 100;
-    for (int y = 0; y < 2 * area.rows; ++y) {
+    // Down to the hint row, which follows the picture where the window is wider than tall.
+    const int rows = std::min(area.rows, alone.picture_rows());
+    for (int y = 0; y < 2 * rows; ++y) {
       for (int x = 0; x < area.cols; ++x) {
         const AnsiCell& cell = grid.at(x, y / 2);
         const auto half = y % 2 == 0 ? cell.top() : cell.bottom();
