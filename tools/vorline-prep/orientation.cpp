@@ -56,9 +56,9 @@ Size shown_size(Size stored, int orientation) {
 
 }  // namespace
 
-GreyPicture shown_upright(const GreyPicture& stored, int orientation) {
+GreyPicture shown_upright(GreyPicture stored, int orientation) {
   if (orientation < 2 || orientation > 8) {
-    return stored;
+    return stored;  // moved, not copied
   }
   GreyPicture shown;
   shown.size = shown_size(stored.size, orientation);
@@ -73,7 +73,7 @@ GreyPicture shown_upright(const GreyPicture& stored, int orientation) {
   return shown;
 }
 
-RgbaImage shown_upright(const RgbaImage& stored, int orientation) {
+RgbaImage shown_upright(RgbaImage stored, int orientation) {
   if (orientation < 2 || orientation > 8) {
     return stored;
   }

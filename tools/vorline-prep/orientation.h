@@ -14,7 +14,7 @@ bool orientation_swaps_sides(int orientation);
 
 // The picture as it is to be shown, from the picture as stored with EXIF orientation
 // `orientation` (1 ... 8; any other value counts as 1, the picture as stored).
-GreyPicture shown_upright(const GreyPicture& stored, int orientation);
-RgbaImage shown_upright(const RgbaImage& stored, int orientation);
+GreyPicture shown_upright(GreyPicture stored, int orientation);
+RgbaImage shown_upright(RgbaImage stored, int orientation);
 
 }  // namespace vorline::prep

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <utility>
 
 #include "luminance.h"
 #include "orientation.h"
@@ -129,8 +130,7 @@ GreyPicture GreyRows::take() {
   if (!resampler_) {
     return {};
   }
-  GreyPicture stored{stored_working_, resampler_->take_result()};
-  return shown_upright(stored, orientation_);
+  return shown_upright({stored_working_, resampler_->take_result()}, orientation_);
 }
 
 std::optional<Size> WholeRows::final_size(Size, int orientation) {
@@ -163,6 +163,6 @@ void WholeRows::row(const void* samples) {
   }
 }
 
-RgbaImage WholeRows::take() { return shown_upright(image_, orientation_); }
+RgbaImage WholeRows::take() { return shown_upright(std::move(image_), orientation_); }
 
 }  // namespace vorline::prep

@@ -8,7 +8,7 @@ namespace vorline::prep {
 namespace {
 
 // About this much of a picture in a block, and this many blocks at most on their way.
-constexpr std::size_t kBlockBytes = std::size_t{1} << 17;
+constexpr std::size_t kBlockBytes = std::size_t{1} << 15;
 constexpr std::size_t kBlocksWaiting = 4;
 
 }  // namespace
