@@ -53,12 +53,16 @@ def peak_mib(command):
 
 
 def measure(commands, runs):
-    """For each command, the median wall time in ms over `runs` runs (the commands in turn)
-    and its peak memory in MiB."""
+    """For each command, the median wall time in ms over `runs` runs (the commands in turn,
+    after one round unmeasured) and its peak memory in MiB."""
     times = [[] for _ in commands]
-    for _ in range(runs):
-        for i, command in enumerate(commands):
-            times[i].append(wall_ms(command))
+    for command in commands:  # one round unmeasured: the files into the page cache
+        wall_ms(command)
+    for r in range(runs):
+        # Each round starts at the next command, so that no program always follows the same one.
+        for k in range(len(commands)):
+            i = (r + k) % len(commands)
+            times[i].append(wall_ms(commands[i]))
     return [(statistics.median(t), peak_mib(c)) for t, c in zip(times, commands)]
 
 
