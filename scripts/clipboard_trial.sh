@@ -10,14 +10,14 @@
 # The cases: kitty and alacritty (known to take OSC 52: c is offered), xterm (not known: c
 # says nothing was copied) and xterm with VORLINE_CLIPBOARD=1 (sent, and xterm's defaults
 # drop it), and vorline inside tmux in kitty with VORLINE_CLIPBOARD=1 under each of tmux's
-# settings. Needs Xvfb, xdotool, xclip, the terminals and tmux (scripts/deps-terminals.sh,
-# and xclip).
+# settings, and inside GNU screen in kitty. Needs Xvfb, xdotool, xclip, the terminals, tmux
+# and screen (scripts/deps-terminals.sh).
 set -u
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 vorline=$build/vorline
-for tool in Xvfb xdotool xclip kitty alacritty xterm tmux; do
+for tool in Xvfb xdotool xclip kitty alacritty xterm tmux screen; do
   command -v "$tool" >/dev/null || { echo "clipboard_trial.sh: $tool is missing" >&2; exit 2; }
 done
 [ -x "$vorline" ] || { echo "clipboard_trial.sh: no $vorline" >&2; exit 2; }
@@ -26,12 +26,14 @@ work=$(mktemp -d /tmp/vorline-clipboard-XXXXXX)
 export DISPLAY=:$((70 + RANDOM % 20))
 Xvfb "$DISPLAY" -screen 0 1600x1200x24 >"$work/xvfb.log" 2>&1 &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null; tmux -L vorline-clip kill-server 2>/dev/null' EXIT
+trap 'kill $xvfb 2>/dev/null; tmux -L vorline-clip kill-server 2>/dev/null
+  screen -S vorline-clip -X quit >/dev/null 2>&1' EXIT
 sleep 1
 
 tap() { xdotool keydown "$1"; sleep 0.08; xdotool keyup "$1"; }
 
-# trial NAME TMUX_CONF ENV... -- TERMINAL COMMAND...: one run, one row of the table.
+# trial NAME WRAP ENV... -- TERMINAL COMMAND...: one run, one row of the table. WRAP is
+# empty, "screen" (vorline inside GNU screen) or a tmux configuration (inside tmux).
 trial() {
   local name=$1 conf=$2
   shift 2
@@ -48,7 +50,9 @@ trial() {
     echo "sleep 1"
   } >"$run/inner.sh"
   local inner=(sh "$run/inner.sh")
-  if [ -n "$conf" ]; then
+  if [ "$conf" = screen ]; then
+    inner=(screen -S vorline-clip sh "$run/inner.sh")
+  elif [ -n "$conf" ]; then
     printf '%s\n' "$conf" >"$run/tmux.conf"
     inner=(tmux -L vorline-clip -f "$run/tmux.conf" new-session "sh '$run/inner.sh'")
   fi
@@ -77,6 +81,7 @@ trial() {
   kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
   tmux -L vorline-clip kill-server 2>/dev/null
+  screen -S vorline-clip -X quit >/dev/null 2>&1
   local offered=no said="(nothing)" held=no
   grep -q "c copies" "$run/typescript" 2>/dev/null && offered=yes
   grep -q "copied to the clipboard" "$run/typescript" 2>/dev/null && said="copied"
@@ -109,5 +114,8 @@ trial "tmux $tmux_v in kitty, VORLINE_CLIPBOARD=1, allow-passthrough on" \
 trial "tmux $tmux_v in kitty, VORLINE_CLIPBOARD=1, set-clipboard on" \
   "set -g set-clipboard on" VORLINE_CLIPBOARD=1 -- "${kitty[@]}"
 trial "tmux $tmux_v in kitty, no VORLINE_CLIPBOARD" "set -g allow-passthrough on" -- "${kitty[@]}"
+screen_v=$(screen -v | cut -d' ' -f3)
+trial "GNU screen $screen_v in kitty, VORLINE_CLIPBOARD=1" screen VORLINE_CLIPBOARD=1 -- "${kitty[@]}"
+trial "GNU screen $screen_v in kitty, no VORLINE_CLIPBOARD" screen -- "${kitty[@]}"
 echo
 echo "(runs kept in $work)"

@@ -465,10 +465,17 @@ void TerminalDevice::copy_text(std::string_view text) {
   const job_control::StopsHeld held;
   take_back_after_stop();
   const std::string sequence = osc52_copy(text);
-  if (profile_.clipboard == ClipboardRoute::kTmux) {
-    send(tmux_passthrough(sequence) + sequence);
-  } else {
-    send(sequence);
+  switch (profile_.clipboard) {
+    case ClipboardRoute::kTmux:
+      send(tmux_passthrough(sequence) + sequence);
+      break;
+    case ClipboardRoute::kScreen:
+      send(screen_passthrough(sequence));
+      break;
+    case ClipboardRoute::kDirect:
+    case ClipboardRoute::kNone:
+      send(sequence);
+      break;
   }
 }
 

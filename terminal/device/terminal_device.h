@@ -14,7 +14,7 @@
 //   the kitty keyboard protocol, presses and releases are exact; elsewhere a key is held
 //   while its bytes keep coming (terminal/input/key_delivery.h).
 // - Clipboard: OSC 52 where the profile's clipboard route says the terminal takes it
-//   (profile/clipboard_route.h), through tmux's passthrough inside tmux.
+//   (profile/clipboard_route.h), through tmux's or GNU screen's passthrough inside them.
 // - Every way out puts the terminal back (terminal/device/restore.h). A stop from outside
 //   gives it back too, and after SIGCONT the next device call takes it again and redraws.
 

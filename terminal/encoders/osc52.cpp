@@ -27,4 +27,19 @@ std::string tmux_passthrough(std::string_view sequence) {
   return out;
 }
 
+std::string screen_passthrough(std::string_view sequence) {
+  if (sequence.ends_with("\x1b\\")) {
+    sequence.remove_suffix(2);
+  }
+  std::string body(sequence);
+  body += '\a';
+  std::string out;
+  for (std::size_t at = 0; at < body.size(); at += kScreenPassthroughPart) {
+    out += "\x1bP";
+    out += body.substr(at, kScreenPassthroughPart);
+    out += "\x1b\\";
+  }
+  return out;
+}
+
 }  // namespace vorline::terminal

@@ -11,6 +11,9 @@ ClipboardRoute clipboard_route(const Environment& env, const TerminalIdentity& i
   if (identity.multiplexer == "tmux") {
     return asked ? ClipboardRoute::kTmux : ClipboardRoute::kNone;
   }
+  if (identity.multiplexer == "screen") {
+    return asked ? ClipboardRoute::kScreen : ClipboardRoute::kNone;
+  }
   return asked || quirks.clipboard ? ClipboardRoute::kDirect : ClipboardRoute::kNone;
 }
 

@@ -17,6 +17,7 @@ struct KeyBytes {
 constexpr KeyBytes kC = {"c", "\x1b[99u\x1b[99;1:3u"};
 constexpr KeyBytes kN = {"n", "\x1b[110u\x1b[110;1:3u"};
 constexpr KeyBytes kLeft = {"\x1b[D", "\x1b[D\x1b[1;1:3D"};
+constexpr KeyBytes kRight = {"\x1b[C", "\x1b[C\x1b[1;1:3C"};
 constexpr KeyBytes kDown = {"\x1b[B", "\x1b[B\x1b[1;1:3B"};
 constexpr KeyBytes kEnter = {"\r", kKittyEnter};
 // Ctrl-C: the control character, or kitty's Ctrl down, c down and up, Ctrl up.
@@ -47,6 +48,11 @@ const Terminal kTmuxForced = {"tmux, VORLINE_CLIPBOARD=1",
                               "tmux-256color",
                               "tmux 3.3a",
                               {"TMUX=/tmp/tmux-0/default,1,0", "VORLINE_CLIPBOARD=1"}};
+const Terminal kScreenForced = {"GNU screen, VORLINE_CLIPBOARD=1",
+                                false,
+                                "screen",
+                                "",
+                                {"STY=12.pts-0.host", "VORLINE_CLIPBOARD=1"}};
 
 class ClipboardPty : public PtyTest {
  protected:
@@ -80,17 +86,30 @@ class ClipboardPty : public PtyTest {
   }
 };
 
-// The base64 after `head` up to the ESC that ends it, decoded; nothing when it is not there
-// or not base64.
+// The base64 after `head` up to the ST or BEL that ends it, decoded; nothing when it is not
+// there or not base64.
 std::optional<std::string> payload_after(std::string_view out, std::string_view head) {
   const std::size_t at = out.find(head);
   if (at == std::string_view::npos) return std::nullopt;
   const std::size_t from = at + head.size();
-  const std::size_t end = out.find('\x1b', from);
+  const std::size_t end = out.find_first_of("\x1b\a", from);
   if (end == std::string_view::npos) return std::nullopt;
   const auto bytes = terminal::base64_decode(out.substr(from, end - from));
   if (!bytes) return std::nullopt;
   return std::string(bytes->begin(), bytes->end());
+}
+
+// What GNU screen passes on of the DCS strings in `out`: their bodies, one after another.
+std::string screen_passes_on(std::string_view out) {
+  std::string bodies;
+  for (std::size_t at = out.find("\x1bP"); at != std::string_view::npos;
+       at = out.find("\x1bP", at + 2)) {
+    const std::size_t end = out.find("\x1b\\", at + 2);
+    if (end == std::string_view::npos) break;
+    bodies += out.substr(at + 2, end - at - 2);
+    at = end;
+  }
+  return bodies;
 }
 
 // The file's lines as the clipboard holds them: LF ends in place of CR LF.
@@ -126,7 +145,10 @@ TEST_P(CopyPayload, IsTheFilesLines) {
   ASSERT_TRUE(p.wait_for(kCopied, mark)) << "no \"copied\" on the hint line";
   const std::string sent = p.output().substr(mark);
   const bool tmux = &t == &kTmuxForced;
-  const auto copied = payload_after(sent, tmux ? kTmuxOsc52 : kOsc52);
+  const bool screen = &t == &kScreenForced;
+  // Inside GNU screen the sequence is what the terminal outside gets of the DCS strings.
+  const std::string outside = screen ? screen_passes_on(sent) : sent;
+  const auto copied = payload_after(outside, tmux ? kTmuxOsc52 : kOsc52);
   ASSERT_TRUE(copied) << testing::PrintToString(sent.substr(0, 200));
   if (tmux) {
     // The passthrough first, then the same sequence for tmux's own set-clipboard.
@@ -134,7 +156,11 @@ TEST_P(CopyPayload, IsTheFilesLines) {
     ASSERT_NE(wrapped_end, std::string::npos);
     EXPECT_EQ(payload_after(sent.substr(wrapped_end), kOsc52), copied);
   } else {
-    EXPECT_EQ(sent.find("\x1bPtmux;"), std::string::npos) << "passthrough outside tmux";
+    EXPECT_EQ(sent.find("\x1bPtmux;"), std::string::npos) << "tmux's passthrough outside tmux";
+  }
+  if (screen) {
+    EXPECT_EQ(sent.find(kOsc52), sent.find(std::string("\x1bP") + kOsc52) + 2)
+        << "a sequence screen would drop";
   }
   const std::string file = write_and_end(p, t);
   ASSERT_EQ(file.size(), 1944u);
@@ -147,6 +173,7 @@ const CopyCase kCopyCases[] = {
     {"alacritty_after_a_rotation", &kAlacritty, {kLeft}},
     {"forced_after_an_inversion_and_a_rotation", &kForced, {kN, kLeft}},
     {"tmux_passthrough_after_an_inversion", &kTmuxForced, {kN}},
+    {"screen_passthrough_after_a_rotation", &kScreenForced, {kRight}},
 };
 INSTANTIATE_TEST_SUITE_P(Terminals, CopyPayload, testing::ValuesIn(kCopyCases),
                          [](const testing::TestParamInfo<CopyCase>& i) {

@@ -48,5 +48,33 @@ TEST(Osc52, TmuxPassthroughDoublesEveryEscInside) {
   EXPECT_EQ(undone, inner);
 }
 
+// GNU screen passes a DCS string's body on as it is, from a buffer of 768 bytes: the parts
+// fit it, none holds the ST that would end its DCS early, and the terminal outside reads
+// them as the one sequence, ended by BEL.
+TEST(Osc52, ScreenPassthroughInPartsThatFitItsBuffer) {
+  for (const std::size_t lines : {std::size_t{0}, std::size_t{1}, std::size_t{24}}) {
+    SCOPED_TRACE(lines);
+    std::string text;
+    for (std::size_t i = 0; i < lines; ++i) text += std::string(79, '$') + "\n";
+    const std::string inner = osc52_copy(text);
+    const std::string wrapped = screen_passthrough(inner);
+    std::string outside;
+    std::size_t at = 0;
+    std::size_t parts = 0;
+    while (at < wrapped.size()) {
+      ASSERT_EQ(wrapped.compare(at, 2, "\x1bP"), 0) << "part " << parts;
+      const std::size_t end = wrapped.find("\x1b\\", at + 2);
+      ASSERT_NE(end, std::string::npos);
+      const std::string body = wrapped.substr(at + 2, end - at - 2);
+      EXPECT_LE(body.size(), kScreenPassthroughPart);
+      outside += body;
+      at = end + 2;
+      ++parts;
+    }
+    EXPECT_EQ(outside, inner.substr(0, inner.size() - 2) + "\a");
+    EXPECT_EQ(parts, (inner.size() - 1 + kScreenPassthroughPart - 1) / kScreenPassthroughPart);
+  }
+}
+
 }  // namespace
 }  // namespace vorline::terminal

@@ -13,10 +13,11 @@ namespace {
 constexpr ClipboardRoute kNone = ClipboardRoute::kNone;
 constexpr ClipboardRoute kDirect = ClipboardRoute::kDirect;
 constexpr ClipboardRoute kTmux = ClipboardRoute::kTmux;
+constexpr ClipboardRoute kScreen = ClipboardRoute::kScreen;
 
 // Where text mode's c sends the clipboard sequence: terminals known to take it, the ones
-// that drop it without a word (no copy, so the hint never says "copied" of nothing), tmux,
-// which passes it on only as the user set it up, and VORLINE_CLIPBOARD either way.
+// that drop it without a word (no copy, so the hint never says "copied" of nothing), tmux
+// and GNU screen, in front of a terminal not known, and VORLINE_CLIPBOARD either way.
 TEST(ClipboardRoute, FromTheEnvironmentAndTheTerminalsAnswer) {
   struct Case {
     const char* what;
