@@ -161,17 +161,22 @@ void SixelEncoder::encode(std::span<const std::uint8_t> pixels, const kit::Palet
   }
   merge_palette(palette);
 
+  // The part of the rectangle on the drawn screen; past it (the rest of a cell) the image
+  // declares its size and sets no pixel.
+  const int drawn_w = std::min(rect.width, scale.width_px() - rect.x);
+  const int drawn_h = std::min(rect.height, scale.height_px() - rect.y);
+
   // The terminal columns of the rectangle grouped by the picture column they show.
   columns_.clear();
   column_px_.clear();
-  for (int x = rect.x; x < rect.x + rect.width;) {
+  for (int x = rect.x; x < rect.x + drawn_w;) {
     const int src = scale.column_at(x);
-    const int end = std::min(rect.x + rect.width, scale.left(src + 1));
+    const int end = std::min(rect.x + drawn_w, scale.left(src + 1));
     columns_.push_back({static_cast<std::uint16_t>(src), static_cast<std::uint16_t>(end - x)});
     column_px_.push_back(x - rect.x);
     x = end;
   }
-  column_px_.push_back(rect.width);
+  column_px_.push_back(drawn_w);
 
   // P1 = 9: square pixels, as the raster attributes say too; P2 = 1: unset bits stay.
   out += "\x1bP9;1;0q\"1;1;";
@@ -181,7 +186,7 @@ void SixelEncoder::encode(std::span<const std::uint8_t> pixels, const kit::Palet
   register_of_.fill(kNone);
   registers_ = 0;
 
-  for (int band = 0; band < rect.height; band += 6) {
+  for (int band = 0; band < drawn_h; band += 6) {
     // The picture rows this band shows, with the band bits each one covers.
     struct Row {
       int src;
@@ -189,7 +194,7 @@ void SixelEncoder::encode(std::span<const std::uint8_t> pixels, const kit::Palet
     };
     Row rows[6];
     int nrows = 0;
-    for (int k = 0; k < 6 && band + k < rect.height; ++k) {
+    for (int k = 0; k < 6 && band + k < drawn_h; ++k) {
       const int src = scale.row_at(rect.y + band + k);
       const auto bit = static_cast<std::uint8_t>(1u << k);
       if (nrows > 0 && rows[nrows - 1].src == src) {

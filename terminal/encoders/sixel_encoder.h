@@ -45,7 +45,9 @@ class SixelEncoder {
   // Appends the sixel image of `rect`, in terminal pixels of the scaled screen
   // (scale.width_px() x scale.height_px(), each picture row as tall as the scale's pattern
   // makes it), of the screen `pixels` (320 x 200 colour indices). Nothing is
-  // appended for an empty rectangle. With `paint` (320 x 200, non-zero for a picture pixel to
+  // appended for an empty rectangle. The rectangle may reach past the drawn screen's right
+  // and bottom edges (to a cell's edge): the image declares that size and sets no pixel
+  // there. With `paint` (320 x 200, non-zero for a picture pixel to
   // paint) the image sets the bits of those pixels only; empty: every pixel. `after_band`,
   // if set, is called with `out` after each band (a presenter may send what is made so far).
   void encode(std::span<const std::uint8_t> pixels, const kit::Palette& palette, PixelScale scale,

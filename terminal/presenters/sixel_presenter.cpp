@@ -86,12 +86,16 @@ bool SixelPresenter::send_changed_pixels(const kit::Screen& screen, std::string&
     return true;
   }
   // The image starts on the cell corner above and left of the first changed pixel (the
-  // picture's corner is on a cell corner).
-  const int left = scale.left(min_x) / geometry_.cell_px_w * geometry_.cell_px_w;
-  const int bottom = scale.top(max_y + 1);
-  const int top =
-      top_above_last_row(scale.top(min_y) / geometry_.cell_px_h * geometry_.cell_px_h, bottom);
-  send_rect(screen, {left, top, scale.left(max_x + 1) - left, bottom - top}, out, changed_);
+  // picture's corner is on a cell corner) and ends on cell edges, past the picture's own
+  // where they are inside a cell: foot 1.13 loses what older images showed under an image
+  // that ends inside a cell.
+  const int cw = geometry_.cell_px_w;
+  const int ch = geometry_.cell_px_h;
+  const int left = scale.left(min_x) / cw * cw;
+  const int right = (scale.left(max_x + 1) + cw - 1) / cw * cw;
+  const int bottom = (scale.top(max_y + 1) + ch - 1) / ch * ch;
+  const int top = top_above_last_row(scale.top(min_y) / ch * ch, bottom);
+  send_rect(screen, {left, top, right - left, bottom - top}, out, changed_);
   return true;
 }
 

@@ -11,8 +11,9 @@
 // The first draw sends the whole screen. Later draws compare with what was sent and re-send
 // only what changed, in one of two ways (SixelPieces): where the terminal keeps an older
 // image under the unset pixels of a newer one, one image from the cell corner above and left
-// of the changed pixels that paints those pixels alone (a one-pixel box move: four picture
-// rows or columns of the outline); elsewhere the cells whose pixels changed, as few
+// of the changed pixels to the cell edges below and right of them (foot mishandles an image
+// that ends inside a cell) that paints those pixels alone (a one-pixel box move: four
+// picture rows or columns of the outline); elsewhere the cells whose pixels changed, as few
 // cell-aligned rectangles, each a sixel image of its own put at its top-left cell and painted
 // whole. Those end on cell edges too: mlterm paints the rest of a cell that an image covers
 // only in part with the background colour.

@@ -120,21 +120,23 @@ const std::array kQuirks = {
                return id.multiplexer.empty() && named(id, {"foot", "wezterm", "ghostty"});
              },
              &Quirks::clipboard, "terminal/device/terminal_device.cpp"},
-    QuirkRow{"xterm 379 (-ti vt340)",
-             "keeps what older sixel images show under the unset pixels of a newer one (3,000 "
+    QuirkRow{"xterm 379 (-ti vt340), foot 1.13",
+             "keep what older sixel images show under the unset pixels of a newer one (3,000 "
              "small images over one picture, all kept; the test card exact after moves each "
-             "way): a box move paints only the pixels that changed, as one image from the cell "
-             "corner above and left of them",
-             [](const TerminalIdentity& id) { return id.multiplexer.empty() && xterm_itself(id); },
+             "way, and the recorded bytes of walks of moves with two arrows at once, replayed): "
+             "a box move paints only the pixels that changed, as one image from the cell corner "
+             "above and left of them to the cell edges below and right of them. Foot needs those "
+             "edges: where an image ended inside a cell, the replayed walk left outline pixels "
+             "behind",
+             [](const TerminalIdentity& id) {
+               return id.multiplexer.empty() && (xterm_itself(id) || id.name == "foot");
+             },
              &Quirks::sixel_keeps_under_unset, "terminal/presenters/presenter_table.cpp"},
-    QuirkRow{"mlterm 3.9, konsole 22.12, foot 1.13",
+    QuirkRow{"mlterm 3.9, konsole 22.12",
              "take away what an older sixel image showed under a newer one's unset pixels: "
-             "mlterm shows the background there, konsole the colour of the image's register 0; "
-             "foot kept 3,000 small images over one picture, but the bytes of a walk of moves "
-             "(two arrows at once among them), replayed, left outline pixels the box had left "
-             "on its screen, where xterm showed the same walk exact. mlterm "
-             "names itself nowhere (TERM=xterm, no XTVERSION answer), so every terminal not "
-             "seen to keep them gets pieces of whole cells",
+             "mlterm shows the background there, konsole the colour of the image's register 0. "
+             "mlterm names itself nowhere (TERM=xterm, no XTVERSION answer), so every terminal "
+             "not seen to keep them gets pieces of whole cells",
              everywhere, nullptr, "terminal/presenters/presenter_table.cpp"},
     QuirkRow{"xterm 379 (-ti vt340)",
              "defining a sixel colour register does not select it: each definition is followed "

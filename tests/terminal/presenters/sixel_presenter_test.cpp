@@ -158,11 +158,11 @@ TEST(SixelPresenter, AfterEveryMoveTheWindowShowsTheScreen) {
 }
 
 // Each way of sending a move, on the terminals it is meant for: the changed pixels alone
-// where the terminal keeps what older images showed under a newer one's unset pixels, whole
-// cells also where it takes that away. The box moves one pixel in each direction from the
-// middle and from two corners, on pictures with equal palette entries too, in windows whose
-// cells are not whole bands high and one whose picture ends two pixels above the last row;
-// and both ways at once.
+// where the terminal keeps what older images showed under a newer one's unset pixels (in an
+// image that ends on cell edges), whole cells also where it takes that away. The box moves
+// one pixel in each direction from the middle and from two corners, on pictures with equal
+// palette entries too, in windows whose cells are not whole bands high and one whose picture
+// ends two pixels above the last row; and both ways at once.
 TEST(SixelPresenter, EveryOnePixelMoveShowsTheScreenAndPaintsOnlyWhatItMust) {
   using Under = test::SixelWindow::Under;
   struct Terminal {
@@ -222,7 +222,12 @@ TEST(SixelPresenter, EveryOnePixelMoveShowsTheScreenAndPaintsOnlyWhatItMust) {
             if (t.pieces != SixelPieces::kChangedPixels) {
               continue;
             }
-            EXPECT_EQ(rig.window.images().size(), 1u);
+            ASSERT_EQ(rig.window.images().size(), 1u);
+            // On cell edges all round: foot loses what older images showed under an image
+            // that ends inside a cell.
+            const test::SixelWindow::Rect& r = rig.window.images()[0];
+            EXPECT_EQ((r.x + r.w) % g.cell_px_w, 0);
+            EXPECT_EQ((r.y + r.h) % g.cell_px_h, 0);
             const auto& l = rig.presenter.layout();
             for (int wy = l.top; wy < l.top + l.height; ++wy) {
               for (int wx = l.left; wx < l.left + l.width; ++wx) {
