@@ -28,6 +28,7 @@ CaptureOutcome capture_mode(ProgramState& state, kit::Kit& kit) {
     return CaptureOutcome::kPictureLost;
   }
   kit.set_preview(box_preview(state, kit));
+  kit.set_preview_toggled(state.preview_toggled);
   draw_outline(kit, box.drawn_x, box.drawn_y);
   kit.forget_strikes();  // strokes from before, in text mode, are not steps of this box
   kit.forget_mouse();
@@ -55,6 +56,12 @@ CaptureOutcome capture_mode(ProgramState& state, kit::Kit& kit) {
       }
     }
     for (const kit::Strike& strike : kit.take_strikes()) {
+      // Tab turns the preview round: over the picture where the window has no room for it
+      // beside, hidden where it has.
+      if (strike.code == kit::scan::kTab) {
+        state.preview_toggled = !state.preview_toggled;
+        kit.set_preview_toggled(state.preview_toggled);
+      }
       if (const auto to = stroke_step(BoxPlace{box.x, box.y}, strike)) {
         box.x = to->x;
         box.y = to->y;

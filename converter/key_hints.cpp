@@ -7,6 +7,8 @@ namespace {
 constexpr const char* kCtrlC = "Ctrl-C does not quit: ESC or q quits";
 constexpr const char* kBigSteps = "Shift/Ctrl+arrows 8/32  Home/End/PgUp/PgDn edges";
 constexpr const char* kMouse = "click or drag to place";
+// Early in the line: a window too small for the preview beside the picture is a narrow one.
+constexpr const char* kPreview = "Tab preview";
 constexpr const char* kCopied = "copied to the clipboard";
 constexpr const char* kNoClipboard =
     "no copy: this terminal is not known to take OSC 52 (VORLINE_CLIPBOARD=1 sends it)";
@@ -18,7 +20,8 @@ std::string capture_hint(const CaptureBox& box, bool after_ctrl_c, const std::st
   if (after_ctrl_c) {
     return std::string(kCtrlC) + "  " + at;
   }
-  return "arrows move  Enter grabs  ESC or q quits  " + at + "  " + kBigSteps + "  " + kMouse;
+  return std::string("arrows move  Enter grabs  ") + kPreview + "  ESC or q quits  " + at + "  " +
+         kBigSteps + "  " + kMouse;
 }
 
 std::string text_hint(const ProgramState& state, TextNote note, bool copy_offered) {

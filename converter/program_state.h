@@ -79,6 +79,9 @@ struct ProgramState {
   std::optional<kit::PcxDraw> first_show;
   // Said on the capture hint when the picture was not drawn whole (see picture_note).
   std::string picture_note;
+  // Tab in capture mode turned the preview round (kit::Screen::preview_toggled); it stays so
+  // for the rest of the run.
+  bool preview_toggled = false;
 };
 
 // The working ramp as it is at program start.

@@ -3,7 +3,8 @@
 
   scripts/measure_frames.py [--binary build/vorline] [--prep build/vorline-prep]
                             [--repeats 9] [--moves 10] [--cols 160] [--rows 50]
-                            [--presenters blocks-24bit,sixel,...] [picture.pcx ...]
+                            [--presenters blocks-24bit,sixel,...] [--preview off|on|both]
+                            [picture.pcx ...]
 
 The pictures: samples/test_card.pcx, samples/shaded_scene.pcx and a photo that the project's
 own vorline-prep makes here from astronaut.png as Debian's python3-skimage ships it (left
@@ -21,12 +22,20 @@ blocks at each colour depth (VORLINE_COLOURS), sixel and kitty graphics. For eac
   --moves moves, the arrow held (pressed and released with the kitty keyboard protocol,
   or repeated every 40 ms as autorepeat does where there is none, as for sixel).
 
+The moves are of the picture alone (--preview off, the default): in a window with room for
+capture mode's preview beside or below the picture (160 x 50 has it) the preview is hidden
+with Tab once the first frame is in, and the picture takes the whole window again. With
+--preview on they are measured with the preview shown, and --preview both gives a row of
+each; without --cols and --rows a window of 200 x 60 then. The first frame is always the
+program's own in that window: with the preview where there is room for it.
+
 Nothing is asserted: the figures are printed with the goals in the header, and the
 machine's cores and load beside them, since a busy machine moves every time.
 """
 
 import argparse
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -46,6 +55,19 @@ def start(a, picture, out_path, answer_as, colours):
     kitty_keys = answer_as != "sixel"
     return mt.Run(a.binary, picture, out_path, kitty_keys, a.cols, a.rows, answer_as,
                   mt.environment(colours))
+
+
+def preview_shown(out):
+    '''Whether the capture screen drew the preview: lines in the text screen's colours (the
+    hint line is drawn in the terminal's default ones).'''
+    i = out.rfind(b"\x1b[?1049h")
+    return re.search(rb"\x1b7\x1b\[(38;|37;40m)", out[i:]) is not None
+
+
+def toggle_preview(r):
+    '''Tab: the preview hidden where it has room, shown where not.'''
+    r.send(b"\x1b[9u\x1b[9;1:3u" if r.kitty else b"\t")
+    mt.pump_until_quiet(r)
 
 
 def move_bytes(r, exact, final, moves):
@@ -76,14 +98,23 @@ def measure(a, picture, out_path, label):
             frames.append(f)
         r.finish()
 
-    moves = {}
+    # A row of moves for each way the preview is measured: shown (where the window has room
+    # for it) and hidden.
+    rows = []
     r = start(a, picture, out_path, answer_as, colours)
     if r.pump(5, mt.drawn):
         mt.pump_until_quiet(r)
-        for name, final in ARROWS:
-            moves[name] = move_bytes(r, answer_as != "sixel", final, a.moves)
+        shown = preview_shown(r.out)
+        for want in (["on", "off"] if a.preview == "both" else [a.preview]):
+            if want == "off" and shown:
+                toggle_preview(r)
+                shown = False
+            moves = {}
+            for name, final in ARROWS:
+                moves[name] = move_bytes(r, answer_as != "sixel", final, a.moves)
+            rows.append(("beside" if shown else "none", moves))
     r.finish()
-    return frames, moves
+    return frames, rows
 
 
 def photo_pcx(prep, tmp):
@@ -104,10 +135,14 @@ def main():
     ap.add_argument("--prep", default=os.path.join(root, "build", "vorline-prep"))
     ap.add_argument("--repeats", type=int, default=9)
     ap.add_argument("--moves", type=int, default=10)
-    ap.add_argument("--cols", type=int, default=160)
-    ap.add_argument("--rows", type=int, default=50)
+    ap.add_argument("--cols", type=int)
+    ap.add_argument("--rows", type=int)
+    ap.add_argument("--preview", choices=["off", "on", "both"], default="off")
     ap.add_argument("--presenters", default=",".join(mt.presenters()))
     a = ap.parse_args()
+    wide = a.preview != "off"
+    a.cols = a.cols or (200 if wide else 160)
+    a.rows = a.rows or (60 if wide else 50)
     labels = a.presenters.split(",")
     for label in labels:
         if label not in mt.presenters():
@@ -131,10 +166,11 @@ def main():
         print(f"first frame: median (max) of {a.repeats} runs; moves: median/max bytes of"
               f" {a.moves} one-pixel moves each way")
         print(f"{'presenter':12} {'picture':18} {'frame B':>8} {'first byte ms':>14}"
-              f" {'last byte ms':>13}  " + "  ".join(f"{n:>11}" for n, _ in ARROWS))
+              f" {'last byte ms':>13}  {'preview':>7}  " +
+              "  ".join(f"{n:>11}" for n, _ in ARROWS))
         for label in labels:
             for picture in pictures:
-                frames, moves = measure(a, picture, out_path, label)
+                frames, rows = measure(a, picture, out_path, label)
                 if frames:
                     size = statistics.median(f[0] for f in frames)
                     firsts = [f[1] for f in frames]
@@ -143,12 +179,15 @@ def main():
                              f" {statistics.median(lasts):6.1f} ({max(lasts):5.1f})")
                 else:
                     frame = f"{'-':>8} {'-':>14} {'-':>13}"
-                cols = []
-                for name, _ in ARROWS:
-                    m = moves.get(name) or []
-                    cols.append(f"{statistics.median(m):5.0f}/{max(m):<5d}" if m else f"{'-':>11}")
-                print(f"{label:12} {os.path.basename(picture):18} {frame}  " + "  ".join(cols),
-                      flush=True)
+                for shown, moves in rows or [("-", {})]:
+                    cols = []
+                    for name, _ in ARROWS:
+                        m = moves.get(name) or []
+                        cols.append(f"{statistics.median(m):5.0f}/{max(m):<5d}" if m
+                                    else f"{'-':>11}")
+                    print(f"{label:12} {os.path.basename(picture):18} {frame}  {shown:>7}  " +
+                          "  ".join(cols), flush=True)
+                    frame = f"{'':>8} {'':>14} {'':>13}"
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
 

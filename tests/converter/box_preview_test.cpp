@@ -1,6 +1,7 @@
 // The preview capture mode gives the device: at every frame the text of the box where the
 // outline stands, read from the bare picture at the current detail and ramp; the last one
-// before Enter is the text the grab then prints; and it goes with the capture screen.
+// before Enter is the text the grab then prints; Tab turns it round, and it goes with the
+// capture screen.
 
 #include "converter/box_preview.h"
 
@@ -152,6 +153,36 @@ const PreviewCase kPreviewCases[] = {
      {{Event::What::kTap, 100, scan::kEnd}, {Event::What::kTap, 300, scan::kPageDown}}},
 };
 INSTANTIATE_TEST_SUITE_P(Moves, BoxPreviews, ::testing::ValuesIn(kPreviewCases), test::CaseName());
+
+TEST(BoxPreviewTab, TabTurnsThePreviewRoundAndItStaysSoForTheRun) {
+  test::TempDir dir;
+  test::write_pcx(dir.file("p.pcx"), test::make_picture(320, 200, index_at));
+  ProgramState state;
+  state.image_path = dir.file("p.pcx");
+  state.saved_mode = kit::kColorTextMode;
+  state.ramp = initial_ramp();
+  kit::SimDevice device;
+  kit::Kit kit(device);
+  kit.install_key_handler(true);
+  std::vector<bool> toggled;
+  device.on_present = [&](const kit::Screen& screen, std::int64_t) {
+    if (screen.graphics() && (toggled.empty() || toggled.back() != screen.preview_toggled())) {
+      toggled.push_back(screen.preview_toggled());
+    }
+  };
+  device.tap(100, scan::kTab);
+  device.tap(400, scan::kTab);
+  device.tap(700, scan::kTab);
+  device.tap(1000, scan::kEsc);
+  ASSERT_EQ(capture_mode(state, kit), CaptureOutcome::kQuit);
+  EXPECT_EQ(toggled, (std::vector<bool>{false, true, false, true}));
+  EXPECT_TRUE(state.preview_toggled);
+  // Back in capture mode (Space in text mode) it is as the user left it.
+  device.tap(1300, scan::kEsc);
+  toggled.clear();
+  ASSERT_EQ(capture_mode(state, kit), CaptureOutcome::kQuit);
+  EXPECT_EQ(toggled, (std::vector<bool>{true}));
+}
 
 }  // namespace
 }  // namespace vorline::converter

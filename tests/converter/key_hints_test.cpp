@@ -16,8 +16,8 @@ namespace {
 namespace scan = kit::scan;
 
 std::string capture_hint_at(int x, int y) {
-  return "arrows move  Enter grabs  ESC or q quits  box at " + std::to_string(x) + "," +
-         std::to_string(y) +
+  return "arrows move  Enter grabs  Tab preview  ESC or q quits  box at " + std::to_string(x) +
+         "," + std::to_string(y) +
          "  Shift/Ctrl+arrows 8/32  Home/End/PgUp/PgDn edges  click or drag to place";
 }
 

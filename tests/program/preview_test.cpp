@@ -1,7 +1,7 @@
 // The preview on the capture screen: beside the picture in a large window, the text Enter
-// then shows and writes, after every kind of move and in every kind of presenter; and the
-// window resized from large to small and back shows what a window of each size shows from
-// the start.
+// then shows and writes, after every kind of move and in every kind of presenter; over the
+// picture on Tab in a small window, the picture back as it was on Tab again; and the window
+// resized from large to small and back shows what a window of each size shows from the start.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@ struct Terminal {
   const char* picture_bytes;
   const char* colours = "";  // VORLINE_COLOURS, where it is set
 };
+void PrintTo(const Terminal& t, std::ostream* os) { *os << t.name; }
 const Terminal kBlocks{"blocks", PtyGraphics::kBlocks, false, "\xe2\x96"};
 const Terminal kBlocks16{"blocks_16", PtyGraphics::kBlocks, false, "\xe2\x96", "16"};
 const Terminal kSixel{"sixel", PtyGraphics::kSixel, false, "\x1bP"};
@@ -30,6 +31,7 @@ std::string shift_key(const Terminal& t, char final_byte) {
   return std::string("\x1b[1;2") + final_byte + "\x1b[1;2:3" + final_byte;
 }
 std::string enter(const Terminal& t) { return t.kitty_keys ? kKittyEnter : "\r"; }
+std::string tab(const Terminal& t) { return t.kitty_keys ? "\x1b[9u\x1b[9;1:3u" : "\t"; }
 
 class PreviewTest : public PtyTest {
  protected:
@@ -202,6 +204,61 @@ INSTANTIATE_TEST_SUITE_P(Terminals, PreviewBeside, testing::ValuesIn(kBesideCase
                            return std::string(i.param.name);
                          });
 
+// Where the window has no room beside the picture, Tab shows the preview where text mode
+// shows its text, the preview follows the box there, and Tab again gives the picture back.
+class PreviewOver : public PreviewTest, public testing::WithParamInterface<Terminal> {};
+
+TEST_P(PreviewOver, TabShowsItOverThePictureAndTabAgainGivesThePictureBack) {
+  const Terminal& t = GetParam();
+  constexpr int kCols = 80;
+  constexpr int kRows = 24;
+  PtyProcess p(window(t, kCols, kRows));
+  const auto entered = p.wait_for(kEnterAlternate);
+  ASSERT_TRUE(entered);
+  ASSERT_TRUE(p.wait_for(t.picture_bytes, *entered));
+  settle(p);
+  const AnsiGrid before = screen_of(p, kCols, kRows);
+  EXPECT_FALSE(text_rows_at(before, 0)) << "a preview without Tab";
+
+  p.send(tab(t));
+  settle(p);
+  const AnsiGrid over = screen_of(p, kCols, kRows);
+  EXPECT_EQ(text_rows_at(over, 0), 0) << rows_shown(over, kRows);
+
+  std::size_t mark = p.output_size();
+  p.send(tab(t));
+  settle(p);
+  const AnsiGrid back = screen_of(p, kCols, kRows);
+  EXPECT_EQ(first_difference(before, back), "");
+  // The pixels come back whole, not only the cells the text covered.
+  EXPECT_NE(p.output().find(t.picture_bytes, mark), std::string::npos);
+
+  // Over the picture again, it follows the box as it moves.
+  p.send(tab(t));
+  settle(p);
+  for (const std::string& bytes : arrows(t)) {
+    p.send(bytes);
+    std::this_thread::sleep_for(milliseconds(60));
+  }
+  settle(p);
+  const AnsiGrid moved = screen_of(p, kCols, kRows);
+  ASSERT_EQ(text_rows_at(moved, 0), 0) << rows_shown(moved, kRows);
+  const std::string preview = lines_at(moved, 0, 0);
+  EXPECT_NE(preview, lines_at(over, 0, 0)) << "the preview stayed where the box was";
+  EXPECT_EQ(text_after_enter(p, t, kCols, kRows), preview);
+  let_go();
+  p.send(enter(t));
+  ASSERT_TRUE(p.wait_exit());
+  EXPECT_EQ(read_file(text_path()), preview);
+  expect_restored(p);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, PreviewOver,
+                         testing::Values(kBlocks, kBlocks16, kSixel, kKitty, kIterm),
+                         [](const testing::TestParamInfo<Terminal>& i) {
+                           return std::string(i.param.name);
+                         });
+
 // A window made small and large again shows at each size what a window of that size shows
 // from the start: the preview goes with the room and comes back with it.
 TEST_F(PreviewTest, AResizeFromLargeToSmallAndBackShowsWhatEachSizeShows) {
@@ -230,6 +287,16 @@ TEST_F(PreviewTest, AResizeFromLargeToSmallAndBackShowsWhatEachSizeShows) {
   mark = p.output_size();
   p.resize(200, 60);
   ASSERT_TRUE(p.wait_for("\x1b[2J", mark));
+  settle(p);
+  EXPECT_EQ(first_difference(screen_of(p, 200, 60), large), "");
+  // Where it has room, Tab hides it, the picture taking the whole window, and shows it again.
+  p.send("\t");
+  settle(p);
+  const AnsiGrid hidden = screen_of(p, 200, 60);
+  EXPECT_FALSE(text_rows_at(hidden, 200 - 79)) << rows_shown(hidden, 60);
+  const auto shown = hidden.at(150, 30).top();
+  EXPECT_TRUE(shown && *shown) << "the picture did not take the window";
+  p.send("\t");
   settle(p);
   EXPECT_EQ(first_difference(screen_of(p, 200, 60), large), "");
   p.send("\x1b");

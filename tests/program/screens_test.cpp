@@ -91,8 +91,8 @@ TEST_F(PtyTest, EveryWindowShowsOnePictureAndHintsAtEverySize) {
   const Window windows[] = {{80, 24},  {80, 25},  {100, 26}, {100, 30},
                             {100, 40}, {120, 40}, {200, 60}, {60, 20}};
   const std::string capture_hint =
-      "arrows move  Enter grabs  ESC or q quits  box at 0,0  Shift/Ctrl+arrows 8/32  "
-      "Home/End/PgUp/PgDn edges  click or drag to place";
+      "arrows move  Enter grabs  Tab preview  ESC or q quits  box at 0,0  "
+      "Shift/Ctrl+arrows 8/32  Home/End/PgUp/PgDn edges  click or drag to place";
   const std::string reminder =
       "text mode: U/D detail  L/R chars  A fits  N reverse  Space reclip  Enter writes";
   for (const Window& w : windows) {
