@@ -17,6 +17,9 @@ std::optional<DecodeResult> refuse_by_size(Size stored, std::uint64_t max_pixels
   if (stored.width <= 0 || stored.height <= 0) {
     return DecodeResult::failed(ReadStatus::kDamaged, "no pixels");
   }
+  if (stored.width > kMaxSide || stored.height > kMaxSide) {
+    return DecodeResult::failed(ReadStatus::kUnreadable, "wider or taller than 10 million pixels");
+  }
   if (static_cast<std::uint64_t>(stored.width) * static_cast<std::uint64_t>(stored.height) <=
       max_pixels) {
     return std::nullopt;

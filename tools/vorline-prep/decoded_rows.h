@@ -62,7 +62,12 @@ inline constexpr int kDecodedPerFinalPixel = 4;
 // The largest JPEG shrink (1, 2, 4 or 8) that keeps kDecodedPerFinalPixel each way.
 int jpeg_shrink(Size stored, Size final_size);
 
-// The limit on the stored size, before anything is decoded; the message for a refusal.
+// The longest side read, as libvips has it: a row is held several times over (decoded, as
+// light, on its way between threads), so a picture one pixel tall and a thousand million
+// wide would take gigabytes within the pixel limit.
+inline constexpr int kMaxSide = 10'000'000;
+
+// The limits on the stored size, before anything is decoded; the message for a refusal.
 std::optional<DecodeResult> refuse_by_size(Size stored, std::uint64_t max_pixels);
 
 }  // namespace vorline::prep

@@ -129,7 +129,7 @@ Stage run(Decompress& d, RowSink& sink, std::uint64_t max_pixels, Header& header
       (info.num_components != 1 && info.num_components != 3)) {
     return Stage::kHandOver;
   }
-  if (std::uint64_t{info.image_width} * info.image_height > max_pixels) {
+  if (refuse_by_size(header.stored, max_pixels)) {
     return Stage::kTooLarge;
   }
   // The first APP1 that holds EXIF data counts, as in other readers.

@@ -90,8 +90,8 @@ Stage run(Read& r, Reader& reader, RowSink& sink, std::uint64_t max_pixels, Head
 #ifdef PNG_SKIP_sRGB_CHECK_PROFILE
   png_set_option(png, PNG_SKIP_sRGB_CHECK_PROFILE, PNG_OPTION_ON);
 #endif
-  // Pictures larger than libpng's default million pixels a side are read too (the pixel
-  // limit is checked below); metadata chunks up to 50 MiB, at most 100 of them.
+  // Pictures larger than libpng's default million pixels a side are read too (the limits
+  // are checked below); metadata chunks up to 50 MiB, at most 100 of them.
   png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
   png_set_chunk_malloc_max(png, 50 * 1024 * 1024);
   png_set_chunk_cache_max(png, 100);
@@ -108,7 +108,7 @@ Stage run(Read& r, Reader& reader, RowSink& sink, std::uint64_t max_pixels, Head
   if (interlace != PNG_INTERLACE_NONE) {
     return Stage::kHandOver;
   }
-  if (std::uint64_t{width} * height > max_pixels) {
+  if (refuse_by_size(header.stored, max_pixels)) {
     return Stage::kTooLarge;
   }
   png_uint_32 exif_length = 0;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -216,6 +217,29 @@ std::vector<std::uint8_t> huge_gif() {
           0xff, 0x2c, 0,   0,   0,   0,   lo, hi, lo, hi, 0,    2, 2, 0x44, 1, 0, 0x3b};
 }
 
+// A PNG signature and header chunk declaring `width` x `height`, 8-bit RGB, and the start of
+// an image data chunk whose data never comes.
+std::vector<std::uint8_t> png_header(std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13};
+  std::vector<std::uint8_t> chunk = {'I', 'H', 'D', 'R'};
+  for (const std::uint32_t v : {width, height}) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      chunk.push_back(static_cast<std::uint8_t>(v >> shift));
+    }
+  }
+  chunk.insert(chunk.end(), {8, 2, 0, 0, 0});
+  const auto crc =
+      static_cast<std::uint32_t>(crc32(0, chunk.data(), static_cast<unsigned>(chunk.size())));
+  png.insert(png.end(), chunk.begin(), chunk.end());
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    png.push_back(static_cast<std::uint8_t>(crc >> shift));
+  }
+  png.insert(png.end(), {0, 0, 0x10, 0, 'I', 'D', 'A', 'T'});
+  return png;
+}
+
+std::vector<std::uint8_t> text_bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
 TEST(PictureReader, WhatCannotBeReadIsRefused) {
   std::vector<std::uint8_t> svg = {'<', 's', 'v', 'g', ' ', 'x', 'm', 'l', 'n', 's', '=',
                                    '"', 'h', 't', 't', 'p', ':', '/', '/', 'w', 'w', 'w',
@@ -228,6 +252,13 @@ TEST(PictureReader, WhatCannotBeReadIsRefused) {
       {"SVG", svg, ReadStatus::kUnsupported, "not a PNG"},
       {"a GIF frame of 400 million pixels", huge_gif(), ReadStatus::kUnreadable,
        "more than 100 million pixels"},
+      // Within the pixel limit, but a single row would take gigabytes.
+      {"a PNG 20 million pixels wide", png_header(20'000'000, 1), ReadStatus::kUnreadable,
+       "wider or taller than 10 million pixels"},
+      {"a PGM 20 million pixels tall", text_bytes("P5 1 20000000 255\n"), ReadStatus::kUnreadable,
+       "wider or taller than 10 million pixels"},
+      {"a PNG of 2000 million pixels", png_header(50'000, 40'000), ReadStatus::kUnreadable,
+       "more than 1000 million pixels"},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);
