@@ -88,7 +88,10 @@ GreyRead read_pcx_grey(std::span<const std::uint8_t> file, bool enlarge) {
   }
   const bool indexed_8 = bits == 8 && planes == 1;
   const bool rgb = bits == 8 && (planes == 3 || planes == 4);
-  const bool planar_16 = bits == 1 && planes <= 4;  // black and white, or 16 colours in planes
+  // Black and white, or 16 colours in planes. Without a plane every scan line is empty and
+  // never runs out, so a header of a few bytes would stand for a picture of 4000 million
+  // pixels, all black, read for seconds.
+  const bool planar_16 = bits == 1 && planes >= 1 && planes <= 4;
   const bool packed_16 = bits == 4 && planes == 1;
   if (!indexed_8 && !rgb && !planar_16 && !packed_16) {
     return refused(ReadStatus::kUnsupported, "a PCX of a kind that is not read");

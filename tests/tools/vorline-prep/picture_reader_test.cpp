@@ -240,6 +240,22 @@ std::vector<std::uint8_t> png_header(std::uint32_t width, std::uint32_t height) 
 
 std::vector<std::uint8_t> text_bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
+// A one-bit PCX header of 1000 x 1000 pixels with no colour planes, and a little data.
+std::vector<std::uint8_t> pcx_without_planes() {
+  std::vector<std::uint8_t> pcx(160, 0);
+  pcx[0] = 10;
+  pcx[1] = 5;
+  pcx[2] = 1;
+  pcx[3] = 1;           // bits a pixel
+  pcx[8] = 999 & 0xff;  // the last column
+  pcx[9] = 999 >> 8;
+  pcx[10] = 999 & 0xff;  // the last row
+  pcx[11] = 999 >> 8;
+  pcx[65] = 0;    // planes
+  pcx[66] = 125;  // bytes a scan line of a plane
+  return pcx;
+}
+
 TEST(PictureReader, WhatCannotBeReadIsRefused) {
   std::vector<std::uint8_t> svg = {'<', 's', 'v', 'g', ' ', 'x', 'm', 'l', 'n', 's', '=',
                                    '"', 'h', 't', 't', 'p', ':', '/', '/', 'w', 'w', 'w',
@@ -259,6 +275,8 @@ TEST(PictureReader, WhatCannotBeReadIsRefused) {
        "wider or taller than 10 million pixels"},
       {"a PNG of 2000 million pixels", png_header(50'000, 40'000), ReadStatus::kUnreadable,
        "more than 1000 million pixels"},
+      {"a PCX with no colour planes", pcx_without_planes(), ReadStatus::kUnsupported,
+       "a PCX of a kind that is not read"},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);
