@@ -10,8 +10,25 @@
 
 namespace vorline::terminal {
 
-// Bytes in one row of the image data: the filter byte (0, none) and one index a pixel.
+// Bytes in one row of the image data: the filter byte and one index a pixel.
 inline std::size_t indexed_png_row_bytes(int width) { return 1 + static_cast<std::size_t>(width); }
+
+// The row filters used here: none, or each byte less the one to its left (PNG's Sub).
+enum class PngFilter : std::uint8_t { kNone = 0, kSub = 1 };
+
+// The filter that leaves the fewer bits to code for a picture of `width` x `height` colour
+// indices shown `across` times across. Shown once or twice across: Sub where neighbouring
+// indices differ by little (a palette in order of brightness, as vorline-prep writes it)
+// or where each pixel comes twice (the copy is then a zero, nearly free, where without the
+// filter it is a second index: a match needs three bytes), none where the indices are
+// unrelated; judged by the entropy of the pixels unlike their left neighbour, as indices
+// and as differences. Three or more times across: none.
+PngFilter choose_png_filter(std::span<const std::uint8_t> pixels, int width, int height,
+                            int across);
+
+// Writes one row of the image data into `row` (indexed_png_row_bytes(indices.size())): the
+// filter byte, then the indices as `filter` makes them.
+void filter_png_row(PngFilter filter, std::span<const std::uint8_t> indices, std::uint8_t* row);
 
 // Appends the whole file to `out`. `image_data` is the zlib stream of the rows, each
 // indexed_png_row_bytes(width) long; `palette` holds red, green, blue for indices 0 ... 255.

@@ -21,6 +21,7 @@ constexpr int kDistanceSymbols = 30;
 constexpr std::uint32_t kEndOfBlock = 256;
 constexpr std::uint32_t kMatchFlag = 1u << 31;
 constexpr int kRunKeyBits = 12;
+constexpr std::size_t kNearDistances = 4;
 
 // Length codes 257 ... 285: the first length of each and its extra bits.
 constexpr std::array<std::uint32_t, 29> kLengthBase = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
@@ -165,9 +166,13 @@ void RepeatedRowDeflate::add_row(std::span<const std::uint8_t> row, int times) {
         best_distance = distance;
       }
     };
-    // Cheapest first: a tie keeps the shorter code.
+    // Cheapest first: a tie keeps the shorter code. A few bytes back is where an enlarged
+    // pixel's copies lie under PNG's Sub filter (the zeros after each difference).
     consider(1);
     consider(last_distance);
+    for (std::size_t near = 2; near <= kNearDistances; ++near) {
+      consider(near);
+    }
     if (at >= row_bytes_) {
       consider(row_bytes_);
     }

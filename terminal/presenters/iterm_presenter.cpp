@@ -40,15 +40,16 @@ void ItermPresenter::send_rect(const kit::Screen& screen, const kit::Rect& rect,
   {
     RepeatedRowDeflate deflater(row_bytes, repeat_rows ? tallest : 1, packed_);
     row_.resize(row_bytes);
+    enlarged_.resize(row_bytes - 1);
     for (int py = rect.y; py < rect.y + rect.height;) {
       const int y = scale.row_at(py);
       const int times = std::min(scale.top(y + 1), rect.y + rect.height) - py;
-      std::uint8_t* p = row_.data();
-      *p++ = 0;  // no filter
+      std::uint8_t* p = enlarged_.data();
       const std::size_t line = static_cast<std::size_t>(y * kit::kScreenWidth);
       for (int px = rect.x; px < rect.x + rect.width; ++px) {
         *p++ = pixels[line + static_cast<std::size_t>(scale.column_at(px))];
       }
+      filter_png_row(filter_, enlarged_, row_.data());
       if (repeat_rows) {
         deflater.add_row(row_, times);
       } else {
@@ -90,6 +91,7 @@ void ItermPresenter::draw(const kit::Screen& screen, std::string& out) {
     return;
   }
   show_outlines_in_palette(screen, shown_);
+  filter_ = choose_png_filter(shown_, kit::kScreenWidth, kit::kScreenHeight, layout_.scale.sx);
   const kit::Rect whole{0, 0, layout_.width, layout_.height};
   if (!drawn_ || screen.palette() != sent_palette_) {
     // An image of the old size or place would stay beside the new one.

@@ -18,6 +18,7 @@
 
 #include "kit/rect.h"
 #include "kit/screen.h"
+#include "terminal/encoders/indexed_png.h"
 #include "terminal/geometry/pixel_layout.h"
 #include "terminal/presenters/presenter.h"
 
@@ -55,7 +56,9 @@ class ItermPresenter final : public Presenter {
   kit::Palette sent_palette_{};
   std::vector<std::uint8_t> dirty_cells_;
   std::vector<kit::Rect> rects_;
-  std::vector<std::uint8_t> row_;
+  PngFilter filter_ = PngFilter::kNone;  // for the picture shown now
+  std::vector<std::uint8_t> enlarged_;   // a row of the rectangle at the shown scale
+  std::vector<std::uint8_t> row_;        // the same as a row of PNG image data
   std::vector<std::uint8_t> packed_;
   std::vector<std::uint8_t> png_;
 };

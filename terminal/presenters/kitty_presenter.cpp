@@ -125,16 +125,18 @@ void KittyPresenter::send_picture(const Pixels& base, const kit::Palette& palett
   };
   constexpr std::size_t kPiece = 8192;
   RepeatedRowDeflate deflater(row_bytes, repeat_rows ? tallest : 1, packed_);
+  const PngFilter filter = choose_png_filter(base, kit::kScreenWidth, kit::kScreenHeight, sx);
   row_.resize(row_bytes);
+  enlarged_.resize(row_bytes - 1);
   for (int y = 0; y < kit::kScreenHeight; ++y) {
-    std::uint8_t* p = row_.data();
-    *p++ = 0;  // no filter
+    std::uint8_t* p = enlarged_.data();
     for (int x = 0; x < kit::kScreenWidth; ++x) {
       const std::uint8_t index = base[static_cast<std::size_t>(y * kit::kScreenWidth + x)];
       for (int k = 0; k < sx; ++k) {
         *p++ = index;
       }
     }
+    filter_png_row(filter, enlarged_, row_.data());
     if (repeat_rows) {
       deflater.add_row(row_, scale.row_height(y));
     } else {

@@ -90,8 +90,9 @@ class KittyPresenter final : public Presenter {
   std::vector<Placed> placed_;
   Pixels base_{};
   Pixels shown_{};
-  std::vector<std::uint8_t> row_;
-  std::vector<std::uint8_t> packed_;  // the picture's indices, compressed
+  std::vector<std::uint8_t> enlarged_;  // a row of the picture at the shown scale
+  std::vector<std::uint8_t> row_;       // the same as a row of PNG image data
+  std::vector<std::uint8_t> packed_;    // the picture's indices, compressed
   std::vector<std::uint8_t> png_;
 };
 

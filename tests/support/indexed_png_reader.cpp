@@ -58,9 +58,14 @@ std::variant<std::string, IndexedPng> read_indexed_png(const std::vector<std::ui
   }
   png.rgb.reserve(static_cast<std::size_t>(png.w) * static_cast<std::size_t>(png.h) * 3);
   for (std::size_t y = 0; y < static_cast<std::size_t>(png.h); ++y) {
-    if (rows[y * row] != 0) return std::string("PNG row filter other than none");
+    // Filters none (0) and Sub (1): each byte less the one to its left.
+    const std::uint8_t filter = rows[y * row];
+    if (filter > 1) return std::string("PNG row filter other than none or Sub");
+    std::uint8_t left = 0;
     for (std::size_t x = 1; x < row; ++x) {
-      const std::size_t c = 3 * static_cast<std::size_t>(rows[y * row + x]);
+      const auto index = static_cast<std::uint8_t>(rows[y * row + x] + (filter == 1 ? left : 0));
+      left = index;
+      const std::size_t c = 3 * static_cast<std::size_t>(index);
       png.rgb.insert(png.rgb.end(), {palette[c], palette[c + 1], palette[c + 2]});
     }
   }

@@ -52,24 +52,28 @@ const GeometryCase kGeometries[] = {
 // Each picture pixel a whole number of terminal pixels, the rows in a pattern whose mean is
 // 1.2 times the width, centred to the cell and clear of the last row.
 TEST(ItermPresenter, FirstDrawShowsTheWholeScreenExactlyAtTheOldShape) {
-  const kit::Screen s = noisy_screen();
-  for (const GeometryCase& c : kGeometries) {
-    const CellGeometry& g = c.geometry;
-    SCOPED_TRACE(testing::Message()
-                 << g.cols << "x" << g.rows << " cells of " << g.cell_px_w << "x" << g.cell_px_h);
-    Rig rig(g);
-    const ItermPresenter::Layout& l = rig.presenter.layout();
-    EXPECT_EQ(l.scale, c.scale);
-    EXPECT_LE(l.scale.shape_error_basis_points(), kMaxShapeErrorBasisPoints);
-    ASSERT_TRUE(rig.draw(s));
-    EXPECT_EQ(rig.window.images(), 1);
-    EXPECT_TRUE(shows_screen(rig, s));
-    EXPECT_EQ(l.left % g.cell_px_w, 0);
-    EXPECT_EQ(l.top % g.cell_px_h, 0);
-    const int left = l.left;
-    const int right = g.cols * g.cell_px_w - left - l.width;
-    EXPECT_LT(std::abs(right - left), 2 * g.cell_px_w);
-    EXPECT_LT(rig.presenter.picture_rows(), g.rows);
+  // Noise, and a ramp in a grey palette, whose rows go as differences (PNG's Sub filter)
+  // where the picture is shown once or twice across.
+  const kit::Screen pictures[] = {noisy_screen(), test::ramp_screen(test::grey_palette())};
+  for (const kit::Screen& s : pictures) {
+    for (const GeometryCase& c : kGeometries) {
+      const CellGeometry& g = c.geometry;
+      SCOPED_TRACE(testing::Message()
+                   << g.cols << "x" << g.rows << " cells of " << g.cell_px_w << "x" << g.cell_px_h);
+      Rig rig(g);
+      const ItermPresenter::Layout& l = rig.presenter.layout();
+      EXPECT_EQ(l.scale, c.scale);
+      EXPECT_LE(l.scale.shape_error_basis_points(), kMaxShapeErrorBasisPoints);
+      ASSERT_TRUE(rig.draw(s));
+      EXPECT_EQ(rig.window.images(), 1);
+      EXPECT_TRUE(shows_screen(rig, s));
+      EXPECT_EQ(l.left % g.cell_px_w, 0);
+      EXPECT_EQ(l.top % g.cell_px_h, 0);
+      const int left = l.left;
+      const int right = g.cols * g.cell_px_w - left - l.width;
+      EXPECT_LT(std::abs(right - left), 2 * g.cell_px_w);
+      EXPECT_LT(rig.presenter.picture_rows(), g.rows);
+    }
   }
 }
 
@@ -100,6 +104,22 @@ TEST(ItermPresenter, BoxMoveResendsOnlyTheChangedCells) {
       rig.presenter.draw(s, third);
       EXPECT_EQ(third, "") << "nothing changed, nothing sent";
     }
+  }
+}
+
+// The rectangles a move re-sends go as differences too over a ramp in a grey palette,
+// each row's first pixel from the rectangle's left edge.
+TEST(ItermPresenter, BoxMoveOverARampShowsTheScreen) {
+  for (const GeometryCase& c : kGeometries) {
+    SCOPED_TRACE(testing::Message() << c.geometry.cols << "x" << c.geometry.rows);
+    kit::Screen s = test::ramp_screen(test::grey_palette());
+    box(s, 100, 60);
+    Rig rig(c.geometry);
+    ASSERT_TRUE(rig.draw(s));
+    box(s, 100, 60);
+    box(s, 101, 61);
+    ASSERT_TRUE(rig.draw(s));
+    EXPECT_TRUE(shows_screen(rig, s));
   }
 }
 

@@ -42,16 +42,21 @@ const CellGeometry kGeometries[] = {
                        // the cell grid
 };
 
+// Over noise, and over a ramp in a grey palette, whose rows go as differences (PNG's Sub
+// filter) where the picture is shown once or twice across.
 TEST(KittyPresenter, FirstDrawShowsThePictureAndOutlineExactly) {
-  for (const CellGeometry& g : kGeometries) {
-    SCOPED_TRACE(testing::Message()
-                 << g.cols << "x" << g.rows << " cells of " << g.cell_px_w << "x" << g.cell_px_h);
-    kit::Screen s = noisy_screen();
-    box(s, 100, 60);
-    Rig rig(g);
-    ASSERT_TRUE(rig.draw(s));
-    EXPECT_EQ(rig.window.image_count(), 2u);  // the picture and its xor twin
-    EXPECT_TRUE(shows_screen(rig, s));
+  const kit::Screen pictures[] = {noisy_screen(), test::ramp_screen(test::grey_palette())};
+  for (const kit::Screen& picture : pictures) {
+    for (const CellGeometry& g : kGeometries) {
+      SCOPED_TRACE(testing::Message()
+                   << g.cols << "x" << g.rows << " cells of " << g.cell_px_w << "x" << g.cell_px_h);
+      kit::Screen s = picture;
+      box(s, 100, 60);
+      Rig rig(g);
+      ASSERT_TRUE(rig.draw(s));
+      EXPECT_EQ(rig.window.image_count(), 2u);  // the picture and its xor twin
+      EXPECT_TRUE(shows_screen(rig, s));
+    }
   }
 }
 
