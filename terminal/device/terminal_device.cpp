@@ -369,7 +369,9 @@ void TerminalDevice::show_graphics(const kit::Screen& screen, std::string& out) 
   if (plan.enter_images) {
     session_.enter(SessionState::kImages, out);
     // The mouse is reported on the graphics screen only, and goes with its images.
-    session_.enter(SessionState::kMouse, out);
+    if (!profile_.quirks.mouse_holds_escape) {
+      session_.enter(SessionState::kMouse, out);
+    }
   }
 }
 

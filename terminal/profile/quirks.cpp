@@ -74,6 +74,13 @@ const std::array kQuirks = {
              "right: 256 colours, also when COLORTERM (set for the terminal outside) says 24-bit",
              [](const TerminalIdentity& id) { return id.multiplexer == "screen"; },
              &Quirks::no_direct_colour, "terminal/profile/colour_depth.cpp"},
+    QuirkRow{"GNU screen 4.9",
+             "with mouse reporting on (CSI ? 1000 h, which it passes to the terminal outside) "
+             "holds a lone ESC until another byte comes, as the possible start of a mouse "
+             "report: ESC did not quit until the next key. No mouse reports are asked for "
+             "(tmux 3.3a passes ESC on at once and keeps the mouse)",
+             [](const TerminalIdentity& id) { return id.multiplexer == "screen"; },
+             &Quirks::mouse_holds_escape, "terminal/device/terminal_device.cpp"},
     QuirkRow{"urxvt 9.30",
              "takes 24-bit colours but shows wrong greys (gradients in bands, circles striped): "
              "256 colours",

@@ -50,6 +50,9 @@ struct Quirks {
   bool clipboard = false;
   // Not a screen at all: no cursor movement, no colours. The program refuses to start.
   bool cannot_show = false;
+  // With mouse reporting on, holds a lone ESC from the terminal outside until another byte
+  // comes (it could begin a mouse report), so ESC would not quit: no mouse reports are asked.
+  bool mouse_holds_escape = false;
   friend bool operator==(const Quirks&, const Quirks&) = default;
 };
 

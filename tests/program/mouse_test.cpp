@@ -225,5 +225,37 @@ INSTANTIATE_TEST_SUITE_P(Presenters, MousePlaces, testing::ValuesIn(kMouseCases)
                            return std::string(i.param.name);
                          });
 
+// GNU screen, once asked for mouse reports, holds a lone ESC until another byte comes (it
+// could begin a report), so ESC would not quit there: inside it no reports are asked for.
+// tmux passes ESC on at once and gets them, as a plain terminal does. ESC alone quits in each.
+TEST_F(PtyTest, TheMouseIsAskedForWhereALoneEscapeStillQuits) {
+  struct Case {
+    const char* term;
+    const char* environment;  // NAME=value, or none
+    bool mouse;
+  };
+  const Case cases[] = {{"xterm-256color", "", true},
+                        {"tmux-256color", "TMUX=/tmp/tmux-0/default,1,0", true},
+                        {"screen", "", false},
+                        {"screen.xterm-256color", "", false},
+                        {"xterm-256color", "STY=1234.pts-0.host", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + " " + c.environment);
+    PtyOptions o = options(false);
+    o.term = c.term;
+    if (*c.environment != '\0') {
+      o.environment.push_back(c.environment);
+    }
+    PtyProcess p(o);
+    wait_capture_screen(p);
+    EXPECT_EQ(p.modes().mouse_modes, c.mouse ? kMouseModes : std::set<int>{});
+    p.send("\x1b");
+    const auto status = p.wait_exit();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    expect_restored(p);
+  }
+}
+
 }  // namespace
 }  // namespace vorline::test

@@ -161,7 +161,7 @@ TEST(TerminalProfile, EveryRecordedTerminal) {
        PresenterKind::kBlocks,
        k256,
        kLegacy,
-       {.blocks_pixels = true, .no_direct_colour = true}},
+       {.blocks_pixels = true, .no_direct_colour = true, .mouse_holds_escape = true}},
       // The XTVERSION answers: the name they give beats TERM.
       {"xtversion_xterm.txt",
        {.term = "xterm"},
