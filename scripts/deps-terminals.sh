@@ -4,8 +4,10 @@
 # Run as root or with sudo.
 set -euo pipefail
 packages=(
-  # a private X server and a headless Wayland compositor, keys and screenshots for both
-  xvfb xauth x11-utils xdotool xclip imagemagick python3-pil
+  # a private X server and a headless Wayland compositor, keys, the mouse and screenshots
+  # for both (xdotool clicks under X; under sway scripts/wayland_pointer.py, in Python, makes
+  # a virtual pointer: ydotool would need /dev/uinput, and a headless sway reads no device)
+  xvfb xauth x11-utils xdotool xclip imagemagick python3 python3-pil
   sway wtype grim
   dbus dbus-x11 libgl1-mesa-dri
   fonts-dejavu-core xfonts-base

@@ -16,6 +16,12 @@ scripts/terminals.sh; needs Pillow, Debian's python3-pil).
                  whether they rise from left to right
       and saves OUT_PREFIX-window.png, OUT_PREFIX-320.png (the sample) and
       OUT_PREFIX-diff.png (the differing pixels in red).
+  terminal_shot.py place SHOT WxH+X+Y PICTURE.pcx
+      Where the picture is on the screen (box=WxH+X+Y), for aiming the mouse: the
+      rectangle whose contents, scaled to the PCX's size, differ least from the PCX,
+      searched from the test card's grid lines where they are seen (text blocks fill the
+      window edge to edge in some terminals, where the colours round the edge are the
+      picture's own, and blend the grid lines at its edges).
   terminal_shot.py same SHOT1 SHOT2 WxH+X+Y
       The share of the window, in percent, that differs between two screenshots (text
       mode redrawn with the same text: 0, unless copies stack up and scroll).
@@ -28,7 +34,7 @@ scripts/terminals.sh; needs Pillow, Debian's python3-pil).
 import sys
 from collections import Counter
 
-from PIL import Image, ImageChops, ImageFilter
+from PIL import Image, ImageChops, ImageFilter, ImageStat
 
 
 def rect_of(text):
@@ -132,6 +138,51 @@ def capture(shot, rect, pcx, prefix):
     print(f"ramp={distinct} greys, {'rising' if rising else 'not rising'}")
 
 
+def best_fit(img, pcx, start=None):
+    """The rectangle (left, top, right, bottom) of img whose contents, averaged down to the
+    PCX's size, are nearest to it in grey: each edge moved in turn while that gets nearer,
+    in coarse then fine steps, from start or else the largest rectangle of the PCX's shape
+    on the screen (a pixel 1.2 as tall as wide) centred in the window."""
+    expected = Image.open(pcx).convert("L")
+    ew, eh = expected.size
+    grey = img.convert("L")
+    w, h = img.size
+    pw = min(w, int(h * ew / (eh * 1.2)))
+    ph = min(h, int(pw * eh * 1.2 / ew))
+    edges = list(start) if start else [(w - pw) // 2, (h - ph) // 2, (w + pw) // 2, (h + ph) // 2]
+
+    def cost(e):
+        left, top, right, bottom = e
+        if right - left < ew // 2 or bottom - top < eh // 2:
+            return float("inf")
+        if left < 0 or top < 0 or right > w or bottom > h:
+            return float("inf")
+        sample = grey.crop(tuple(e)).resize((ew, eh), Image.BOX)
+        return sum(ImageStat.Stat(ImageChops.difference(sample, expected)).sum)
+
+    best = cost(edges)
+    for step in (16, 8, 4, 2, 1):
+        moved = True
+        while moved:
+            moved = False
+            for i in range(4):
+                for d in (-step, step):
+                    trial = list(edges)
+                    trial[i] += d
+                    c = cost(trial)
+                    if c < best:
+                        best, edges, moved = c, trial, True
+    return tuple(edges)
+
+
+def place(shot, rect, pcx):
+    img = window(shot, rect)
+    box = best_fit(img, pcx, grid_box(img))
+    left, top, right, bottom = box
+    wx, wy, _, _ = rect_of(rect)
+    print(f"box={right - left}x{bottom - top}+{left + wx}+{top + wy}")
+
+
 def same(shot1, shot2, rect):
     a, b = window(shot1, rect), window(shot2, rect)
     r, g, bl = ImageChops.difference(a, b).split()
@@ -165,6 +216,8 @@ def after(shot, rect, capture_shot, box):
 def main(argv):
     if len(argv) == 6 and argv[1] == "capture":
         capture(*argv[2:])
+    elif len(argv) == 5 and argv[1] == "place":
+        place(*argv[2:])
     elif len(argv) == 5 and argv[1] == "same":
         same(*argv[2:])
     elif len(argv) == 6 and argv[1] == "after":

@@ -14,10 +14,11 @@
 # BUILD_DIR (default build) holds vorline and vorline-grab. The terminals run under a
 # private X server (Xvfb), foot under a headless sway (as the user nobody: sway will not run
 # as root), keys are real presses and releases (XTEST through xdotool, or wtype on
-# Wayland), screenshots come from ImageMagick's import or grim. scripts/deps-terminals.sh
-# installs all of it.
+# Wayland), the mouse real pointer events (XTEST through xdotool; under sway a virtual
+# pointer, scripts/wayland_pointer.py), screenshots come from ImageMagick's import or grim.
+# scripts/deps-terminals.sh installs all of it.
 #
-# In each terminal vorline is started five times on the test card, from a shell script that
+# In each terminal vorline is started ten times on the test card, from a shell script that
 # first prints three lines (the middle one a red bar) and sets the window title to
 # "vorline-trial", and after the program reads for a second whatever input is left
 # (bytes a shell would take for a command):
@@ -34,6 +35,15 @@
 #  sigterm   SIGTERM in capture mode.
 # After each way out: input left over, the title, the red bar (earlier lines kept), the
 # picture gone, the terminal's settings (stty) as before.
+# Then the mouse, each run aimed at picture pixels where a screenshot shows the picture, and
+# ended by Enter, Enter: the file tells where the box went, which must be within half a
+# terminal cell (a mouse report's precision) of where the box's centre was put:
+#  click        a click at pixel 200,120: the box at 161,96;
+#  corner       a click at 315,195: the box stops at the corner, 240,152;
+#  drag         pressed at 60,50, moved in 8 steps to 250,150 and let go: 211,126;
+#  wheel        two steps of the wheel down, one of a sideways wheel right: 8,16;
+#  shift-wheel  one step down with Shift held (sideways): 8,0. What a terminal makes of the
+#               wheel is its own: several reports a step, or Shift kept for itself.
 #
 # Screenshots and logs are kept in a work folder under /tmp (named at the end). Prints the
 # table on standard output; exit status 1 when a terminal failed a check, 2 when tools are
@@ -49,6 +59,7 @@ jobs=1
 docs=0
 rows_only=0
 keep=0
+positions_from=""
 pass=()  # what a group run gets of these options
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -58,14 +69,26 @@ while [ $# -gt 0 ]; do
     --keep) keep=1; pass+=(--keep); shift ;;
     --rows) rows_only=1; shift ;;  # the table's rows alone (a group of --jobs)
     --display) display=$2; shift 2 ;;  # the X display to start (a group of --jobs)
+    --positions) positions_from=$2; shift 2 ;;  # the box positions' texts (a group of --jobs)
     *) break ;;
   esac
 done
 build=$(realpath "${1:-$root/build}")
 
+# The text at every box position (x 0-240, y 0-152), one "md5 x,y" a line, by vorline-grab:
+# a row of positions per process, six at once.
+make_positions() {  # file
+  [ -x "$build/vorline-grab" ] || { echo "missing: $build/vorline-grab (build it first)" >&2; exit 2; }
+  echo "vorline-grab: the text at each box position..." >&2
+  seq 0 152 | xargs -P 6 -I{} sh -c '
+    for x in $(seq 0 240); do
+      echo "$("$0" "$1" "$x" {} | md5sum | cut -c1-32) $x,{}"
+    done' "$build/vorline-grab" "$root/samples/test_card.pcx" >"$1"
+}
+
 table_head() {
-  echo "| terminal | version tried | drawn with | picture exact; pixel shape; grey ramp | box after 3 taps; Right held 2 s; Right+Down | text mode | file (box at) | after Enter, ESC, SIGTERM |"
-  echo "|---|---|---|---|---|---|---|---|"
+  echo "| terminal | version tried | drawn with | picture exact; pixel shape; grey ramp | box after 3 taps; Right held 2 s; Right+Down | text mode | file (box at) | after Enter, ESC, SIGTERM | box after a click at 200,120; at 315,195; a drag 60,50 to 250,150; wheel down 2 and sideways right 1; Shift+wheel down 1 (expected 161,96; 240,152; 211,126; 8,16; 8,0) |"
+  echo "|---|---|---|---|---|---|---|---|---|"
 }
 
 # Several groups at once: each runs this script on its share of the terminals.
@@ -75,6 +98,7 @@ if [ "$jobs" -gt 1 ]; then
     if [ -z "$only" ] || [[ "$only" == *",$t,"* ]]; then chosen+=("$t"); fi
   done
   groups=$(mktemp -d /tmp/vorline-terminal-groups-XXXXXX)
+  make_positions "$groups/positions"
   children=()
   # Each group gets a display of its own, chosen here: groups choosing at once would meet.
   next=42
@@ -83,7 +107,8 @@ if [ "$jobs" -gt 1 ]; then
     list=""
     for ((i = g; i < ${#chosen[@]}; i += jobs)); do list="$list,${chosen[i]}"; done
     [ -n "$list" ] || continue
-    "$0" --only "${list#,}" --rows --display ":$next" "${pass[@]}" "$build" \
+    "$0" --only "${list#,}" --rows --display ":$next" --positions "$groups/positions" \
+      "${pass[@]}" "$build" \
       >"$groups/$g.md" 2>"$groups/$g.log" &
     next=$((next + 1))
     children+=($!)
@@ -110,7 +135,7 @@ work=$(mktemp -d /tmp/vorline-terminals-XXXXXX)
 chmod 755 "$work"
 # The programs run as nobody under sway, so they get copies they can read, in folders they
 # can write.
-cp "$build/vorline" "$root/samples/test_card.pcx" "$work/"
+cp "$build/vorline" "$root/samples/test_card.pcx" "$root/scripts/wayland_pointer.py" "$work/"
 picture="$work/test_card.pcx"
 bin="$work/vorline"
 export HOME="$work/home" LANG=C.UTF-8 LC_ALL=C.UTF-8
@@ -132,22 +157,26 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# --- the picture's text at every box position near the start, to tell where the box was
-echo "vorline-grab: the text at each box position (x 0-100, y 0-64)..." >&2
+# --- the picture's text at every box position, to tell where the box was (a run of --jobs
+# gets the parent's table)
 positions="$work/positions"
-for y in $(seq 0 64); do
-  for x in $(seq 0 100); do
-    echo "$("$build/vorline-grab" "$picture" "$x" "$y" | md5sum | cut -c1-32) $x,$y"
-  done
-done >"$positions"
+if [ -n "$positions_from" ]; then
+  cp "$positions_from" "$positions"
+else
+  make_positions "$positions"
+fi
 
-# Where the box was when the file was written: "x,y", or what is wrong with the file.
-box_of_file() {
+# Where the box was when the file was written: "x,y", or what is wrong with the file. Where
+# two places give the same text, the one nearest NEAR_X,NEAR_Y (default the top-left corner).
+box_of_file() {  # file [near-x near-y]
   [ -f "$1" ] || { echo "no file"; return; }
   size=$(stat -c %s "$1")
   [ "$size" = 1944 ] || { echo "$size bytes"; return; }
   sum=$(tr -d '\r' <"$1" | md5sum | cut -c1-32)
-  at=$(grep "^$sum " "$positions" | head -1 | cut -d' ' -f2)
+  at=$(grep "^$sum " "$positions" | cut -d' ' -f2 | awk -F, -v nx="${2:-0}" -v ny="${3:-0}" '
+    { d = ($1 - nx) * ($1 - nx) + ($2 - ny) * ($2 - ny)
+      if (best == "" || d < bestd) { best = $0; bestd = d } }
+    END { print best }')
   echo "${at:-unknown text}"
 }
 
@@ -200,6 +229,7 @@ printf 'earlier line 1 of 3\\n\\033[41m%40s\\033[0m\\nearlier line 3 of 3\\n' ''
 # the settings to compare with are taken after that.
 sleep 1
 stty -g >$1/stty-before
+stty size >$1/size
 touch $1/ready
 while [ ! -e $1/go ]; do sleep 0.1; done
 sh -c 'echo \$\$ >$1/prog.pid; exec $bin $picture $1/out.txt'
@@ -405,6 +435,134 @@ keys() {
   fi
 }
 
+# --- the mouse: real pointer events (XTEST through xdotool; on Wayland a virtual pointer,
+# scripts/wayland_pointer.py), aimed at picture pixels where the screenshot shows them.
+
+picture_place=""  # where the picture is on the screen, WxH+X+Y
+at_x=0 at_y=0     # the picture pixel the pointer is at
+
+screen_of() {  # picture-x picture-y: prints the screen pixel at that pixel's centre, "x y"
+  local w h x y
+  IFS='x+' read -r w h x y <<<"$picture_place"
+  echo "$((x + (2 * $1 + 1) * w / 640)) $((y + (2 * $2 + 1) * h / 400))"
+}
+
+wayland_steps=()
+pointer_flush() {  # the Wayland steps gathered so far, as one virtual pointer
+  [ ${#wayland_steps[@]} -gt 0 ] || return 0
+  as_nobody "$py" "$work/wayland_pointer.py" 1280 800 "${wayland_steps[@]}"
+  wayland_steps=()
+}
+pointer_step() {  # STEP...: one more for the Wayland pointer
+  # A new pointer is in no window until it moves: its first step takes it where the last
+  # one was.
+  [ ${#wayland_steps[@]} -gt 0 ] || wayland_steps=(move $(screen_of "$at_x" "$at_y"))
+  wayland_steps+=("$@")
+}
+
+# mouse STEP...: "at X Y" (the pointer to picture pixel X,Y), "down" or "up" (the left
+# button), "drag X Y" (to picture pixel X,Y in 8 moves, 50 ms apart), "wheel N" (N steps of
+# the wheel, down when N > 0), "shift-wheel N" (the same with Shift held), "sideways N" (N
+# steps of a sideways wheel, right when N > 0: X buttons 6 and 7) or a pause in seconds.
+mouse() {
+  local step n i p
+  while [ $# -gt 0 ]; do
+    step=$1
+    shift
+    case "$step" in
+      at) at_x=$1 at_y=$2; shift 2
+          p=$(screen_of "$at_x" "$at_y")
+          if [ "$kind" = wayland ]; then pointer_step move $p; else xdotool mousemove $p; fi ;;
+      down|up)
+          if [ "$kind" = wayland ]; then pointer_step "$step";
+          else xdotool "mouse$step" 1; fi ;;
+      drag) local from_x=$at_x from_y=$at_y to_x=$1 to_y=$2
+            shift 2
+            for i in 1 2 3 4 5 6 7 8; do
+              at_x=$((from_x + (to_x - from_x) * i / 8)) at_y=$((from_y + (to_y - from_y) * i / 8))
+              p=$(screen_of "$at_x" "$at_y")
+              if [ "$kind" = wayland ]; then pointer_step move $p 0.05;
+              else xdotool mousemove $p; sleep 0.05; fi
+            done ;;
+      wheel) n=$1; shift
+             if [ "$kind" = wayland ]; then pointer_step wheel "$n";
+             else xdotool click --repeat "${n#-}" --delay 150 "$([ "$n" -gt 0 ] && echo 5 || echo 4)"; fi ;;
+      sideways) n=$1; shift
+             if [ "$kind" = wayland ]; then pointer_step hwheel "$n";
+             else xdotool click --repeat "${n#-}" --delay 150 "$([ "$n" -gt 0 ] && echo 7 || echo 6)"; fi ;;
+      shift-wheel) n=$1; shift
+             if [ "$kind" = wayland ]; then
+               # Shift from a virtual keyboard, held while a pointer of its own turns the wheel.
+               pointer_flush
+               as_nobody wtype -s 300 -M shift -s 2500 -m shift &
+               local holder=$!
+               sleep 0.8
+               pointer_step wheel "$n"
+               pointer_flush
+               wait "$holder"
+             else
+               xdotool keydown shift; sleep 0.1
+               xdotool click --repeat "${n#-}" --delay 150 "$([ "$n" -gt 0 ] && echo 5 || echo 4)"
+               sleep 0.1; xdotool keyup shift
+             fi ;;
+      *) if [ "$kind" = wayland ]; then pointer_step "$step"; else sleep "$step"; fi ;;
+    esac
+  done
+  pointer_flush
+}
+
+# The box's place as the run's file shows it against where it was expected: "x,y" when it is
+# within half a terminal cell (and a pixel) of there each way, the precision of a mouse report,
+# else "x,y (off by dx,dy)", or "not moved" when the box is still where it starts; what went
+# wrong when there is no place.
+mouse_verdict() {  # run-folder expected-x expected-y
+  local got rows cols w h
+  got=$(box_of_file "$1/out.txt" "$2" "$3")
+  case "$got" in [0-9]*,[0-9]*) ;; *) echo "$got"; return ;; esac
+  # The text of the corner the box starts in may also be that of a place near it.
+  if [ "$(tr -d '\r' <"$1/out.txt" | md5sum | cut -c1-32)" = "$(grep ' 0,0$' "$positions" | cut -c1-32)" ]; then
+    echo "not moved"
+    return
+  fi
+  read -r rows cols <"$1/size"
+  IFS='x+' read -r w h _ _ <<<"$rect"
+  local pw ph
+  IFS='x+' read -r pw ph _ _ <<<"$picture_place"
+  awk -v got="$got" -v ex="$2" -v ey="$3" -v cw="$((w / cols))" -v ch="$((h / rows))" \
+      -v pw="$pw" -v ph="$ph" 'BEGIN {
+    split(got, g, ","); dx = g[1] - ex; dy = g[2] - ey
+    tx = int(cw * 320 / pw / 2) + 1; ty = int(ch * 200 / ph / 2) + 1
+    if (dx * dx <= tx * tx && dy * dy <= ty * ty) print got
+    else printf "%s (off by %d,%d)\n", got, dx, dy }'
+}
+
+# A run of its own in a fresh terminal: the picture found in a screenshot, the mouse steps
+# given, then Enter, Enter; the box as the written file shows it (mouse_verdict), and any
+# input left for the shell, in run_result.
+mouse_run() {  # run-folder expected-x expected-y steps...
+  local run=$1 ex=$2 ey=$3
+  shift 3
+  mkdir -p "$run"; chmod 777 "$run"
+  run_result="did not start"
+  if start_terminal "$run"; then
+    screenshot "$run/capture.png"
+    picture_place=$("$py" "$shot_tool" place "$run/capture.png" "$rect" "$picture" |
+      sed -n 's/^box=//p')
+    if [ "$picture_place" = none ] || [ -z "$picture_place" ]; then
+      run_result="picture not found"
+    else
+      mouse "$@"
+      sleep 0.5
+      screenshot "$run/placed.png"
+      keys "tap Return" 1 "tap Return"
+      wait_for_end "$run"
+      run_result=$(mouse_verdict "$run" "$ex" "$ey")
+      [ "$left" = none ] || [ "$left" = "?" ] || run_result="$run_result, input left: \`$left\`"
+    fi
+  fi
+  stop_terminal
+}
+
 # What the program left behind in run folder $1: sets left (input bytes), status, tty.
 wait_for_end() {
   local run=$1
@@ -490,7 +648,7 @@ try_terminal() {
   chmod 777 "$dir"
   if [ "$kind" = wayland ] && [ "$wayland_up" = 0 ]; then start_sway; fi
   if [ "$kind" = wayland ] && [ "$wayland_up" = 0 ]; then
-    rows+=("| $term | $version | did not start (sway: $(tail -1 "$work/sway.log")) | | | | | |")
+    rows+=("| $term | $version | did not start (sway: $(tail -1 "$work/sway.log")) | | | | | | |")
     failed=1
     return
   fi
@@ -499,7 +657,7 @@ try_terminal() {
   local run="$dir/main"
   mkdir -p "$run"; chmod 777 "$run"
   if ! start_terminal "$run"; then
-    rows+=("| $term | $version | did not start ($(tail -1 "$run/terminal.log" | tr '|' '/')) | | | | | |")
+    rows+=("| $term | $version | did not start ($(tail -1 "$run/terminal.log" | tr '|' '/')) | | | | | | |")
     failed=1
     stop_terminal
     return
@@ -590,13 +748,37 @@ try_terminal() {
   way_out_run "$dir/sigterm" "$cbox" send_sigterm
   term_state=$run_result
 
+  # the mouse: two clicks (the second clamped at the corner), a drag; the wheel from the
+  # corner the box starts in, where nothing rounds its steps
+  local click corner drag wheel shift_wheel
+  mouse_run "$dir/click" 161 96 at 200 120 down 0.1 up
+  click=$run_result
+  mouse_run "$dir/corner" 240 152 at 315 195 down 0.1 up
+  corner=$run_result
+  mouse_run "$dir/drag" 211 126 at 60 50 down 0.2 drag 250 150 0.2 up
+  drag=$run_result
+  mouse_run "$dir/wheel" 8 16 at 160 100 0.3 wheel 2 0.3 sideways 1
+  wheel=$run_result
+  mouse_run "$dir/shift-wheel" 8 0 at 160 100 0.3 shift-wheel 1
+  shift_wheel=$run_result
+  local mice="$click; $corner; $drag; $wheel; $shift_wheel"
+  echo "   mouse: $mice" >&2
+  # A click or a drag must put the box where it was aimed; what a terminal makes of the
+  # wheel is its own (steps taken for a modifier, or several reports a step).
+  if [ "$mice" = "not moved; not moved; not moved; not moved; not moved" ]; then
+    mice="the box did not move: no mouse reports"
+  elif [[ "$click; $corner; $drag" = *off* || "$click; $corner; $drag" = *not\ moved* ||
+          "$mice" = *input\ left* ]]; then
+    failed=1
+  fi
+
   echo "   taps $tap, held $held, diagonal $diagonal; text: $text" >&2
   echo "   after Enter: $enter_state; ESC: $esc_state; SIGTERM: $term_state" >&2
   [ "$exact" = yes ] || [[ "$presenter" = *blocks* ]] || failed=1
   for s in "$enter_state" "$esc_state" "$term_state"; do [ "$s" = clean ] || failed=1; done
   local leaving="Enter: $enter_state. ESC: $esc_state. SIGTERM: $term_state"
   [ "$enter_state$esc_state$term_state" = cleancleanclean ] && leaving="clean"
-  rows+=("| $term | $version | $presenter | $exact; $cshape; ramp $cramp | $tap; $held; $diagonal | $text | $file | $leaving |")
+  rows+=("| $term | $version | $presenter | $exact; $cshape; ramp $cramp | $tap; $held; $diagonal | $text | $file | $leaving | $mice |")
 }
 
 # konsole's profile: no scroll bar, so that the window holds only the terminal's cells.
