@@ -205,6 +205,43 @@ TEST_F(ClipboardPty, NothingIsSentWhereTheTerminalIsNotKnown) {
   }
 }
 
+// Where c copies, both lines that name text mode's keys offer it: the reminder on the capture
+// screen of a window with no row for text mode's own hint line, and that hint line itself;
+// where it does not, neither does.
+TEST_F(ClipboardPty, CIsOfferedOnTheHintLinesOnlyWhereItCopies) {
+  const Terminal xterm = {"TERM=xterm-256color alone", false, "xterm-256color", "", {}};
+  for (const Terminal* t : {&kKitty, &xterm}) {
+    SCOPED_TRACE(t->name);
+    const bool offered = t == &kKitty;
+    for (const int rows : {24, 40}) {
+      SCOPED_TRACE(rows);
+      PtyOptions o = options_for(*t);
+      o.cols = 100;
+      o.rows = rows;
+      PtyProcess p(o);
+      wait_capture_screen(p);
+      std::this_thread::sleep_for(milliseconds(300));
+      const std::string reminder = "text mode: U/D detail  L/R chars  A fits  N reverse  " +
+                                   std::string(offered ? "c copies  " : "") +
+                                   "Space reclip  Enter writes";
+      const AnsiGrid capture = screen_of(p, o.cols, o.rows);
+      EXPECT_EQ(rows < 25, capture.text(rows - 1) == reminder) << rows_shown(capture, rows);
+      if (rows >= 25) {
+        const std::size_t mark = p.output_size();
+        send(p, *t, kEnter);
+        wait_text(p, mark, o.cols, o.rows);
+        const std::string line = screen_of(p, o.cols, o.rows).text(24);
+        EXPECT_EQ(line.find("N reverse  c copies  Space reclip") != std::string::npos, offered)
+            << line;
+        EXPECT_EQ(line.find("N reverse  Space reclip") != std::string::npos, !offered) << line;
+      }
+      send(p, *t, KeyBytes{"q", "\x1b[113u\x1b[113;1:3u"});
+      ASSERT_TRUE(p.wait_exit());
+      expect_restored(p);
+    }
+  }
+}
+
 // Ctrl-C in text mode arrives as the C key with Ctrl held: in both encodings it copies
 // nothing and the hint line tells how to quit; c pressed after it copies.
 TEST_F(ClipboardPty, CtrlCCopiesNothingInBothEncodings) {
