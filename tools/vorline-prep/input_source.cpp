@@ -1,5 +1,6 @@
 #include "input_source.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -75,6 +76,17 @@ std::span<const std::uint8_t> InputSource::head(std::size_t n) {
   }
   kept_at_ = 0;
   return {kept_.data(), kept_.size()};
+}
+
+std::optional<std::uint64_t> InputSource::length() const {
+  if (from_memory()) {
+    return memory_.size();
+  }
+  struct stat st {};
+  if (!regular_ || ::fstat(fd_, &st) != 0 || st.st_size < 0) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(st.st_size);
 }
 
 bool InputSource::rewind() {

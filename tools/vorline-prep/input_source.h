@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -28,6 +29,9 @@ class InputSource {
   bool rewind();
   // The decoder that read the header takes the picture: a pipe's bytes need not be kept.
   void stop_keeping() { keeping_ = false; }
+
+  // The whole source's length in bytes where it is known (memory, a regular file).
+  std::optional<std::uint64_t> length() const;
 
   bool from_memory() const { return fd_ < 0; }
   bool regular_file() const { return regular_; }

@@ -134,7 +134,7 @@ DecodeResult decode_picture(InputSource& input, const std::string* path, RowSink
     result = decode_png(input, sink, max_pixels);
   } else if (starts_with(head, {0xff, 0xd8, 0xff})) {
     result = decode_jpeg(input, sink, max_pixels);
-  } else if (starts_with(head, {'P', '5'}) || starts_with(head, {'P', '6'})) {
+  } else if (head.size() >= 2 && head[0] == 'P' && head[1] >= '1' && head[1] <= '6') {
     result = decode_pnm(input, sink, max_pixels);
   }
   sink.finish();

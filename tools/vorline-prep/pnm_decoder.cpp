@@ -36,9 +36,12 @@ class Bytes {
   }
 
   bool read_failed() const { return read_failed_; }
+  // How many bytes next() and take() have handed out.
+  std::uint64_t consumed() const { return read_before_ + at_; }
 
  private:
   bool fill() {
+    read_before_ += filled_;
     const std::ptrdiff_t got = input_.read(buffer_.data(), buffer_.size());
     read_failed_ = got < 0;
     at_ = 0;
@@ -50,6 +53,7 @@ class Bytes {
   std::vector<std::uint8_t> buffer_;
   std::size_t at_ = 0;
   std::size_t filled_ = 0;
+  std::uint64_t read_before_ = 0;  // the bytes of the buffers before this one
   bool read_failed_ = false;
 };
 
@@ -84,31 +88,59 @@ long header_number(Bytes& in, int& after) {
 
 }  // namespace
 
+// The fewest bytes the samples of a `kind` picture can take after its header: a digit each
+// and white space between for the text forms (a bitmap's digits may run together), a bit
+// each in bytes of whole rows for a binary bitmap, and one or two bytes each otherwise.
+std::uint64_t least_sample_bytes(int kind, std::uint64_t width, std::uint64_t height, long maxval) {
+  const std::uint64_t pixels = width * height;
+  switch (kind) {
+    case '1':
+      return pixels;
+    case '2':
+      return 2 * pixels - 1;
+    case '3':
+      return 6 * pixels - 1;
+    case '4':
+      return (width + 7) / 8 * height;
+    default:
+      return pixels * (kind == '6' ? 3 : 1) * (maxval > 255 ? 2 : 1);
+  }
+}
+
 DecodeResult decode_pnm(InputSource& input, RowSink& sink, std::uint64_t max_pixels) {
   Bytes in(input);
   const int p = in.next();
   const int kind = in.next();
-  if (p != 'P' || (kind != '5' && kind != '6')) {
+  if (p != 'P' || kind < '1' || kind > '6') {
     return DecodeResult::hand_over();
   }
+  const bool bitmap = kind == '1' || kind == '4';
   int after = 0;
   const long width = header_number(in, after);
   const long height = width < 0 ? -1 : header_number(in, after);
-  const long maxval = height < 0 ? -1 : header_number(in, after);
+  const long maxval = bitmap ? 1 : height < 0 ? -1 : header_number(in, after);
   if (width < 0 || height < 0 || maxval < 0 || after == -1) {
     return DecodeResult::failed(ReadStatus::kDamaged, "truncated or broken header");
   }
   // One white space byte ends the header; then the samples.
-  if (std::isspace(after) == 0 || width == 0 || height == 0) {
+  if (std::isspace(after) == 0 || width == 0 || height == 0 || maxval == 0 || maxval > 65535) {
     return DecodeResult::failed(ReadStatus::kDamaged, "truncated or broken header");
   }
-  if (maxval != 255 && maxval != 65535) {
+  if (auto refusal =
+          refuse_by_size({static_cast<int>(width), static_cast<int>(height)}, max_pixels)) {
+    return *refusal;
+  }
+  if (const std::optional<std::uint64_t> length = input.length()) {
+    const std::uint64_t left = *length > in.consumed() ? *length - in.consumed() : 0;
+    if (left < least_sample_bytes(kind, static_cast<std::uint64_t>(width),
+                                  static_cast<std::uint64_t>(height), maxval)) {
+      return DecodeResult::failed(ReadStatus::kDamaged, "truncated");
+    }
+  }
+  if ((kind != '5' && kind != '6') || (maxval != 255 && maxval != 65535)) {
     return DecodeResult::hand_over();
   }
   const Size stored{static_cast<int>(width), static_cast<int>(height)};
-  if (auto refusal = refuse_by_size(stored, max_pixels)) {
-    return *refusal;
-  }
   (void)sink.final_size(stored, 1);
   const int bands = kind == '5' ? 1 : 3;
   const bool sixteen = maxval == 65535;

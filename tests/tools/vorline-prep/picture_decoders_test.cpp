@@ -22,6 +22,7 @@
 
 #include "exif_orientation.h"
 #include "picture_rows.h"
+#include "pnm_decoder.h"
 #include "vips_decoder.h"
 
 namespace vorline::prep {
@@ -197,6 +198,51 @@ TEST(PictureDecoders, WhatTheDirectDecodersLeaveReadsThroughLibvipsFromAPipeToo)
     const DecodeResult result = decode_picture(input, nullptr, from_pipe, kMaxInputPixels);
     ASSERT_EQ(result.kind, DecodeResult::Kind::kDone) << result.error;
     EXPECT_EQ(from_pipe.samples_, from_memory.samples_);
+  }
+}
+
+struct PnmCase {
+  const char* what;
+  std::string bytes;
+  DecodeResult::Kind kind;
+  const char* error;
+};
+
+TEST(PictureDecoders, ThePnmKindsLeftToLibvipsAreCheckedFirst) {
+  // libvips' text reader spent 15 s on a few bytes that declared 3 x 3777244 pixels (found
+  // by fuzz_prep): a header that is broken, or promises more samples than the file can
+  // hold, is refused before libvips sees it.
+  const PnmCase cases[] = {
+      {"a text PGM", "P2\n2 2\n255\n0 64\n128 255\n", DecodeResult::Kind::kHandOver, ""},
+      {"a text bitmap, digits run together", "P1\n4 2\n01011010\n", DecodeResult::Kind::kHandOver,
+       ""},
+      {"a binary PGM of maxval 1000", "P5 2 1 1000\n\x01\x02\x03\x04",
+       DecodeResult::Kind::kHandOver, ""},
+      {"a text PGM without its samples", "P2 3 3777244 255\n7", DecodeResult::Kind::kFailed,
+       "truncated"},
+      {"a binary bitmap without its rows", "P4 64 1000000\n", DecodeResult::Kind::kFailed,
+       "truncated"},
+      {"a binary PGM of maxval 1000 cut short", "P5 64 64 1000\n\x01\x02",
+       DecodeResult::Kind::kFailed, "truncated"},
+      {"bytes where the width goes", "P2\x92 3\xf5'\n3777244", DecodeResult::Kind::kFailed,
+       "broken header"},
+      {"a maxval past 16 bits", "P2 1 1 70000\n1\n", DecodeResult::Kind::kFailed, "broken header"},
+      {"a text PPM 20 million pixels wide", "P3 20000000 1 255\n", DecodeResult::Kind::kFailed,
+       "wider or taller"},
+  };
+  for (const PnmCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::uint8_t> bytes(c.bytes.begin(), c.bytes.end());
+    InputSource input = InputSource::of_memory(bytes);
+    KeptRows rows;
+    const DecodeResult result = decode_pnm(input, rows, kMaxInputPixels);
+    EXPECT_EQ(result.kind, c.kind) << result.error;
+    EXPECT_NE(result.error.find(c.error), std::string::npos) << result.error;
+    if (c.kind == DecodeResult::Kind::kHandOver) {
+      // And libvips reads what was left to it.
+      KeptRows from_vips;
+      EXPECT_EQ(decode_direct(bytes, from_vips).kind, DecodeResult::Kind::kDone);
+    }
   }
 }
 

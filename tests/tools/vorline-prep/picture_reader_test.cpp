@@ -62,6 +62,8 @@ double largest_difference(const GreyPicture& a, const GreyPicture& b) {
   return most;
 }
 
+std::vector<std::uint8_t> text_bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
 struct FormatCase {
   const char* fixture;
   double tolerance;  // in linear light; the lossy codecs move the greys a little
@@ -237,8 +239,6 @@ std::vector<std::uint8_t> png_header(std::uint32_t width, std::uint32_t height) 
   png.insert(png.end(), {0, 0, 0x10, 0, 'I', 'D', 'A', 'T'});
   return png;
 }
-
-std::vector<std::uint8_t> text_bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 // A one-bit PCX header of 1000 x 1000 pixels with no colour planes, and a little data.
 std::vector<std::uint8_t> pcx_without_planes() {
