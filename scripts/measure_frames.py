@@ -15,9 +15,12 @@ window of --cols x --rows cells of 10 x 20 pixels, once for each presenter: the 
 blocks at each colour depth (VORLINE_COLOURS), sixel and kitty graphics. For each it prints:
 
 - first frame: the bytes from entering the alternate screen until the output goes quiet
-  (the picture and what comes with it), and the time from starting the program to the
-  first byte of the picture and to the last byte of that first frame (median and largest
-  of --repeats runs);
+  (the picture and what comes with it), and the time from starting the program to its
+  first byte (the takeover's questions: what starting a process in a pseudo-terminal
+  costs on this machine, and the program's own start), to the first byte of the picture
+  and to the last byte of that first frame (median and largest of --repeats runs), and
+  the last byte less the first: the program's own share after its start, which the
+  machine's load moves far less;
 - bytes per one-pixel move of the box, for each direction: median and largest over
   --moves moves, the arrow held (pressed and released with the kitty keyboard protocol,
   or repeated every 40 ms as autorepeat does where there is none, as for sixel).
@@ -28,6 +31,10 @@ with Tab once the first frame is in, and the picture takes the whole window agai
 --preview on they are measured with the preview shown, and --preview both gives a row of
 each; without --cols and --rows a window of 200 x 60 then. The first frame is always the
 program's own in that window: with the preview where there is room for it.
+
+With --against OTHER (another build of the program, say the one before a change) each
+figure is measured for both, their runs taken by turns, so that a busy machine slows both
+alike; OTHER's lines follow, marked "(against)".
 
 Nothing is asserted: the figures are printed with the goals in the header, and the
 machine's cores and load beside them, since a busy machine moves every time.
@@ -51,9 +58,10 @@ GOALS = "goals: last byte of the first frame <= 15 ms; sixel one-pixel move <= 3
 
 ARROWS = [("right", b"C"), ("left", b"D"), ("down", b"B"), ("up", b"A")]
 
-def start(a, picture, out_path, answer_as, colours):
+
+def start(a, picture, out_path, answer_as, colours, binary):
     kitty_keys = answer_as != "sixel"
-    return mt.Run(a.binary, picture, out_path, kitty_keys, a.cols, a.rows, answer_as,
+    return mt.Run(binary, picture, out_path, kitty_keys, a.cols, a.rows, answer_as,
                   mt.environment(colours))
 
 
@@ -89,19 +97,28 @@ def move_bytes(r, exact, final, moves):
 
 
 def measure(a, picture, out_path, label):
+    """(first frames, rows of moves) for a.binary and then a.against if given; the first
+    frames' runs of the two by turns."""
     answer_as, colours = mt.presenters()[label]
-    frames = []
+    binaries = [a.binary] + ([a.against] if a.against else [])
+    frames = {b: [] for b in binaries}
     for _ in range(a.repeats):
-        r = start(a, picture, out_path, answer_as, colours)
-        f = mt.first_frame(r, answer_as)
-        if f is not None:
-            frames.append(f)
-        r.finish()
+        for b in binaries:
+            r = start(a, picture, out_path, answer_as, colours, b)
+            f = mt.first_frame(r, answer_as)
+            if f is not None:
+                began = (r.chunks[0][0] - r.started) / 1e6
+                frames[b].append(f + (began,))
+            r.finish()
+    return [(frames[b], move_rows(a, picture, out_path, answer_as, colours, b))
+            for b in binaries]
 
+
+def move_rows(a, picture, out_path, answer_as, colours, binary):
     # A row of moves for each way the preview is measured: shown (where the window has room
     # for it) and hidden.
     rows = []
-    r = start(a, picture, out_path, answer_as, colours)
+    r = start(a, picture, out_path, answer_as, colours, binary)
     if r.pump(5, mt.drawn):
         mt.pump_until_quiet(r)
         shown = preview_shown(r.out)
@@ -114,7 +131,30 @@ def measure(a, picture, out_path, label):
                 moves[name] = move_bytes(r, answer_as != "sixel", final, a.moves)
             rows.append(("beside" if shown else "none", moves))
     r.finish()
-    return frames, rows
+    return rows
+
+
+def print_rows(label, picture, frames, rows, tag):
+    if frames:
+        size = statistics.median(f[0] for f in frames)
+        starts = [f[3] for f in frames]
+        firsts = [f[1] for f in frames]
+        lasts = [f[2] for f in frames]
+        own = [f[2] - f[3] for f in frames]
+        frame = (f"{size:8.0f} {statistics.median(starts):6.1f} ({max(starts):5.1f})"
+                 f" {statistics.median(firsts):6.1f} ({max(firsts):5.1f})"
+                 f" {statistics.median(lasts):6.1f} ({max(lasts):5.1f})"
+                 f" {statistics.median(own):6.1f} ({max(own):5.1f})")
+    else:
+        frame = f"{'-':>8} {'-':>13} {'-':>14} {'-':>13} {'-':>13}"
+    for shown, moves in rows or [("-", {})]:
+        cols = []
+        for name, _ in ARROWS:
+            m = moves.get(name) or []
+            cols.append(f"{statistics.median(m):5.0f}/{max(m):<5d}" if m else f"{'-':>11}")
+        print(f"{label:12} {os.path.basename(picture):18} {frame}  {shown:>7}  " +
+              "  ".join(cols) + tag, flush=True)
+        frame = f"{'':>8} {'':>13} {'':>14} {'':>13} {'':>13}"
 
 
 def photo_pcx(prep, tmp):
@@ -139,6 +179,7 @@ def main():
     ap.add_argument("--rows", type=int)
     ap.add_argument("--preview", choices=["off", "on", "both"], default="off")
     ap.add_argument("--presenters", default=",".join(mt.presenters()))
+    ap.add_argument("--against", help="another build of the program, measured by turns")
     a = ap.parse_args()
     wide = a.preview != "off"
     a.cols = a.cols or (200 if wide else 160)
@@ -165,29 +206,13 @@ def main():
               f" (max {rtt_max:.2f})")
         print(f"first frame: median (max) of {a.repeats} runs; moves: median/max bytes of"
               f" {a.moves} one-pixel moves each way")
-        print(f"{'presenter':12} {'picture':18} {'frame B':>8} {'first byte ms':>14}"
-              f" {'last byte ms':>13}  {'preview':>7}  " +
-              "  ".join(f"{n:>11}" for n, _ in ARROWS))
+        print(f"{'presenter':12} {'picture':18} {'frame B':>8} {'start ms':>13}"
+              f" {'first byte ms':>14} {'last byte ms':>13} {'last-start':>13}  {'preview':>7}  "
+              + "  ".join(f"{n:>11}" for n, _ in ARROWS))
         for label in labels:
             for picture in pictures:
-                frames, rows = measure(a, picture, out_path, label)
-                if frames:
-                    size = statistics.median(f[0] for f in frames)
-                    firsts = [f[1] for f in frames]
-                    lasts = [f[2] for f in frames]
-                    frame = (f"{size:8.0f} {statistics.median(firsts):6.1f} ({max(firsts):5.1f})"
-                             f" {statistics.median(lasts):6.1f} ({max(lasts):5.1f})")
-                else:
-                    frame = f"{'-':>8} {'-':>14} {'-':>13}"
-                for shown, moves in rows or [("-", {})]:
-                    cols = []
-                    for name, _ in ARROWS:
-                        m = moves.get(name) or []
-                        cols.append(f"{statistics.median(m):5.0f}/{max(m):<5d}" if m
-                                    else f"{'-':>11}")
-                    print(f"{label:12} {os.path.basename(picture):18} {frame}  {shown:>7}  " +
-                          "  ".join(cols), flush=True)
-                    frame = f"{'':>8} {'':>14} {'':>13}"
+                for k, (frames, rows) in enumerate(measure(a, picture, out_path, label)):
+                    print_rows(label, picture, frames, rows, " (against)" if k else "")
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
 
