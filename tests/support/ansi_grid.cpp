@@ -316,6 +316,24 @@ void AnsiGrid::csi(std::string_view params, char final_byte, bool private_mode) 
                static_cast<std::size_t>(c)] = AnsiCell{U' ', std::nullopt, bg_, false};
       }
       break;
+    case 'P':
+    case '@': {
+      // Delete or insert characters at the cursor: the rest of the row moves left or right,
+      // blanks in the current background come in at the row's end or at the cursor.
+      const auto row_start = cells_.begin() + static_cast<std::ptrdiff_t>(row_) * cols_;
+      const auto at = row_start + col_;
+      const auto end = row_start + cols_;
+      const int n = std::min(arg(0, 1), cols_ - col_);
+      if (final_byte == 'P') {
+        std::move(at + n, end, at);
+        std::fill(end - n, end, AnsiCell{U' ', std::nullopt, bg_, false});
+      } else {
+        std::move_backward(at, end - n, end);
+        std::fill(at, at + n, AnsiCell{U' ', std::nullopt, bg_, false});
+      }
+      wrap_pending_ = false;
+      break;
+    }
     case 'm':
       sgr(p);
       break;

@@ -3,6 +3,7 @@
 // the resulting grid of cells, so a test can check what a user would see rather than the
 // exact bytes. It knows cursor positioning (CUP, CUU/CUD/CUF/CUB, CHA, VPA), saving and
 // restoring the cursor (ESC 7, ESC 8), erase display, erase in line and erase characters,
+// deleting and inserting characters (CSI P, CSI @),
 // SGR with 24-bit, 256-colour (38;5 / 48;5) and 16-colour (30-37, 90-97, 40-47, 100-107)
 // and default colours (palette indices read back as palette_colour() shows them), autowrap, the
 // alternate screen (mode 1049: the normal screen kept aside with the cursor while it is up), and
