@@ -81,6 +81,10 @@ TEST(ClipboardRoute, FromTheEnvironmentAndTheTerminalsAnswer) {
        {.term = "screen", .sty = "12.pts-0.host"},
        ">|kitty(0.26.5)",
        kNone},
+      {"GNU screen by STY, VORLINE_CLIPBOARD=1",
+       {.term = "screen", .sty = "12.pts-0.host", .vorline_clipboard = "1"},
+       "",
+       kScreen},
       {"TERM=dumb, VORLINE_CLIPBOARD=1", {.term = "dumb", .vorline_clipboard = "1"}, "", kNone},
   };
   for (const Case& c : cases) {
