@@ -25,7 +25,7 @@ std::string capture_hint(const CaptureBox& box, bool after_ctrl_c, const std::st
 }
 
 std::string text_hint(const ProgramState& state, TextNote note, bool copy_offered) {
-  // The file name comes last: where the window is too narrow, it is what gets cut.
+  // The file name comes last: where the window is too narrow, it is what goes.
   const std::string writes = "Enter writes " + state.output_path.value_or("(no file named)");
   switch (note) {
     case TextNote::kCtrlC:

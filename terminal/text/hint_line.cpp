@@ -57,15 +57,36 @@ void HintLine::draw(int row, std::string_view hint, int cols, std::string& out) 
   const std::string visible = kit::visible_text(hint);
   std::string want;
   int width = 0;
+  // Where the last whole item ended: the hint's items are set two spaces apart.
+  std::size_t whole_end = 0;
+  int whole_width = 0;
+  bool cut = false;
   for (std::size_t at = 0; at < visible.size();) {
     const std::size_t length = character_length(visible, at);
     const int w = columns_of(visible, at, length);
     if (width + w > cols) {
+      cut = true;
+      if (visible[at] == ' ') {  // the edge falls between two items: all shown are whole
+        whole_end = want.size();
+        whole_width = width;
+      }
       break;
+    }
+    if (visible.compare(at, 2, "  ") == 0 && at > 0 && visible[at - 1] != ' ') {
+      whole_end = want.size();
+      whole_width = width;
     }
     want.append(visible, at, length);
     width += w;
     at += length;
+  }
+  // A line too long for the window loses its items past the edge whole rather than the
+  // start of one ("Shift/Ct"). Only the line's last item is cut at whole characters: that
+  // is where a name stands (the file Enter writes), and its start still says which.
+  const bool cut_in_the_last_item = cut && visible.find("  ", want.size()) == std::string::npos;
+  if (cut && whole_end > 0 && !cut_in_the_last_item) {
+    want.resize(whole_end);
+    width = whole_width;
   }
   std::size_t from = 0;
   std::size_t to = want.size();

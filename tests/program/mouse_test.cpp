@@ -72,10 +72,17 @@ TEST_P(MousePlaces, TheBoxGoesWhereTheMouseSays) {
     p.send(bytes);
     std::this_thread::sleep_for(milliseconds(150));
   }
-  const std::string at = "box at " + std::to_string(c.x) + "," + std::to_string(c.y) + "  ";
+  // The place ends at the next item's two spaces, or at the line's end where the window
+  // is too narrow for the items after it.
+  const std::string at = "box at " + std::to_string(c.x) + "," + std::to_string(c.y);
   const AnsiGrid grid = screen_of(p, c.cols, c.rows);
   bool told = false;
-  for (int r = 0; r < c.rows && !told; ++r) told = grid.text(r).find(at) != std::string::npos;
+  for (int r = 0; r < c.rows && !told; ++r) {
+    const std::string line = grid.text(r);
+    const std::size_t found = line.find(at);
+    told = found != std::string::npos &&
+           (found + at.size() == line.size() || line.compare(found + at.size(), 2, "  ") == 0);
+  }
   EXPECT_TRUE(told) << rows_shown(grid, c.rows);
   std::size_t mark = p.output_size();
   p.send("\r");

@@ -97,9 +97,14 @@ TEST_F(PtyTest, EveryWindowShowsOnePictureAndHintsAtEverySize) {
       "text mode: U/D detail  L/R chars  A fits  N reverse  Space reclip  Enter writes";
   for (const Window& w : windows) {
     SCOPED_TRACE(std::to_string(w.cols) + " x " + std::to_string(w.rows));
-    // A line as the grid reads it back: cut at the window's edge, no trailing spaces.
+    // A line as the grid reads it back: the items that fit the window whole (two spaces
+    // apart), the last item cut at the edge, no trailing spaces.
     const auto cut = [&w](const std::string& line) {
-      std::string shown = line.substr(0, static_cast<std::size_t>(w.cols));
+      const auto cols = static_cast<std::size_t>(w.cols);
+      if (line.size() <= cols) return line;
+      const std::size_t end = line.rfind("  ", cols);
+      const bool in_the_last_item = line.find("  ", cols) == std::string::npos;
+      std::string shown = line.substr(0, end == std::string::npos || in_the_last_item ? cols : end);
       shown.erase(shown.find_last_not_of(' ') + 1);
       return shown;
     };

@@ -82,6 +82,13 @@ INSTANTIATE_TEST_SUITE_P(
         HintNameCase{"erase_display", "Enter writes \x1b[2J.txt", 40, "Enter writes \\033[2J.txt"},
         HintNameCase{"invalid_utf8", "Enter writes caf\xe9.txt", 40, "Enter writes caf\\351.txt"},
         HintNameCase{"cut_at_a_whole_character", "ab\xc3\xa9\xc3\xa9", 3, "ab\xc3\xa9"},
+        HintNameCase{"an_item_that_does_not_fit_goes_whole", "box at 9,0  Shift/Ctrl  click", 16,
+                     "box at 9,0"},
+        HintNameCase{"the_items_that_fit_stay", "a  bb  ccc  dddd  e", 12, "a  bb  ccc"},
+        HintNameCase{"an_item_that_ends_at_the_edge_stays", "a  bb  ccc  dddd  e", 10,
+                     "a  bb  ccc"},
+        HintNameCase{"the_last_item_is_cut_at_characters", "U/D detail  Enter writes art.txt", 25,
+                     "U/D detail  Enter writes"},
         HintNameCase{"wide_characters_take_two_columns", "a\xe6\x97\xa5\xe6\x9c\xac", 4,
                      "a\xe6\x97\xa5"}),
     [](const ::testing::TestParamInfo<HintNameCase>& p) { return std::string(p.param.name); });
