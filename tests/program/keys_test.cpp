@@ -8,6 +8,19 @@
 namespace vorline::test {
 namespace {
 
+// The tests tell where the box went from the text it grabbed: a box a step or two from where
+// it began, which is all that a short hold moves it on a busy machine, must grab a text of
+// its own. (With the stripes a single row apart, a box at 1,0 grabbed what one at 0,0 did.)
+TEST(PtyPicture, EveryBoxNearTheCornerGrabsATextOfItsOwn) {
+  std::set<std::string> texts;
+  for (int y = 0; y <= 8; ++y) {
+    for (int x = 0; x <= 8; ++x) {
+      EXPECT_TRUE(texts.insert(expected_text(x, y, 8, false, 0)).second)
+          << "a box at " << x << "," << y << " grabs what another does";
+    }
+  }
+}
+
 TEST_F(PtyTest, LegacyKeysMoveGrabAdjustReclipAndWrite) {
   PtyProcess p(options(false));
   wait_capture_screen(p);

@@ -91,11 +91,13 @@ inline std::vector<CursorMove> cursor_moves(std::string_view out) {
 using std::chrono::milliseconds;
 
 // The picture: colour indices 64 apart, so that every cell of a grab tells which side of
-// column 80 its pixel lay on, and in which of the stripes 40 rows high, which begin a row
-// earlier in odd columns than in even ones. A grab near the top-left corner then shows
-// exactly where the box was, though every second row is read.
+// column 80 its pixel lay on, and in which of the stripes 40 rows high, which begin three
+// rows earlier in odd columns than in even ones. A grab near the top-left corner then shows
+// exactly where the box was, though it reads every second row: the stripes' edges lie on
+// rows of both parities, and of the three rows between an odd column's edge and an even
+// one's, a grab reads one or two, where a box one column to the side reads the other stripe.
 inline int picture_index(int x, int y) {
-  const int stripe = ((y + (x & 1)) / 40) & 1;
+  const int stripe = ((y + 3 * (x & 1)) / 40) & 1;
   return 64 + (x >= 80 ? 64 : 0) + 64 * stripe;
 }
 
