@@ -32,7 +32,7 @@ CaptureOutcome capture_mode(ProgramState& state, kit::Kit& kit) {
   draw_outline(kit, box.drawn_x, box.drawn_y);
   kit.forget_strikes();  // strokes from before, in text mode, are not steps of this box
   kit.forget_mouse();
-  kit.set_hint(capture_hint(box, false, state.picture_note));
+  kit.set_hint(capture_hint(box, false, state.picture_note, kit.reports_mouse()));
   kit.set_next_hint(text_keys_reminder(kit.can_copy_text()));
 
   for (;;) {
@@ -98,7 +98,7 @@ CaptureOutcome capture_mode(ProgramState& state, kit::Kit& kit) {
       kit.set_video_mode(state.saved_mode);
       return CaptureOutcome::kQuit;
     }
-    kit.set_hint(capture_hint(box, last == kit::scan::kC, state.picture_note));
+    kit.set_hint(capture_hint(box, last == kit::scan::kC, state.picture_note, kit.reports_mouse()));
   }
 }
 

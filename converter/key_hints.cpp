@@ -15,13 +15,14 @@ constexpr const char* kNoClipboard =
 
 }  // namespace
 
-std::string capture_hint(const CaptureBox& box, bool after_ctrl_c, const std::string& note) {
+std::string capture_hint(const CaptureBox& box, bool after_ctrl_c, const std::string& note,
+                         bool mouse_offered) {
   const std::string at = "box at " + std::to_string(box.x) + "," + std::to_string(box.y) + note;
   if (after_ctrl_c) {
     return std::string(kCtrlC) + "  " + at;
   }
   return std::string("arrows move  Enter grabs  ") + kPreview + "  ESC or q quits  " + at + "  " +
-         kBigSteps + "  " + kMouse;
+         kBigSteps + (mouse_offered ? std::string("  ") + kMouse : std::string());
 }
 
 std::string text_hint(const ProgramState& state, TextNote note, bool copy_offered) {

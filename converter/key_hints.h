@@ -12,9 +12,10 @@ namespace vorline::converter {
 
 // `after_ctrl_c`: the last key pressed is C, which is what Ctrl-C arrives as.
 // `note`, what the show said of the picture, follows the box's place; the keys that step the
-// box come last, so that a narrow window cuts them first.
-std::string capture_hint(const CaptureBox& box, bool after_ctrl_c = false,
-                         const std::string& note = "");
+// box come last, so that a narrow window cuts them first. `mouse_offered`: the device reports
+// the mouse's presses and drags, so the line offers them too.
+std::string capture_hint(const CaptureBox& box, bool after_ctrl_c, const std::string& note,
+                         bool mouse_offered);
 
 // What text mode's line says first after a key that needs an answer.
 enum class TextNote {

@@ -62,6 +62,9 @@ class Device {
   // Appends what the mouse did since the last call, where the terminal reports it on the
   // graphics screen: its places in screen pixels, read with the keys by read_keys().
   virtual void read_mouse(std::vector<MouseInput>& out) { (void)out; }
+  // Whether the graphics screen gets the mouse at all: a device that never asks for its
+  // reports says no, so that the user is not offered it.
+  virtual bool reports_mouse() { return false; }
 
   // Monotonic time in nanoseconds.
   virtual std::int64_t now_ns() = 0;

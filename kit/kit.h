@@ -87,6 +87,8 @@ class Kit {
   // The user's clipboard, where the device reaches one: whether it does, and putting text
   // there (nothing where it does not).
   bool can_copy_text() { return device_.can_copy_text(); }
+  // Whether the mouse's presses and drags on the graphics screen reach read_mouse().
+  bool reports_mouse() { return device_.reports_mouse(); }
   void copy_text(std::string_view text) { device_.copy_text(text); }
 
   const Screen& screen() const { return screen_; }

@@ -61,6 +61,7 @@ class SimDevice : public Device {
   void set_exit_text(std::string_view bytes) override { exit_text_.assign(bytes); }
   void read_keys(std::vector<std::uint8_t>& out) override;
   void read_mouse(std::vector<MouseInput>& out) override;
+  bool reports_mouse() override { return true; }  // the timeline's mouse
   std::int64_t now_ns() override;
   void wait_until(std::int64_t deadline_ns) override;
   bool can_copy_text() override { return clipboard_; }

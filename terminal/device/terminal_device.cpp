@@ -73,6 +73,10 @@ kit::MouseInput::Kind mouse_kind(MouseEvent event) {
   return kit::MouseInput::Kind::kWheel;
 }
 
+// Whether the graphics screen asks for mouse reports: not where a lone ESC would then be held
+// (the mouse_holds_escape quirk). The capture screen's hint offers the mouse where it does.
+bool asks_for_mouse(const TerminalProfile& profile) { return !profile.quirks.mouse_holds_escape; }
+
 }  // namespace
 
 std::string capture_title(PresenterKind kind) {
@@ -369,7 +373,7 @@ void TerminalDevice::show_graphics(const kit::Screen& screen, std::string& out) 
   if (plan.enter_images) {
     session_.enter(SessionState::kImages, out);
     // The mouse is reported on the graphics screen only, and goes with its images.
-    if (!profile_.quirks.mouse_holds_escape) {
+    if (asks_for_mouse(profile_)) {
       session_.enter(SessionState::kMouse, out);
     }
   }
@@ -609,6 +613,8 @@ void TerminalDevice::take_mouse_reports() {
     mouse_.push_back(input);
   }
 }
+
+bool TerminalDevice::reports_mouse() { return taken_ && asks_for_mouse(profile_); }
 
 void TerminalDevice::read_mouse(std::vector<kit::MouseInput>& out) {
   out.insert(out.end(), mouse_.begin(), mouse_.end());

@@ -73,6 +73,7 @@ class TerminalDevice final : public kit::Device {
   void set_exit_text(std::string_view bytes) override;
   void read_keys(std::vector<std::uint8_t>& out) override;
   void read_mouse(std::vector<kit::MouseInput>& out) override;
+  bool reports_mouse() override;
   std::int64_t now_ns() override;
   void wait_until(std::int64_t deadline_ns) override;
   bool needs_present() override;

@@ -1,6 +1,8 @@
 // The key hints beside the screens and the exit text left with the device, on the simulated
 // machine: what a user is told while the box moves and the detail changes.
 
+#include "converter/key_hints.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -52,6 +54,29 @@ TEST(KeyHints, FollowTheBoxInCaptureModeAndTheDetailInTextMode) {
   expected.emplace_back(false, text_hint_for(8, out));
   expected.emplace_back(false, text_hint_for(7, out));
   EXPECT_EQ(seen, expected);
+}
+
+// The mouse is offered last, where the device reports it, and the rest of the line is the same.
+TEST(KeyHints, TheCaptureLineOffersTheMouseOnlyWhereItIsReported) {
+  const std::string keys = "arrows move  Enter grabs  Tab preview  ESC or q quits  box at 3,4";
+  const std::string steps = "  Shift/Ctrl+arrows 8/32  Home/End/PgUp/PgDn edges";
+  const std::string mouse = "  click or drag to place";
+  struct Case {
+    bool after_ctrl_c;
+    bool mouse_offered;
+    std::string hint;
+  };
+  const Case cases[] = {
+      {false, true, keys + steps + mouse},
+      {false, false, keys + steps},
+      // After Ctrl-C the line says how to quit and where the box is, and nothing more.
+      {true, true, "Ctrl-C does not quit: ESC or q quits  box at 3,4"},
+      {true, false, "Ctrl-C does not quit: ESC or q quits  box at 3,4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hint);
+    EXPECT_EQ(capture_hint(CaptureBox{3, 4}, c.after_ctrl_c, "", c.mouse_offered), c.hint);
+  }
 }
 
 TEST(KeyHints, TheExitTextIsWhatTheExitSequencePrintsAfterTheClear) {

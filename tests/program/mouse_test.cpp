@@ -234,7 +234,8 @@ INSTANTIATE_TEST_SUITE_P(Presenters, MousePlaces, testing::ValuesIn(kMouseCases)
 
 // GNU screen, once asked for mouse reports, holds a lone ESC until another byte comes (it
 // could begin a report), so ESC would not quit there: inside it no reports are asked for.
-// tmux passes ESC on at once and gets them, as a plain terminal does. ESC alone quits in each.
+// tmux passes ESC on at once and gets them, as a plain terminal does. ESC alone quits in each,
+// and the capture screen's hint offers clicks and drags only where they are reported.
 TEST_F(PtyTest, TheMouseIsAskedForWhereALoneEscapeStillQuits) {
   struct Case {
     const char* term;
@@ -249,6 +250,7 @@ TEST_F(PtyTest, TheMouseIsAskedForWhereALoneEscapeStillQuits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.term) + " " + c.environment);
     PtyOptions o = options(false);
+    o.cols = 200;  // room for the whole hint
     o.term = c.term;
     if (*c.environment != '\0') {
       o.environment.push_back(c.environment);
@@ -256,6 +258,22 @@ TEST_F(PtyTest, TheMouseIsAskedForWhereALoneEscapeStillQuits) {
     PtyProcess p(o);
     wait_capture_screen(p);
     EXPECT_EQ(p.modes().mouse_modes, c.mouse ? kMouseModes : std::set<int>{});
+    // The hint line is written whole, then the cursor put back where it was.
+    const auto box = p.wait_for("box at 0,0");
+    ASSERT_TRUE(box) << "no hint";
+    ASSERT_TRUE(
+        p.wait_for("\x1b"
+                   "8",
+                   *box))
+        << "the hint line is not finished";
+    const AnsiGrid grid = screen_of(p, o.cols, o.rows);
+    std::string hint;
+    for (int r = 0; r < o.rows && hint.empty(); ++r) {
+      if (grid.text(r).find("box at 0,0") != std::string::npos) hint = grid.text(r);
+    }
+    const std::string edges = "Home/End/PgUp/PgDn edges";
+    const std::string mouse_hint = "  click or drag to place";
+    EXPECT_EQ(hint.substr(hint.find(edges) + edges.size()), c.mouse ? mouse_hint : "") << hint;
     p.send("\x1b");
     const auto status = p.wait_exit();
     ASSERT_TRUE(status);
