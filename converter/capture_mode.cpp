@@ -40,6 +40,7 @@ CaptureOutcome capture_mode(ProgramState& state, kit::Kit& kit) {
     const bool stepping = kit.key_down(kit::scan::kLeftShift) != 0 ||
                           kit.key_down(kit::scan::kRightShift) != 0 ||
                           kit.key_down(kit::scan::kCtrl) != 0;
+    const BoxPlace before_the_clock{box.x, box.y};
     // All four arrows are asked every pass, so two held arrows move the box diagonally.
     if (!stepping) {
       if (kit.key_down(kit::scan::kUp) != 0 && box.y > 0) {
@@ -55,12 +56,21 @@ CaptureOutcome capture_mode(ProgramState& state, kit::Kit& kit) {
         ++box.x;
       }
     }
+    // Each question above may take in new key bytes, so a Shift or Ctrl stroke that came
+    // between the modifiers' questions and the arrows' has its arrow seen down without the
+    // modifier: a pass that steps does not also move the box by the clock.
+    bool stepped = false;
     for (const kit::Strike& strike : kit.take_strikes()) {
       // Tab turns the preview round: over the picture where the window has no room for it
       // beside, hidden where it has.
       if (strike.code == kit::scan::kTab) {
         state.preview_toggled = !state.preview_toggled;
         kit.set_preview_toggled(state.preview_toggled);
+      }
+      if (!stepped && stroke_step(before_the_clock, strike)) {
+        stepped = true;
+        box.x = before_the_clock.x;
+        box.y = before_the_clock.y;
       }
       if (const auto to = stroke_step(BoxPlace{box.x, box.y}, strike)) {
         box.x = to->x;
