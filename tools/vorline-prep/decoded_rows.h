@@ -70,4 +70,19 @@ inline constexpr int kMaxSide = 10'000'000;
 // The limits on the stored size, before anything is decoded; the message for a refusal.
 std::optional<DecodeResult> refuse_by_size(Size stored, std::uint64_t max_pixels);
 
+// How far a library decoder (libjpeg, libpng) got before it returned.
+enum class DecodeStage { kHeader, kHandOver, kTooLarge, kRows, kDone };
+
+// What the input told of a decoder that stopped early.
+struct InputEnd {
+  bool read_failed = false;  // a read failed (errno says why)
+  bool ended = false;        // the input ended before the picture did
+  const char* message = "";  // the library's own message, "" when it gave none
+};
+
+// The result of a decoder that stopped at `stage`: a read failure, a picture cut short or the
+// library's message when it stopped before it was done.
+DecodeResult result_of(DecodeStage stage, Size stored, std::uint64_t max_pixels,
+                       const InputEnd& input);
+
 }  // namespace vorline::prep

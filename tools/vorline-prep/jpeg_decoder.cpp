@@ -102,8 +102,6 @@ struct Decompress {
 
 // What the part under setjmp found; it holds nothing that needs destroying, as a longjmp
 // out of the decoder skips destructors.
-enum class Stage { kHeader, kHandOver, kTooLarge, kRows, kDone };
-
 struct Header {
   Size stored;
   int orientation = 1;
@@ -111,10 +109,10 @@ struct Header {
   unsigned int icc_length = 0;
 };
 
-Stage run(Decompress& d, RowSink& sink, std::uint64_t max_pixels, Header& header,
-          std::vector<std::uint8_t>& row) {
+DecodeStage run(Decompress& d, RowSink& sink, std::uint64_t max_pixels, Header& header,
+                std::vector<std::uint8_t>& row) {
   jpeg_decompress_struct& info = d.info;
-  volatile Stage stage = Stage::kHeader;
+  volatile DecodeStage stage = DecodeStage::kHeader;
   if (setjmp(d.errors.jump) != 0) {
     return stage;
   }
@@ -127,10 +125,10 @@ Stage run(Decompress& d, RowSink& sink, std::uint64_t max_pixels, Header& header
   header.stored = {static_cast<int>(info.image_width), static_cast<int>(info.image_height)};
   if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK ||
       (info.num_components != 1 && info.num_components != 3)) {
-    return Stage::kHandOver;
+    return DecodeStage::kHandOver;
   }
   if (refuse_by_size(header.stored, max_pixels)) {
-    return Stage::kTooLarge;
+    return DecodeStage::kTooLarge;
   }
   // The first APP1 that holds EXIF data counts, as in other readers.
   for (jpeg_saved_marker_ptr m = info.marker_list; m != nullptr; m = m->next) {
@@ -151,7 +149,7 @@ Stage run(Decompress& d, RowSink& sink, std::uint64_t max_pixels, Header& header
     info.scale_denom = static_cast<unsigned>(jpeg_shrink(header.stored, *final));
   }
   (void)jpeg_start_decompress(&info);
-  stage = Stage::kRows;
+  stage = DecodeStage::kRows;
   d.source.input->stop_keeping();
   const RowLayout layout{static_cast<int>(info.output_width), static_cast<int>(info.output_height),
                          info.output_components, false};
@@ -161,12 +159,12 @@ Stage run(Decompress& d, RowSink& sink, std::uint64_t max_pixels, Header& header
   while (info.output_scanline < info.output_height) {
     JSAMPROW rows[1] = {row.data()};
     if (jpeg_read_scanlines(&info, rows, 1) != 1) {
-      return Stage::kRows;
+      return DecodeStage::kRows;
     }
     sink.row(row.data());
   }
   // The rest of the file (what follows the last scan) is not read: it would change nothing.
-  return Stage::kDone;
+  return DecodeStage::kDone;
 }
 
 }  // namespace
@@ -185,27 +183,10 @@ DecodeResult decode_jpeg(InputSource& input, RowSink& sink, std::uint64_t max_pi
   d.source.manager.term_source = term_source;
   Header header;
   std::vector<std::uint8_t> row;
-  const Stage stage = run(d, sink, max_pixels, header, row);
+  const DecodeStage stage = run(d, sink, max_pixels, header, row);
   std::free(header.icc);
-  switch (stage) {
-    case Stage::kDone:
-      return DecodeResult::done();
-    case Stage::kHandOver:
-      return DecodeResult::hand_over();
-    case Stage::kTooLarge:
-      return *refuse_by_size(header.stored, max_pixels);
-    case Stage::kHeader:
-    case Stage::kRows:
-      break;
-  }
-  if (d.source.read_failed) {
-    return DecodeResult::failed(ReadStatus::kUnreadable, std::strerror(errno));
-  }
-  if (d.source.ended) {
-    return DecodeResult::failed(ReadStatus::kDamaged, "truncated");
-  }
-  return DecodeResult::failed(ReadStatus::kDamaged,
-                              d.errors.message[0] != '\0' ? d.errors.message : "cannot be decoded");
+  return result_of(stage, header.stored, max_pixels,
+                   {d.source.read_failed, d.source.ended, d.errors.message});
 }
 
 }  // namespace vorline::prep

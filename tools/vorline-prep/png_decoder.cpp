@@ -72,18 +72,16 @@ struct Read {
   ~Read() { png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr); }
 };
 
-enum class Stage { kHeader, kHandOver, kTooLarge, kRows, kDone };
-
 struct Header {
   Size stored;
   int orientation = 1;
 };
 
-Stage run(Read& r, Reader& reader, RowSink& sink, std::uint64_t max_pixels, Header& header,
-          std::vector<std::uint8_t>& row) {
+DecodeStage run(Read& r, Reader& reader, RowSink& sink, std::uint64_t max_pixels, Header& header,
+                std::vector<std::uint8_t>& row) {
   png_structp png = r.png;
   png_infop info = r.info;
-  volatile Stage stage = Stage::kHeader;
+  volatile DecodeStage stage = DecodeStage::kHeader;
   if (setjmp(png_jmpbuf(png)) != 0) {
     return stage;
   }
@@ -106,10 +104,10 @@ Stage run(Read& r, Reader& reader, RowSink& sink, std::uint64_t max_pixels, Head
   header.stored = {static_cast<int>(std::min<png_uint_32>(width, 0x7fffffff)),
                    static_cast<int>(std::min<png_uint_32>(height, 0x7fffffff))};
   if (interlace != PNG_INTERLACE_NONE) {
-    return Stage::kHandOver;
+    return DecodeStage::kHandOver;
   }
   if (refuse_by_size(header.stored, max_pixels)) {
-    return Stage::kTooLarge;
+    return DecodeStage::kTooLarge;
   }
   png_uint_32 exif_length = 0;
   png_bytep exif = nullptr;
@@ -140,7 +138,7 @@ Stage run(Read& r, Reader& reader, RowSink& sink, std::uint64_t max_pixels, Head
       static_cast<std::size_t>(width) * static_cast<std::size_t>(bands) * (sixteen ? 2 : 1);
   if (png_get_rowbytes(png, info) != row_bytes) {
     note(reader, "unreadable PNG header");
-    return Stage::kHeader;
+    return DecodeStage::kHeader;
   }
   png_charp name = nullptr;
   int compression = 0;
@@ -150,7 +148,7 @@ Stage run(Read& r, Reader& reader, RowSink& sink, std::uint64_t max_pixels, Head
     profile = nullptr;
     profile_length = 0;
   }
-  stage = Stage::kRows;
+  stage = DecodeStage::kRows;
   reader.in_rows = true;
   reader.input->stop_keeping();
   row.resize(row_bytes);
@@ -161,7 +159,7 @@ Stage run(Read& r, Reader& reader, RowSink& sink, std::uint64_t max_pixels, Head
     sink.row(row.data());
   }
   // What follows the last row (the end chunk, text after the data) is not read.
-  return Stage::kDone;
+  return DecodeStage::kDone;
 }
 
 }  // namespace
@@ -180,25 +178,8 @@ DecodeResult decode_png(InputSource& input, RowSink& sink, std::uint64_t max_pix
   }
   Header header;
   std::vector<std::uint8_t> row;
-  switch (run(r, reader, sink, max_pixels, header, row)) {
-    case Stage::kDone:
-      return DecodeResult::done();
-    case Stage::kHandOver:
-      return DecodeResult::hand_over();
-    case Stage::kTooLarge:
-      return *refuse_by_size(header.stored, max_pixels);
-    case Stage::kHeader:
-    case Stage::kRows:
-      break;
-  }
-  if (reader.read_failed) {
-    return DecodeResult::failed(ReadStatus::kUnreadable, std::strerror(errno));
-  }
-  if (reader.ended) {
-    return DecodeResult::failed(ReadStatus::kDamaged, "truncated");
-  }
-  return DecodeResult::failed(ReadStatus::kDamaged,
-                              reader.message[0] != '\0' ? reader.message : "cannot be decoded");
+  return result_of(run(r, reader, sink, max_pixels, header, row), header.stored, max_pixels,
+                   {reader.read_failed, reader.ended, reader.message});
 }
 
 }  // namespace vorline::prep
