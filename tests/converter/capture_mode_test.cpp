@@ -298,6 +298,53 @@ INSTANTIATE_TEST_SUITE_P(
                    0}),
     test::CaseName());
 
+// A Shift or Ctrl stroke with its arrow, both bytes at once as a terminal's Shift+Right
+// sequence gives them, that comes while a pass is asking its questions. Each question takes
+// in the bytes that came, so a stroke that lands after the modifiers' questions and before
+// its arrow's has the arrow seen down without the modifier in that pass; it must still step
+// the box once and not move it by the clock as well. Every look at the keys costs the
+// simulated machine a microsecond, and a new kit's first pass asks each question without
+// sleeping, so a stroke due at k + 0.5 us is taken in at the look after the k-th: the sweep
+// lands it between every two questions of capture mode's first pass, and past the pass.
+struct StrokeInPassCase {
+  const char* name;
+  int modifier;
+  int arrow;
+  std::int16_t x;
+  std::int16_t y;
+};
+void PrintTo(const StrokeInPassCase& c, std::ostream* os) { *os << c.name; }
+
+class StrokeInPassTest : public CaptureTest,
+                         public ::testing::WithParamInterface<StrokeInPassCase> {};
+
+TEST_P(StrokeInPassTest, StepsOnceWhereverItLandsInThePass) {
+  const StrokeInPassCase& c = GetParam();
+  for (int look = 0; look < 24; ++look) {
+    SCOPED_TRACE("stroke after look " + std::to_string(look));
+    kit::SimDevice device;
+    kit::Kit kit{device};
+    kit.install_key_handler(true);
+    ProgramState state = state_;
+    const double at_ms = (look + 0.5) / 1000.0;
+    device.press(at_ms, c.modifier);
+    device.press(at_ms, c.arrow);
+    device.release(300, c.arrow);
+    device.release(300, c.modifier);
+    device.tap(500, scan::kEnter);
+    ASSERT_EQ(capture_mode(state, kit), CaptureOutcome::kGrab);
+    EXPECT_EQ(state.box.x, c.x);
+    EXPECT_EQ(state.box.y, c.y);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StrokeInPassTest,
+    ::testing::Values(StrokeInPassCase{"shift_right", scan::kLeftShift, scan::kRight, 8, 0},
+                      StrokeInPassCase{"right_shift_down", scan::kRightShift, scan::kDown, 0, 8},
+                      StrokeInPassCase{"ctrl_down", scan::kCtrl, scan::kDown, 0, 32}),
+    test::CaseName());
+
 // Strokes made before capture mode starts (in text mode, say) are no steps of its box.
 TEST_F(CaptureTest, StrokesFromBeforeAreNotSteps) {
   kit_.install_key_handler(false);
