@@ -89,6 +89,7 @@ std::vector<std::uint8_t> dither_to_tones(std::span<const float> levels, Size si
   std::vector<std::uint8_t> out(levels.size());
   switch (dither) {
     case Dither::kNone:
+    case Dither::kDark:
       for (std::size_t i = 0; i < levels.size(); ++i) {
         out[i] = middle_index(tone_of(levels[i]));
       }

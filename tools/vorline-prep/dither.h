@@ -20,10 +20,12 @@ enum class Dither {
   kDiffuse,  // Floyd and Steinberg's error diffusion
   kOrdered,  // a 4 x 4 Bayer threshold pattern
   kSmooth,   // the Bayer pattern where the picture is smooth, faded out towards its edges
+  kDark,     // only the two darkest tones, by the picture's light (dark_dither.h)
 };
 
 // Levels in tone order (0 ... 1) of a picture of `size` as colour indices in tone order:
-// 64 * tone + 32. For kNone, each level's own tone.
+// 64 * tone + 32. For kNone, each level's own tone; kDark needs the picture's light, which
+// the levels no longer hold, and is done by prepare_picture: here it is kNone.
 std::vector<std::uint8_t> dither_to_tones(std::span<const float> levels, Size size, Dither dither);
 
 }  // namespace vorline::prep

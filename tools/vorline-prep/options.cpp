@@ -68,10 +68,8 @@ constexpr Choice<BandOrder> kBandOrderChoices[] = {
     {"index", BandOrder::kIndex},
 };
 constexpr Choice<Dither> kDitherChoices[] = {
-    {"none", Dither::kNone},
-    {"diffuse", Dither::kDiffuse},
-    {"ordered", Dither::kOrdered},
-    {"smooth", Dither::kSmooth},
+    {"none", Dither::kNone},     {"diffuse", Dither::kDiffuse}, {"ordered", Dither::kOrdered},
+    {"smooth", Dither::kSmooth}, {"dark", Dither::kDark},
 };
 
 // Sets `value` to the choice named `text`; otherwise says what the option wants.
@@ -228,9 +226,11 @@ std::string help_text() {
          "                     quartiles, equalise, stretch, or none (as --no-stretch)\n"
          "      --band-order=ORDER  ink (the default): the brightest tone in the band of the\n"
          "                     inkiest character; index: colour index rises with brightness\n"
-         "      --dither[=HOW] mix neighbouring tones: diffuse (the default for --dither),\n"
-         "                     ordered, smooth (ordered where the picture is smooth, not\n"
-         "                     at its edges), or none\n"
+         "      --dither[=HOW] mix neighbouring tones: dark (the default where the tones\n"
+         "                     are placed: only the two darkest, so that dim parts show\n"
+         "                     as a scatter of 'i' on blank), diffuse (all four; the\n"
+         "                     default for --dither), ordered, smooth (ordered where the\n"
+         "                     picture is smooth, not at its edges), or none\n"
          "  -e, --enlarge      let a picture smaller than the screen grow to fill it\n"
          "      --no-stretch   keep the picture's own levels, cut into quarters\n"
          "  -g, --gamma=G      raise each level (0 ... 1) to the power 1/G after the\n"

@@ -14,7 +14,7 @@ struct Options {
   std::string output;
   ToneMethod tone = ToneMethod::kLocal;  // how the four tones are placed
   BandOrder bands = BandOrder::kInk;     // which band shows which tone
-  Dither dither = Dither::kNone;
+  Dither dither = Dither::kDark;
   bool invert = false;   // light becomes dark, inside the picture only
   bool enlarge = false;  // a picture smaller than the screen grows to fill it
   double gamma = 1.0;    // level v in 0 ... 1 becomes v^(1 / gamma)

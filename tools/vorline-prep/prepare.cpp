@@ -1,7 +1,9 @@
 #include "prepare.h"
 
 #include <cstddef>
+#include <utility>
 
+#include "dark_dither.h"
 #include "equalise.h"
 #include "fit.h"
 #include "kit/screen.h"
@@ -82,15 +84,30 @@ vorline::kit::PcxPicture prepare_picture(const GreyPicture& grey, const Adjustme
   if (reads_row_pairs(adjust.tone)) {
     average_row_pairs(levels, to);
   }
+  // The light as the picture will be shown, for the dark tones' dithering. The stretch and
+  // no-stretch methods keep the picture's levels as they are and are not dithered so.
+  const bool dark_dither = adjust.dither == Dither::kDark && reads_row_pairs(adjust.tone);
+  std::vector<float> light;
+  if (dark_dither) {
+    light = levels;
+    if (adjust.invert) {
+      for (float& v : light) {
+        v = srgb_to_linear(1.0f - linear_to_srgb(v));
+      }
+    }
+  }
   for (float& v : levels) {
     v = linear_to_srgb(v);
   }
   to_tone_order(levels, to, adjust);
   std::vector<std::uint8_t> tone_indices;
-  if (adjust.dither == Dither::kNone) {
+  if (adjust.dither == Dither::kNone || adjust.dither == Dither::kDark) {
     tone_indices.reserve(levels.size());
     for (const float v : levels) {
       tone_indices.push_back(to_index(v));
+    }
+    if (dark_dither) {
+      dither_dark_tones(std::move(light), tone_indices, to);
     }
   } else {
     tone_indices = dither_to_tones(levels, to, adjust.dither);

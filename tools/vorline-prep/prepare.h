@@ -13,7 +13,7 @@ namespace vorline::prep {
 struct Adjustments {
   ToneMethod tone = ToneMethod::kLocal;
   BandOrder bands = BandOrder::kInk;
-  Dither dither = Dither::kNone;
+  Dither dither = Dither::kDark;
   bool invert = false;
   bool enlarge = false;
   double gamma = 1.0;

@@ -55,14 +55,16 @@ struct PlacementRunCase {
 
 TEST(PrepRun, EveryPlacementShowsAGradientInFourTones) {
   const PlacementRunCase cases[] = {
-      {{}, true},
-      {{"--tone=global"}, true},
+      // The default mixes the two darkest tones where the gradient lies between them.
+      {{}, false},
+      {{"--dither=none"}, true},
+      {{"--tone=global", "--dither=none"}, true},
       // A neighbourhood's quartiles lie around the middle of a smooth gradient wherever it
       // is, so they make it a band of middle tones that flickers between the two.
       {{"--tone=quartiles"}, false},
-      {{"--tone=equalise"}, true},
+      {{"--tone=equalise", "--dither=none"}, true},
       {{"--tone=stretch"}, true},
-      {{"--band-order=index"}, true},
+      {{"--band-order=index", "--dither=none"}, true},
       {{"--tone=global", "--invert", "--gamma=1.5"}, false},
       {{"--dither"}, false},
       {{"--dither=ordered", "--tone=equalise"}, false},
