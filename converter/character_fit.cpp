@@ -26,6 +26,14 @@ constexpr double kFitTolerance = 1e-9;
 // (at 0.25, ink 0.850 and eye 0.865 against 0.862 and 0.870 at this weight).
 constexpr double kSpreadWeight = 0.05;
 
+// The ink is taken to this power before it is compared with the bands' grey: the grey is
+// the palette's, sRGB-encoded, and a character's light grows faster than its ink looks to
+// the eye once the blank around it blurs in. Measured on scripts/bench_textart.py's photos:
+// at 1 (the ink as it is) the eye score is the same and the ink score lower (0.860 against
+// 0.867), and the astronaut's boxes fall behind jp2a on both; 1.2 ... 1.3 score alike, and
+// from 1.5 the eye score falls.
+constexpr double kInkPower = 1.25;
+
 double choice_value(double correlation, double spread) {
   return correlation * std::pow(spread, kSpreadWeight);
 }
@@ -54,7 +62,7 @@ std::optional<Weighted> weighted_fit(const BoxTones& tones, std::int16_t detail,
     }
     const int level = static_cast<int>(b) * detail;
     const char c = ramp[static_cast<std::size_t>(reversed ? kTopLevel - level : level)];
-    shown[b] = ink_of(c).value_or(0.0);
+    shown[b] = std::pow(ink_of(c).value_or(0.0), kInkPower);
   }
   if (!(total > 0.0)) {
     return std::nullopt;

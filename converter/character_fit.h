@@ -30,10 +30,10 @@ bool levels_reversed(const ProgramState& state);
 
 // How closely characters follow the box: the correlation, weighted by the bands' pixel
 // counts, of each band's grey (as shown, 0 ... 1; for reversed levels 1 - grey) and the ink
-// of the character it prints as, the light it gives its cell on a dark terminal. (Fitted to
-// the ink as the eye grades it, sRGB-encoded, the choice reads worse by both of
-// scripts/bench_textart.py's measures.) Nothing when the box holds fewer than two bands or
-// the characters are all alike.
+// of the character it prints as, the light it gives its cell on a dark terminal, to the
+// power 1.25. (Fitted to the ink as the eye grades it, sRGB-encoded, the choice reads worse
+// by both of scripts/bench_textart.py's measures; to the ink as it is, worse in ink.)
+// Nothing when the box holds fewer than two bands or the characters are all alike.
 std::optional<double> character_fit(const BoxTones& tones, std::int16_t detail, int rotation,
                                     bool reversed);
 

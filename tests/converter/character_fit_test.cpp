@@ -35,9 +35,9 @@ std::string band_characters(std::int16_t detail, int rotation, bool reversed) {
   return chars;
 }
 
-// How bright a cell of the character is, light on dark: the share of it the glyph inks,
-// scaled so that the inkiest characters are near white.
-double looks(char c) { return ink_of(c).value_or(0.0) * 3.0; }
+// How bright a cell of the character is, light on dark, as the choice counts it: the share of
+// it the glyph inks to the power 1.25, scaled so that the inkiest characters are near white.
+double looks(char c) { return std::pow(ink_of(c).value_or(0.0), 1.25) * 4.5; }
 
 // A box whose bands are exactly as bright as the characters of `chars` look (reversed: as
 // dark), with `counts` pixels each.
