@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bands.h"
+#include "parity_diffusion.h"
 #include "tone_placement.h"
 
 namespace vorline::prep {
@@ -133,43 +134,17 @@ void dither_dark_tones(std::vector<float> light, std::span<std::uint8_t> tone_in
 
   // Floyd and Steinberg within each parity's rows, the error passed only between pixels
   // that are mixed.
-  for (int parity = 0; parity < 2; ++parity) {
-    std::vector<float> here(width + 2, 0.0f);
-    std::vector<float> below(width + 2, 0.0f);
-    for (int y = parity; y < size.height; y += 2) {
-      const std::size_t row = static_cast<std::size_t>(y) * width;
-      for (std::size_t x = 0; x < width; ++x) {
-        const std::size_t i = row + x;
-        if (share[i] < 0.0f) {
-          continue;
-        }
-        const float wanted = share[i] + here[x + 1];
+  diffuse_by_parity(
+      size, [&share](std::size_t i) { return share[i] >= 0.0f; },
+      [&](std::size_t i, float passed) {
+        const float wanted = share[i] + passed;
         const int tone = wanted >= 0.5f ? 1 : 0;
         if (tone != tone_at(i)) {
           tone_indices[i] =
               static_cast<std::uint8_t>(tone == 1 ? kIndicesPerTone : kIndicesPerTone - 1);
         }
-        const float error = wanted - static_cast<float>(tone);
-        const auto pass = [&](std::vector<float>& line, std::size_t at, std::size_t to_x, int to_y,
-                              float weight) {
-          if (to_x >= width || to_y >= size.height) {
-            return;
-          }
-          if (share[static_cast<std::size_t>(to_y) * width + to_x] >= 0.0f) {
-            line[at] += error * weight;
-          }
-        };
-        pass(here, x + 2, x + 1, y, 7.0f / 16.0f);
-        if (x > 0) {
-          pass(below, x, x - 1, y + 2, 3.0f / 16.0f);
-        }
-        pass(below, x + 1, x, y + 2, 5.0f / 16.0f);
-        pass(below, x + 2, x + 1, y + 2, 1.0f / 16.0f);
-      }
-      here.swap(below);
-      std::fill(below.begin(), below.end(), 0.0f);
-    }
-  }
+        return wanted - static_cast<float>(tone);
+      });
 }
 
 }  // namespace vorline::prep

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "bands.h"
+#include "parity_diffusion.h"
 #include "tone.h"
 
 namespace vorline::prep {
@@ -22,29 +23,16 @@ std::uint8_t middle_index(int tone) {
   return static_cast<std::uint8_t>(tone * kIndicesPerTone + kIndicesPerTone / 2);
 }
 
-// Floyd-Steinberg within each parity's rows: the error goes right and to the next row of
-// the same parity, two rows down.
+// Floyd and Steinberg within each parity's rows, every pixel taking its part.
 void diffuse(std::span<const float> levels, Size size, std::vector<std::uint8_t>& out) {
-  const auto width = static_cast<std::size_t>(size.width);
-  for (int parity = 0; parity < 2; ++parity) {
-    std::vector<float> here(width + 2, 0.0f);
-    std::vector<float> below(width + 2, 0.0f);
-    for (int y = parity; y < size.height; y += 2) {
-      const std::size_t row = static_cast<std::size_t>(y) * width;
-      for (std::size_t x = 0; x < width; ++x) {
-        const float wanted = levels[row + x] + here[x + 1];
+  diffuse_by_parity(
+      size, [](std::size_t) { return true; },
+      [&](std::size_t i, float passed) {
+        const float wanted = levels[i] + passed;
         const int tone = tone_of(wanted);
-        out[row + x] = middle_index(tone);
-        const float error = wanted - middle_of(tone);
-        here[x + 2] += error * 7.0f / 16.0f;
-        below[x] += error * 3.0f / 16.0f;
-        below[x + 1] += error * 5.0f / 16.0f;
-        below[x + 2] += error * 1.0f / 16.0f;
-      }
-      here.swap(below);
-      std::fill(below.begin(), below.end(), 0.0f);
-    }
-  }
+        out[i] = middle_index(tone);
+        return wanted - middle_of(tone);
+      });
 }
 
 // Bayer's 4 x 4 pattern over each parity's rows, the threshold moving through one tone;
