@@ -30,12 +30,12 @@ struct DarkSums {
     light1 += o.light1;
     return *this;
   }
-  friend DarkSums operator-(DarkSums a, const DarkSums& b) {
-    a.count0 -= b.count0;
-    a.light0 -= b.light0;
-    a.count1 -= b.count1;
-    a.light1 -= b.light1;
-    return a;
+  DarkSums& operator-=(const DarkSums& o) {
+    count0 -= o.count0;
+    light0 -= o.light0;
+    count1 -= o.count1;
+    light1 -= o.light1;
+    return *this;
   }
 };
 
@@ -88,9 +88,10 @@ BlockMeans neighbourhood_means(std::span<const float> light,
     for (int column = 0; column < columns; ++column) {
       const int c0 = std::max(0, std::min(column - wide / 2, columns - wide));
       const int c1 = std::min(columns, c0 + wide);
-      DarkSums sums = corner[at(c1, r1)] - corner[at(c0, r1)];
+      DarkSums sums = corner[at(c1, r1)];
+      sums -= corner[at(c0, r1)];
+      sums -= corner[at(c1, r0)];
       sums += corner[at(c0, r0)];
-      sums = sums - corner[at(c1, r0)];
       means.mean0.push_back(sums.count0 > 0.5 ? static_cast<float>(sums.light0 / sums.count0)
                                               : -1.0f);
       means.mean1.push_back(sums.count1 > 0.5 ? static_cast<float>(sums.light1 / sums.count1)
