@@ -26,9 +26,9 @@ constexpr double kFitTolerance = 1e-9;
 // (at 0.25, ink 0.850 and eye 0.865 against 0.862 and 0.870 at this weight).
 constexpr double kSpreadWeight = 0.05;
 
-// The ink is taken to this power before it is compared with the bands' grey: the grey is
-// the palette's, sRGB-encoded, and a character's light grows faster than its ink looks to
-// the eye once the blank around it blurs in. Measured on scripts/bench_textart.py's photos:
+// The ink is taken to this power before it is compared with the bands' grey, which favours
+// sets whose inkiest characters stand further above the rest. Measured on
+// scripts/bench_textart.py's photos:
 // at 1 (the ink as it is) the eye score is the same and the ink score lower (0.860 against
 // 0.867), and the astronaut's boxes fall behind jp2a on both; 1.2 ... 1.3 score alike, and
 // from 1.5 the eye score falls.
